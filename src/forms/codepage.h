@@ -1,0 +1,15 @@
+#pragma once
+// Code page 437, the DOS character set, as Unicode: every byte has one glyph, control
+// characters included, so that no byte of a text ever reaches the terminal raw.
+
+#include <string>
+
+namespace forms {
+
+char32_t cp437_to_unicode(unsigned char byte);
+// The UTF-8 encoding of the byte's glyph.
+std::string cp437_to_utf8(unsigned char byte);
+// The byte for a Unicode character typed or pasted by the user, 0 when code page 437 has none.
+unsigned char unicode_to_cp437(char32_t code_point);
+
+}  // namespace forms
