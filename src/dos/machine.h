@@ -1,0 +1,57 @@
+#pragma once
+// The DOS machine that every program of the project sees: its drives, each mapped onto a
+// host folder, and the current drive and directory, derived from the host working
+// directory. C: is the host root and Z: the folder of the project's DOS programs;
+// DOSDRIVE_X=/host/folder entries of the environment add or replace drives.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dos/text.h"
+
+namespace dos {
+
+struct Drive {
+  char letter = 'C';                  // 'A' to 'Z'
+  std::filesystem::path host_folder;  // absolute
+};
+
+class Machine {
+ public:
+  // environment: "NAME=value" entries; tool_folder: the Z: folder; working_directory:
+  // the host folder the current drive and directory are derived from.
+  Machine(const std::vector<std::string>& environment, std::filesystem::path tool_folder,
+          const std::filesystem::path& working_directory);
+
+  // The drive of a letter (either case), nullptr when it does not exist.
+  const Drive* drive(char letter) const;
+  // Every existing drive, A to Z.
+  const std::vector<Drive>& drives() const { return drives_; }
+
+  char current_drive() const { return current_drive_; }
+  // The current directory of a drive as DOS names, without the drive: "\" at the root,
+  // "\DIR\SUB" below it. A drive other than the current one is at its root.
+  Text current_directory(char letter) const;
+
+ private:
+  std::vector<Drive> drives_;
+  char current_drive_ = 'C';
+  Text current_directory_;  // of the current drive
+};
+
+// The machine of this process, built on first use from the process's environment, the
+// Z: folder found from the running executable's own location, and the working directory.
+const Machine& machine();
+// Replaces the machine of this process (tests).
+void install_machine(Machine machine);
+
+// The Z: folder for an executable at exe_path: its own folder when that folder holds
+// COMMAND.COM, else <folder>/zdrive (the build tree), else <folder>/../libexec/quillet.
+std::filesystem::path find_tool_folder(const std::filesystem::path& exe_path);
+
+// The environment of this process as "NAME=value" entries.
+std::vector<std::string> process_environment();
+
+}  // namespace dos
