@@ -1,0 +1,160 @@
+#include "dos/machine.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "dos/names.h"
+
+extern char** environ;  // NOLINT: the process environment
+
+namespace dos {
+
+namespace {
+
+constexpr std::string_view kDrivePrefix = "DOSDRIVE_";
+
+char capital_letter(char letter) {
+  if (letter >= 'a' && letter <= 'z') return static_cast<char>(letter - 'a' + 'A');
+  return letter;
+}
+
+bool is_letter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// An absolute host folder without "." or ".." and without a final "/" (except the root).
+std::filesystem::path clean_folder(const std::filesystem::path& folder) {
+  std::filesystem::path clean = folder.lexically_normal();
+  if (clean.has_filename() || clean == clean.root_path()) return clean;
+  return clean.parent_path();  // "/a/b/" normalises to "/a/b/"; drop the empty last part
+}
+
+// The number of components of folder when it is a component-wise prefix of path, else -1.
+int prefix_length(const std::filesystem::path& folder, const std::filesystem::path& path) {
+  auto f = folder.begin();
+  auto p = path.begin();
+  int length = 0;
+  for (; f != folder.end(); ++f, ++p, ++length) {
+    if (f->empty()) continue;  // trailing separator
+    if (p == path.end() || *f != *p) return -1;
+  }
+  return length;
+}
+
+}  // namespace
+
+Machine::Machine(const std::vector<std::string>& environment, std::filesystem::path tool_folder,
+                 const std::filesystem::path& working_directory) {
+  std::array<std::optional<std::filesystem::path>, 26> folders{};
+  folders['C' - 'A'] = std::filesystem::path("/");
+  if (tool_folder.is_absolute()) folders['Z' - 'A'] = clean_folder(tool_folder);
+  for (const std::string& entry : environment) {
+    const std::string_view text(entry);
+    if (text.size() < kDrivePrefix.size() + 2 || !text.starts_with(kDrivePrefix)) continue;
+    const char letter = text[kDrivePrefix.size()];
+    if (!is_letter(letter) || text[kDrivePrefix.size() + 1] != '=') continue;
+    const std::filesystem::path value(std::string(text.substr(kDrivePrefix.size() + 2)));
+    if (!value.is_absolute()) continue;  // a relative or empty value is ignored
+    folders[capital_letter(letter) - 'A'] = clean_folder(value);
+  }
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    if (folders[i]) drives_.push_back(Drive{static_cast<char>('A' + i), *folders[i]});
+  }
+
+  const std::filesystem::path here = clean_folder(working_directory);
+  const Drive* best = nullptr;
+  int best_length = -1;
+  for (const Drive& candidate : drives_) {
+    const int length = prefix_length(candidate.host_folder, here);
+    if (length > best_length) {
+      best = &candidate;
+      best_length = length;
+    }
+  }
+  current_directory_ = "\\";
+  if (best == nullptr) {
+    current_drive_ = drives_.front().letter;
+    return;
+  }
+  current_drive_ = best->letter;
+  std::filesystem::path folder = best->host_folder;
+  Text directory;
+  const std::filesystem::path rest = here.lexically_relative(best->host_folder);
+  for (const auto& component : rest) {
+    if (component.empty() || component == ".") continue;
+    Text name = dos_name_of(folder, component.string());
+    if (name.empty()) break;  // not readable: stop at the last folder that could be named
+    directory += "\\" + name;
+    folder /= component;
+  }
+  if (!directory.empty()) current_directory_ = directory;
+}
+
+const Drive* Machine::drive(char letter) const {
+  const char capital = capital_letter(letter);
+  const auto found = std::find_if(drives_.begin(), drives_.end(),
+                                  [capital](const Drive& d) { return d.letter == capital; });
+  return found == drives_.end() ? nullptr : &*found;
+}
+
+Text Machine::current_directory(char letter) const {
+  return capital_letter(letter) == current_drive_ ? current_directory_ : Text("\\");
+}
+
+namespace {
+
+std::optional<Machine>& installed_machine() {
+  static std::optional<Machine> installed;
+  return installed;
+}
+
+std::filesystem::path working_directory() {
+  std::error_code error;
+  std::filesystem::path here = std::filesystem::current_path(error);
+  return error ? std::filesystem::path("/") : here;
+}
+
+std::filesystem::path own_executable() {
+  std::error_code error;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::filesystem::path() : exe;
+}
+
+}  // namespace
+
+const Machine& machine() {
+  std::optional<Machine>& installed = installed_machine();
+  if (!installed) {
+    installed.emplace(process_environment(), find_tool_folder(own_executable()),
+                      working_directory());
+  }
+  return *installed;
+}
+
+void install_machine(Machine machine) {
+  installed_machine() = std::move(machine);
+}
+
+std::filesystem::path find_tool_folder(const std::filesystem::path& exe_path) {
+  const std::filesystem::path folder = exe_path.parent_path();
+  std::error_code error;
+  if (std::filesystem::exists(folder / "COMMAND.COM", error)) return folder;
+  if (std::filesystem::is_directory(folder / "zdrive", error)) return folder / "zdrive";
+  return (folder / ".." / "libexec" / "quillet").lexically_normal();
+}
+
+std::vector<std::string> process_environment() {
+  std::vector<std::string> entries;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    entries.emplace_back(*entry);
+  }
+  return entries;
+}
+
+}  // namespace dos

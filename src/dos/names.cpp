@@ -1,0 +1,210 @@
+#include "dos/names.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <numeric>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace dos {
+
+namespace {
+
+constexpr std::string_view kNamePunctuation = "!#$%&'()-@^_`{}~";
+
+bool is_name_char(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte >= 0x80) return false;
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  return kNamePunctuation.find(c) != std::string_view::npos;
+}
+
+char to_capital(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string capitals(std::string_view name) {
+  std::string out(name);
+  std::transform(out.begin(), out.end(), out.begin(), to_capital);
+  return out;
+}
+
+// A part of a host name in name characters: capitals, blanks and dots dropped, any other
+// refused character or UTF-8 sequence as one "_".
+std::string mapped_part(std::string_view part) {
+  std::string out;
+  for (const char c : part) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == ' ' || c == '.') continue;
+    if (byte >= 0x80 && byte < 0xC0) continue;  // a UTF-8 continuation byte
+    out += is_name_char(c) ? to_capital(c) : '_';
+  }
+  return out;
+}
+
+struct ShortNameParts {
+  std::string base;
+  std::string extension;
+};
+
+ShortNameParts short_name_parts(std::string_view host_name) {
+  const std::size_t first = host_name.find_first_not_of('.');
+  const std::string_view stem = first == std::string_view::npos ? "" : host_name.substr(first);
+  const std::size_t dot = stem.rfind('.');
+  ShortNameParts parts;
+  parts.base = mapped_part(dot == std::string_view::npos ? stem : stem.substr(0, dot));
+  if (dot != std::string_view::npos) parts.extension = mapped_part(stem.substr(dot + 1));
+  if (parts.base.empty()) parts.base = "_";
+  if (parts.extension.size() > 3) parts.extension.resize(3);
+  return parts;
+}
+
+std::string numbered_name(const ShortNameParts& parts, unsigned number) {
+  const std::string tail = "~" + std::to_string(number);
+  std::string name = parts.base.substr(0, 8 - std::min<std::size_t>(tail.size(), 8)) + tail;
+  if (!parts.extension.empty()) name += "." + parts.extension;
+  return name;
+}
+
+EntryKind kind_of(mode_t mode) {
+  if (S_ISREG(mode)) return EntryKind::kFile;
+  if (S_ISDIR(mode)) return EntryKind::kFolder;
+  return EntryKind::kSystem;
+}
+
+bool user_may_write(int folder_fd, const char* name) {
+  return ::faccessat(folder_fd, name, W_OK, AT_EACCESS) == 0;
+}
+
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+}  // namespace
+
+bool is_dos_name(std::string_view host_name) {
+  const std::size_t dot = host_name.find('.');
+  const std::string_view base = host_name.substr(0, dot);
+  const std::string_view extension =
+      dot == std::string_view::npos ? std::string_view() : host_name.substr(dot + 1);
+  if (base.empty() || base.size() > 8) return false;
+  if (dot != std::string_view::npos && (extension.empty() || extension.size() > 3)) return false;
+  return std::all_of(base.begin(), base.end(), is_name_char) &&
+         std::all_of(extension.begin(), extension.end(), is_name_char);
+}
+
+std::vector<Text> short_names(const std::vector<std::string>& host_names) {
+  std::vector<std::size_t> order(host_names.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return host_names[a] < host_names[b]; });
+
+  std::vector<std::string> names(host_names.size());
+  std::unordered_set<std::string> taken;
+  taken.reserve(host_names.size() * 2);
+  for (const std::size_t i : order) {
+    if (!is_dos_name(host_names[i])) continue;
+    std::string name = capitals(host_names[i]);
+    if (taken.insert(name).second) names[i] = std::move(name);
+  }
+  // The next number to try for each BASE~N.EXT shape, so that many long names of one
+  // shape do not each count up from 1.
+  std::unordered_map<std::string, unsigned> next_number;
+  for (const std::size_t i : order) {
+    if (!names[i].empty()) continue;
+    const ShortNameParts parts = short_name_parts(host_names[i]);
+    unsigned& number = next_number[parts.base.substr(0, 6) + "." + parts.extension];
+    if (number == 0) number = 1;
+    std::string name = numbered_name(parts, number);
+    while (!taken.insert(name).second) name = numbered_name(parts, ++number);
+    ++number;
+    names[i] = std::move(name);
+  }
+  return std::vector<Text>(names.begin(), names.end());
+}
+
+std::vector<Entry> list_folder(const std::filesystem::path& folder, Detail detail, int* errno_out) {
+  std::vector<Entry> entries;
+  if (errno_out != nullptr) *errno_out = 0;
+  const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+  if (!dir) {
+    if (errno_out != nullptr) *errno_out = errno;
+    return entries;
+  }
+  const int folder_fd = ::dirfd(dir.get());
+  while (const dirent* record = ::readdir(dir.get())) {
+    const std::string_view name(record->d_name);
+    if (name == "." || name == "..") continue;
+    Entry entry;
+    entry.host_name = name;
+    entry.hidden = name.front() == '.';
+    switch (record->d_type) {
+      case DT_REG:
+        entry.kind = EntryKind::kFile;
+        break;
+      case DT_DIR:
+        entry.kind = EntryKind::kFolder;
+        break;
+      case DT_LNK:
+      case DT_UNKNOWN: {
+        struct stat status {};
+        if (::fstatat(folder_fd, record->d_name, &status, 0) != 0) continue;  // dangling
+        entry.kind = kind_of(status.st_mode);
+        break;
+      }
+      default:
+        entry.kind = EntryKind::kSystem;
+        break;
+    }
+    if (detail == Detail::kFull) entry.read_only = !user_may_write(folder_fd, record->d_name);
+    entries.push_back(std::move(entry));
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.host_name < b.host_name; });
+  std::vector<std::string> host_names;
+  host_names.reserve(entries.size());
+  for (const Entry& entry : entries) host_names.push_back(entry.host_name);
+  std::vector<Text> names = short_names(host_names);
+  for (std::size_t i = 0; i < entries.size(); ++i) entries[i].dos_name = std::move(names[i]);
+  return entries;
+}
+
+std::optional<Entry> find_dos_name(const std::filesystem::path& folder, std::string_view dos_name) {
+  // A host entry named exactly like a valid DOS name in capitals always keeps that name:
+  // it sorts before every other spelling of it.
+  if (is_dos_name(dos_name) && capitals(dos_name) == dos_name) {
+    struct stat status {};
+    const std::filesystem::path direct = folder / std::string(dos_name);
+    if (::stat(direct.c_str(), &status) == 0) {
+      Entry entry;
+      entry.host_name = dos_name;
+      entry.dos_name = Text(dos_name);
+      entry.kind = kind_of(status.st_mode);
+      entry.read_only = ::access(direct.c_str(), W_OK) != 0;
+      return entry;
+    }
+  }
+  for (Entry& entry : list_folder(folder)) {
+    if (entry.dos_name.view() == dos_name) return std::move(entry);
+  }
+  return std::nullopt;
+}
+
+Text dos_name_of(const std::filesystem::path& folder, const std::string& host_name) {
+  if (is_dos_name(host_name) && capitals(host_name) == host_name) {
+    struct stat status {};
+    if (::stat((folder / host_name).c_str(), &status) == 0) return Text(host_name);
+  }
+  for (Entry& entry : list_folder(folder, Detail::kTypes)) {
+    if (entry.host_name == host_name) return std::move(entry.dos_name);
+  }
+  return Text();
+}
+
+}  // namespace dos

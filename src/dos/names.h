@@ -1,0 +1,70 @@
+#pragma once
+// DOS names of host folder entries, folder listings with DOS attributes, and the look-up of
+// a DOS name in a host folder.
+//
+// Names. A host name that is a valid 8.3 name (1 to 8 name characters, optionally "." and
+// 1 to 3 extension characters; name characters are ASCII letters, digits and
+// ! # $ % & ' ( ) - @ ^ _ ` { } ~) is shown in capitals. Every other host name gets a short
+// name BASE~N.EXT, and so does a valid name whose capitals another entry already took.
+//
+// The rule works on the folder's entries sorted by their host names, byte by byte:
+//  1. In that order, each valid 8.3 name takes its capitals unless an earlier entry took
+//     them. Among names that differ only in letter case the one in capitals sorts first,
+//     so "A.ZIP" keeps its name beside "a.zip", which gets a short name.
+//  2. Then, in the same order, every remaining entry gets BASE~N.EXT: BASE is the host
+//     name without its leading dots and without its last "." and what follows, with
+//     letters in capitals, blanks and dots dropped, each other refused character and each
+//     non-ASCII character (a UTF-8 sequence) as "_", cut so that BASE~N fits in 8
+//     characters; EXT is what follows the last "." treated the same way, cut to 3; N is the
+//     smallest number from 1 on that gives a name no entry has taken yet.
+// The short names thus depend only on the folder's content: the same folder gives the same
+// names every time and in every program.
+//
+// Listings are read afresh for each look-up or search, one read of the folder each (never
+// one per name); nothing is cached, so a change by another program is seen at once.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/text.h"
+
+namespace dos {
+
+enum class EntryKind { kFile, kFolder, kSystem };
+
+struct Entry {
+  std::string host_name;
+  Text dos_name;  // "A.ZIP", capitals
+  EntryKind kind = EntryKind::kFile;
+  bool hidden = false;     // the host name begins with "."
+  bool read_only = false;  // the user may not write it (filled by Detail::kFull)
+};
+
+// What a listing finds out about each entry: kTypes the kind and hidden mark only (one read
+// of the folder, a status only for links and unknown types), kFull also the read-only mark.
+enum class Detail { kTypes, kFull };
+
+// True when host_name is a valid 8.3 name in any letter case.
+bool is_dos_name(std::string_view host_name);
+
+// The entries of a host folder in host-name byte order, with their DOS names. "." and ".."
+// and dangling links are left out; links are followed. Empty when the folder cannot be
+// read; errno_out (when given) receives the reason (0 on success).
+std::vector<Entry> list_folder(const std::filesystem::path& folder, Detail detail = Detail::kFull,
+                               int* errno_out = nullptr);
+
+// The DOS names that the rule above gives to a set of host names (any order). Returned
+// in the order of the input.
+std::vector<Text> short_names(const std::vector<std::string>& host_names);
+
+// The entry of a folder whose DOS name is dos_name (capitals), if any. One status call
+// when an entry of that exact host name exists, else one listing.
+std::optional<Entry> find_dos_name(const std::filesystem::path& folder, std::string_view dos_name);
+
+// The DOS name of the entry host_name of a folder; empty when it does not exist.
+Text dos_name_of(const std::filesystem::path& folder, const std::string& host_name);
+
+}  // namespace dos

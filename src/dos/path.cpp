@@ -1,0 +1,157 @@
+#include "dos/path.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/error.h"
+#include "dos/names.h"
+
+namespace dos {
+
+namespace {
+
+constexpr std::size_t kFullPathMax = 129;
+constexpr std::string_view kRefusedCharacters = "\"+,:;<=>[]|";
+
+bool is_separator(char c) {
+  return c == '\\' || c == '/';
+}
+
+char to_capital(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool is_refused(char c) {
+  return static_cast<unsigned char>(c) < 0x20 ||
+         kRefusedCharacters.find(c) != std::string_view::npos;
+}
+
+std::vector<std::string> split_components(std::string_view text) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (const char c : text) {
+    if (is_separator(c)) {
+      if (!part.empty()) parts.push_back(std::move(part));
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) parts.push_back(std::move(part));
+  return parts;
+}
+
+// One directory or file name in its DOS form: capitals, 8.3 cut.
+std::string dos_component(std::string_view part) {
+  if (part.front() == ' ') raise(ErrorCode::kBadFileName);
+  const std::size_t dot = part.find('.');
+  if (dot != std::string_view::npos && part.find('.', dot + 1) != std::string_view::npos) {
+    raise(ErrorCode::kBadFileName);
+  }
+  std::string base(part.substr(0, dot));
+  std::string extension(dot == std::string_view::npos ? "" : part.substr(dot + 1));
+  if (dot == std::string_view::npos && base.size() > 8) {
+    extension = base.substr(8);
+    base.resize(8);
+  }
+  if (base.size() > 8) base.resize(8);  // a base followed by "." keeps 8 characters
+  if (extension.size() > 3) extension.resize(3);
+  std::string out = base;
+  if (!extension.empty()) out += "." + extension;
+  for (char& c : out) c = to_capital(c);
+  return out;
+}
+
+// The components of a canonical path ("X:\" then names joined by "\").
+std::vector<std::string> full_path_components(std::string_view full) {
+  return split_components(full.substr(2));
+}
+
+std::filesystem::path map_folders(const Drive& drive, const std::vector<std::string>& components,
+                                  std::size_t count) {
+  std::filesystem::path folder = drive.host_folder;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::optional<Entry> entry = find_dos_name(folder, components[i]);
+    if (!entry || entry->kind != EntryKind::kFolder) raise(ErrorCode::kPathNotFound);
+    folder /= entry->host_name;
+  }
+  return folder;
+}
+
+const Drive& drive_of(const Text& full_path, const Machine& on) {
+  const Drive* drive = full_path.size() >= 2 ? on.drive(full_path.bytes()[0]) : nullptr;
+  if (drive == nullptr) raise(ErrorCode::kDeviceUnavailable);
+  return *drive;
+}
+
+}  // namespace
+
+Text canonicalize(const Text& name, const Machine& on) {
+  std::string_view text = name.view();
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+
+  char letter = on.current_drive();
+  if (text.size() >= 2 && text[1] == ':' &&
+      ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'))) {
+    letter = to_capital(text[0]);
+    text.remove_prefix(2);
+  }
+  if (on.drive(letter) == nullptr) raise(ErrorCode::kDeviceUnavailable);
+  for (const char c : text) {
+    if (is_refused(c)) raise(ErrorCode::kBadFileName);
+  }
+
+  std::vector<std::string> components;
+  if (text.empty() || !is_separator(text.front())) {
+    components = split_components(on.current_directory(letter).view());
+  }
+  const std::vector<std::string> parts = split_components(text);
+  for (const std::string& part : parts) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (components.empty()) raise(ErrorCode::kBadFileName);
+      components.pop_back();
+      continue;
+    }
+    components.push_back(dos_component(part));
+  }
+  const bool directory_form =
+      text.empty() || is_separator(text.back()) || parts.back() == "." || parts.back() == "..";
+
+  std::string full(1, letter);
+  full += ":\\";
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    if (i > 0) full += '\\';
+    full += components[i];
+  }
+  if (directory_form && !components.empty()) full += '\\';
+  if (full.size() > kFullPathMax) raise(ErrorCode::kBadFileName);
+  return Text(full);
+}
+
+FullPathParts split_full_path(const Text& full_path) {
+  const std::string_view full = full_path.view();
+  const std::size_t last = full.rfind('\\');
+  if (last == std::string_view::npos) return FullPathParts{Text(), full_path};
+  return FullPathParts{Text(full.substr(0, last + 1)), Text(full.substr(last + 1))};
+}
+
+std::filesystem::path host_folder(const Text& full_directory, const Machine& on) {
+  const Drive& drive = drive_of(full_directory, on);
+  const std::vector<std::string> components = full_path_components(full_directory.view());
+  return map_folders(drive, components, components.size());
+}
+
+std::filesystem::path host_path(const Text& name, const Machine& on) {
+  const Text full = canonicalize(name, on);
+  const Drive& drive = drive_of(full, on);
+  const std::vector<std::string> components = full_path_components(full.view());
+  if (components.empty()) return drive.host_folder;
+  std::filesystem::path folder = map_folders(drive, components, components.size() - 1);
+  const std::string& last = components.back();
+  const std::optional<Entry> entry = find_dos_name(folder, last);
+  return folder / (entry ? entry->host_name : last);
+}
+
+}  // namespace dos

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "dos/names.h"
+#include "temp_drive.h"
+
+namespace dos {
+namespace {
+
+using testing::TempDrive;
+
+std::map<std::string, std::string> names_by_host(const std::vector<std::string>& hosts) {
+  const std::vector<Text> names = short_names(hosts);
+  std::map<std::string, std::string> out;
+  for (std::size_t i = 0; i < hosts.size(); ++i) out[hosts[i]] = names[i].bytes();
+  return out;
+}
+
+TEST(ShortNames, ValidNamesInCapitalsOthersNumbered) {
+  const auto names = names_by_host({"readme.txt", "A.ZIP", "a.zip", "A.zip", "LONGFILENAME.TEXT",
+                                    "longfilename.txt", "LongFileOther.doc", ".profile",
+                                    "caf\xC3\xA9.txt", "two.dots.tar.gz", "with space.txt", "a+b.c",
+                                    "x.", "~$1", "NAME~1", "name~1.x"});
+  const std::map<std::string, std::string> expected = {
+      {"readme.txt", "README.TXT"},
+      {"A.ZIP", "A.ZIP"},    // capitals sort first and keep the name
+      {"A.zip", "A~1.ZIP"},  // differs only in case
+      {"a.zip", "A~2.ZIP"},
+      {"LONGFILENAME.TEXT", "LONGFI~1.TEX"},
+      {"LongFileOther.doc", "LONGFI~1.DOC"},
+      {"longfilename.txt", "LONGFI~1.TXT"},
+      {".profile", "PROFIL~1"},
+      {"caf\xC3\xA9.txt", "CAF_~1.TXT"},
+      {"two.dots.tar.gz", "TWODOT~1.GZ"},
+      {"with space.txt", "WITHSP~1.TXT"},
+      {"a+b.c", "A_B~1.C"},
+      {"x.", "X~1"},
+      {"~$1", "~$1"},
+      {"NAME~1", "NAME~1"},  // a real host name that looks generated keeps it
+      {"name~1.x", "NAME~1.X"},
+  };
+  EXPECT_EQ(names, expected);
+}
+
+TEST(ShortNames, SameContentGivesSameNamesInAnyOrder) {
+  std::vector<std::string> hosts;
+  for (int i = 0; i < 30; ++i) hosts.push_back("a long name " + std::to_string(i) + ".text");
+  const auto forward = names_by_host(hosts);
+  std::reverse(hosts.begin(), hosts.end());
+  EXPECT_EQ(names_by_host(hosts), forward);
+  // Numbers past 9 shorten the base so that the name stays within 8 characters.
+  EXPECT_EQ(forward.at("a long name 0.text"), "ALONGN~1.TEX");
+  std::set<std::string> distinct;
+  for (const auto& [host, name] : forward) {
+    distinct.insert(name);
+    EXPECT_LE(name.find('.'), 8u) << name;
+  }
+  EXPECT_EQ(distinct.size(), hosts.size());
+  EXPECT_EQ(forward.at("a long name 9.text"), "ALONG~30.TEX");
+}
+
+TEST(FolderListing, AttributesAndKinds) {
+  TempDrive temp;
+  temp.file("plain.txt");
+  temp.file(".hidden");
+  temp.folder("Sub Folder");
+  const auto locked = temp.file("locked.txt");
+  ::chmod(locked.c_str(), 0444);
+  ::symlink("plain.txt", (temp.root() / "link.txt").c_str());
+  ::symlink("missing", (temp.root() / "dangling").c_str());
+  ::mkfifo((temp.root() / "pipe").c_str(), 0644);
+
+  std::map<std::string, Entry> by_dos;
+  for (Entry& e : list_folder(temp.root())) by_dos[e.dos_name.bytes()] = e;
+  ASSERT_EQ(by_dos.size(), 6u);  // no ".", "..", dangling link
+  EXPECT_EQ(by_dos.at("PLAIN.TXT").kind, EntryKind::kFile);
+  EXPECT_FALSE(by_dos.at("PLAIN.TXT").hidden);
+  EXPECT_TRUE(by_dos.at("HIDDEN~1").hidden);
+  EXPECT_EQ(by_dos.at("SUBFOL~1").kind, EntryKind::kFolder);
+  EXPECT_EQ(by_dos.at("LINK.TXT").kind, EntryKind::kFile);
+  EXPECT_EQ(by_dos.at("PIPE").kind, EntryKind::kSystem);
+  EXPECT_EQ(by_dos.at("LOCKED.TXT").read_only, ::geteuid() != 0);
+  EXPECT_FALSE(by_dos.at("PLAIN.TXT").read_only);
+}
+
+TEST(FolderListing, LooksUpDosNames) {
+  TempDrive temp;
+  temp.file("a.zip");
+  temp.file("B.ZIP");
+  temp.file("Long Archive Name.zip");
+  EXPECT_EQ(find_dos_name(temp.root(), "A.ZIP")->host_name, "a.zip");
+  EXPECT_EQ(find_dos_name(temp.root(), "B.ZIP")->host_name, "B.ZIP");
+  EXPECT_EQ(find_dos_name(temp.root(), "LONGAR~1.ZIP")->host_name, "Long Archive Name.zip");
+  EXPECT_FALSE(find_dos_name(temp.root(), "C.ZIP"));
+  EXPECT_FALSE(find_dos_name(temp.root() / "missing", "A.ZIP"));
+  EXPECT_EQ(dos_name_of(temp.root(), "Long Archive Name.zip"), Text("LONGAR~1.ZIP"));
+  EXPECT_EQ(dos_name_of(temp.root(), "nothing"), Text());
+}
+
+}  // namespace
+}  // namespace dos
