@@ -54,6 +54,7 @@ struct InputEvent {
   Kind kind = Kind::kKey;
   KeyEvent key;
   MouseEvent mouse;
+  int signal = 0;  // kTerminate, kBreak: the signal that asked for it, 0 for a key or end of input
 };
 
 class Backend {

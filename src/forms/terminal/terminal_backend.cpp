@@ -1,0 +1,314 @@
+#include "forms/terminal/terminal_backend.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <array>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <deque>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "forms/codepage.h"
+#include "forms/terminal/input_decoder.h"
+#include "forms/terminal/palette.h"
+#include "forms/terminal/signal_pipe.h"
+
+namespace forms {
+
+namespace {
+
+constexpr int kEscapeDelay_ms = 25;
+constexpr mmask_t kMouseEvents = ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION;
+// Curses switches on click reports and the SGR encoding itself; reports of motion while a
+// button is down (for dragging) are ours to switch.
+constexpr std::string_view kDragReportsOn = "\x1b[?1002h";
+constexpr std::string_view kDragReportsOff = "\x1b[?1002l";
+constexpr std::string_view kClearAndHome = "\x1b[H\x1b[2J";
+
+void write_terminal(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+// Glyphs go out as UTF-8 whatever the user's locale says about character types.
+void use_utf8_characters() {
+  std::setlocale(LC_ALL, "");
+  if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+class TerminalBackend;
+TerminalBackend* g_active = nullptr;  // restored by the exit handler when still set
+
+void restore_at_exit();
+
+class TerminalBackend final : public Backend {
+ public:
+  TerminalBackend() {
+    use_utf8_characters();
+    // Installed first, so that curses leaves these signals to us.
+    signal_pipe::install();
+    set_escdelay(kEscapeDelay_ms);
+    screen_ = newterm(nullptr, stdout, stdin);
+    if (screen_ == nullptr) {
+      signal_pipe::restore();
+      throw std::runtime_error("the terminal type is not known");
+    }
+    raw();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    typeahead(-1);  // never cut a screen update short because keys are waiting
+    palette_.init();
+    mouseinterval(0);
+    mouse_on();
+    g_active = this;
+    static const bool registered = std::atexit(restore_at_exit) == 0;
+    (void)registered;
+  }
+
+  ~TerminalBackend() override { shutdown(); }
+
+  TerminalBackend(const TerminalBackend&) = delete;
+  TerminalBackend& operator=(const TerminalBackend&) = delete;
+
+  void present(const CellScreen& screen) override {
+    latest_ = screen;
+    draw();
+  }
+
+  InputEvent next_event() override {
+    int empty_reads = 0;
+    for (;;) {
+      if (!pending_.empty()) {
+        const InputEvent event = pending_.front();
+        pending_.pop_front();
+        return event;
+      }
+      if (const int number = signal_pipe::take(); number != 0) {
+        if (auto event = signal_event(number)) return *event;
+        continue;
+      }
+      std::array<pollfd, 2> fds = {pollfd{STDIN_FILENO, POLLIN, 0},
+                                   pollfd{signal_pipe::read_fd(), POLLIN, 0}};
+      if (::poll(fds.data(), fds.size(), -1) < 0) continue;  // interrupted by a signal
+      if (fds[0].revents == 0) continue;
+      if (read_input()) {
+        empty_reads = 0;
+      } else if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 || ++empty_reads > 1) {
+        InputEvent ended;  // the keyboard is gone
+        ended.kind = InputEvent::Kind::kTerminate;
+        return ended;
+      }
+    }
+  }
+
+  void leave_screen() override {
+    if (!on_screen_ || shut_down_) return;
+    take_down();
+  }
+
+  void enter_screen() override {
+    if (on_screen_ || shut_down_) return;
+    refresh();
+    on_screen_ = true;
+    apply_terminal_size();
+    mouse_on();
+    force_full_redraw();
+    draw();
+  }
+
+  void clear_plain_screen() override {
+    if (!on_screen_) write_terminal(kClearAndHome);
+  }
+
+  void discard_input() override {
+    if (on_screen_) flushinp();
+    std::erase_if(pending_, [](const InputEvent& event) {
+      return event.kind == InputEvent::Kind::kKey || event.kind == InputEvent::Kind::kMouse ||
+             (event.kind == InputEvent::Kind::kBreak && event.signal == 0);
+    });
+  }
+
+  void bell() override {
+    if (on_screen_) {
+      beep();
+    } else {
+      write_terminal("\a");
+    }
+  }
+
+  void shutdown() override {
+    if (shut_down_) return;
+    shut_down_ = true;
+    if (on_screen_) take_down();
+    signal_pipe::restore();
+    if (g_active == this) g_active = nullptr;
+  }
+
+ private:
+  void mouse_on() {
+    mousemask(kMouseEvents, nullptr);
+    doupdate();  // sends what curses queued, so that our report mode comes after it
+    write_terminal(kDragReportsOn);
+  }
+
+  void mouse_off() {
+    write_terminal(kDragReportsOff);
+    mousemask(0, nullptr);
+  }
+
+  void take_down() {
+    mouse_off();
+    curs_set(1);
+    cursor_visible_.reset();
+    endwin();
+    on_screen_ = false;
+  }
+
+  void force_full_redraw() {
+    presented_.reset();
+    clearok(curscr, TRUE);
+  }
+
+  bool too_small() const { return LINES < kScreenRows || COLS < kScreenColumns; }
+
+  void apply_terminal_size() {
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+      return;
+    }
+    if (size.ws_row != LINES || size.ws_col != COLS) resizeterm(size.ws_row, size.ws_col);
+  }
+
+  std::optional<InputEvent> signal_event(int number) {
+    InputEvent event;
+    event.signal = number;
+    switch (number) {
+      case SIGINT:
+        event.kind = InputEvent::Kind::kBreak;
+        return event;
+      case SIGTERM:
+      case SIGHUP:
+        event.kind = InputEvent::Kind::kTerminate;
+        return event;
+      case SIGWINCH:
+        if (on_screen_) {
+          apply_terminal_size();
+          force_full_redraw();
+          draw();
+        }
+        event.kind = InputEvent::Kind::kResize;
+        return event;
+      default:
+        return std::nullopt;
+    }
+  }
+
+  // Reads everything curses has for us; false when nothing came.
+  bool read_input() {
+    if (!on_screen_) return false;
+    std::vector<RawInput> items;
+    for (;;) {
+      wint_t code = 0;
+      const int status = wget_wch(stdscr, &code);
+      if (status == ERR) break;
+      RawInput item;
+      item.function_key = status == KEY_CODE_YES;
+      item.code = code;
+      if (item.function_key && code == static_cast<wint_t>(KEY_MOUSE) &&
+          getmouse(&item.mouse) != OK) {
+        continue;
+      }
+      items.push_back(item);
+    }
+    decoder_.decode(items, InputDecoder::Clock::now(), pending_);
+    return !items.empty();
+  }
+
+  void draw() {
+    if (!on_screen_ || !latest_) return;
+    if (too_small()) {
+      show_notice();
+      return;
+    }
+    const bool full = !presented_.has_value();
+    if (full) werase(stdscr);
+    for (int row = 0; row < kScreenRows; ++row) {
+      for (int column = 0; column < kScreenColumns; ++column) {
+        const Cell& cell = latest_->at(row, column);
+        if (full || presented_->at(row, column) != cell) put_cell(row, column, cell);
+      }
+    }
+    const Caret& caret = latest_->caret;
+    const bool caret_shown = caret.visible && CellScreen::contains(caret.row, caret.column);
+    if (caret_shown) wmove(stdscr, caret.row, caret.column);
+    set_cursor(caret_shown);
+    presented_ = latest_;
+    wnoutrefresh(stdscr);
+    doupdate();
+  }
+
+  void put_cell(int row, int column, const Cell& cell) {
+    const std::array<wchar_t, 2> text = {static_cast<wchar_t>(cp437_to_unicode(cell.ch)), L'\0'};
+    const CursesColours colours = palette_.colours(cell.fg, cell.bg);
+    cchar_t glyph{};
+    setcchar(&glyph, text.data(), colours.attributes, colours.pair, nullptr);
+    // The bottom-right cell reports an error for the cursor that cannot move on; it is drawn.
+    (void)mvwadd_wch(stdscr, row, column, &glyph);
+  }
+
+  void show_notice() {
+    const std::string notice = "Please make the terminal at least " +
+                               std::to_string(kScreenColumns) + " by " +
+                               std::to_string(kScreenRows) + " (it is " + std::to_string(COLS) +
+                               " by " + std::to_string(LINES) + ").";
+    werase(stdscr);
+    mvwaddnstr(stdscr, 0, 0, notice.c_str(), COLS);
+    set_cursor(false);
+    presented_.reset();
+    wnoutrefresh(stdscr);
+    doupdate();
+  }
+
+  void set_cursor(bool visible) {
+    if (cursor_visible_ == visible) return;
+    curs_set(visible ? 1 : 0);
+    cursor_visible_ = visible;
+  }
+
+  SCREEN* screen_ = nullptr;
+  Palette palette_;
+  InputDecoder decoder_;
+  std::deque<InputEvent> pending_;
+  std::optional<CellScreen> latest_;
+  std::optional<CellScreen> presented_;  // what the terminal shows, when it shows a screen
+  std::optional<bool> cursor_visible_;
+  bool on_screen_ = true;
+  bool shut_down_ = false;
+};
+
+void restore_at_exit() {
+  if (g_active != nullptr) g_active->shutdown();
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> make_terminal_backend() {
+  return std::make_unique<TerminalBackend>();
+}
+
+}  // namespace forms
