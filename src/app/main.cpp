@@ -1,7 +1,18 @@
-// The start module. It is a placeholder until the forms run time is in place.
-#include <cstdio>
+// The start module: the environment as DOS leaves it at boot, the main window, and the
+// forms run time's loop until the program ends.
+#include "app/startup.h"
+#include "forms/process_hooks.h"
+#include "forms/terminal/terminal_backend.h"
 
 int main() {
-  std::puts("Quillet: the main window is not built yet.");
-  return 0;
+  app::ensure_comspec();
+  const auto backend = forms::make_terminal_backend();
+  forms::install_process_hooks(*backend);
+  forms::Runtime runtime(*backend);
+  try {
+    app::start(runtime);
+  } catch (const dos::RuntimeError& error) {
+    dos::fatal_error(error, "QUILLET", "start");
+  }
+  return runtime.run();
 }

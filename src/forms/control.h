@@ -1,0 +1,91 @@
+#pragma once
+// A control of a loaded form. The common properties (tag text, enabled and visible flags,
+// tab settings, position) live here; a property that a kind of control lacks raises 423
+// "Property or control not found", as reaching a missing control by name does.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "dos/text.h"
+#include "forms/backend.h"
+#include "forms/canvas.h"
+#include "forms/form_description.h"
+
+namespace forms {
+
+class Form;
+
+class Control {
+ public:
+  Control(Form& form, const ControlDescription& description);
+  virtual ~Control() = default;
+  Control(const Control&) = delete;
+  Control& operator=(const Control&) = delete;
+
+  // Accessors
+  Form& form() const { return form_; }
+  const ControlDescription& description() const { return description_; }
+  const std::string& name() const { return description_.name; }
+  ControlKind kind() const { return description_.kind; }
+  // Cells relative to the form's interior.
+  Rect area() const;
+  bool tab_stop() const { return description_.tab_stop; }
+  int tab_index() const { return description_.tab_index; }
+  const dos::Text& tag() const { return tag_; }
+  bool enabled() const { return enabled_; }
+  bool visible() const { return visible_; }
+
+  // Mutators
+  void set_tag(const dos::Text& tag) { tag_ = tag; }
+  void set_enabled(bool enabled) { enabled_ = enabled; }
+  void set_visible(bool visible) { visible_ = visible; }
+
+  // Properties of some kinds of control; the defaults raise 423.
+  virtual dos::Text text() const;
+  virtual void set_text(const dos::Text& text);
+  virtual std::size_t caret_position() const;
+  // Puts the caret before the byte at the 0-based position (clamped to the text's end);
+  // a negative position raises 5 "Illegal function call".
+  virtual void set_caret_position(long position);
+  // Adds at the sorted place in a sorted list, at the end otherwise.
+  virtual void add_item(const dos::Text& item);
+  // Adds many items at once; the list is the same as after adding them one by one in order.
+  virtual void add_items(std::vector<dos::Text> items);
+  // Raises 5 at or past the item count.
+  virtual void remove_item(long index);
+  // An empty text past the last item.
+  virtual dos::Text item(long index) const;
+  virtual std::size_t item_count() const;
+  // Draws the form again at once.
+  void redraw();
+
+  // Predicates
+  virtual bool takes_focus() const { return true; }
+  bool can_focus() const { return takes_focus() && enabled_ && visible_; }
+  bool is_button() const { return kind() == ControlKind::kCommandButton; }
+  // The letter pressed with Alt for this control, in capitals; 0 when it has none.
+  virtual unsigned char access_key() const { return 0; }
+
+  // Methods the run time calls
+  virtual void draw(Canvas& canvas, bool focused) const = 0;
+  // Returns whether the control used the key.
+  virtual bool key(const KeyEvent& key);
+  // A mouse button went down on the cell (row, column) of the control.
+  virtual void mouse_press(int row, int column);
+  // The mouse wheel turned over the control: rows > 0 scrolls down.
+  virtual void wheel(int rows);
+
+ protected:
+  unsigned char background() const;
+  unsigned char foreground() const;
+
+ private:
+  Form& form_;
+  const ControlDescription& description_;
+  dos::Text tag_;
+  bool enabled_ = true;
+  bool visible_ = true;
+};
+
+}  // namespace forms

@@ -1,0 +1,197 @@
+#include "forms/form.h"
+
+#include <algorithm>
+
+namespace forms {
+
+namespace {
+
+constexpr unsigned char kTopLeft = 0xDA;
+constexpr unsigned char kTopRight = 0xBF;
+constexpr unsigned char kBottomLeft = 0xC0;
+constexpr unsigned char kBottomRight = 0xD9;
+constexpr unsigned char kHorizontal = 0xC4;
+constexpr unsigned char kVertical = 0xB3;
+constexpr unsigned char kControlBoxGlyph = 0xFE;
+// The control box "[■]" stands on the top frame row, from the second column on.
+constexpr int kControlBoxColumn = 1;
+constexpr int kControlBoxWidth = 3;
+constexpr int kMinimumHeight = 3;
+constexpr int kMinimumWidth = 12;
+
+unsigned char upper(unsigned char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
+}  // namespace
+
+Form::Form(Runtime& runtime, const FormDescription& description, int id)
+    : runtime_(runtime),
+      description_(description),
+      id_(id),
+      window_{description.top, description.left, description.height, description.width} {
+  controls_.reserve(description.controls.size());
+  for (const ControlDescription& control : description.controls) {
+    controls_.push_back(make_control(*this, control));
+  }
+}
+
+Rect Form::interior() const {
+  return Rect{window_.top + 1, window_.left + 1, std::max(0, window_.height - 2),
+              std::max(0, window_.width - 2)};
+}
+
+Control* Form::find(std::string_view control_name) const {
+  for (const auto& control : controls_) {
+    if (same_name(control->name(), control_name)) return control.get();
+  }
+  return nullptr;
+}
+
+int Form::index_of(const Control& control) const {
+  for (std::size_t i = 0; i < controls_.size(); ++i) {
+    if (controls_[i].get() == &control) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void Form::move_to(int top, int left) {
+  window_.top = std::clamp(top, 0, kScreenRows - 1);
+  window_.left = std::clamp(left, kMinimumWidth - window_.width, kScreenColumns - kMinimumWidth);
+}
+
+void Form::resize(int height, int width) {
+  window_.height = std::clamp(height, kMinimumHeight, kScreenRows);
+  window_.width = std::clamp(width, kMinimumWidth, kScreenColumns);
+}
+
+std::vector<Control*> Form::tab_order() const {
+  std::vector<Control*> order;
+  for (const auto& control : controls_) {
+    if (control->can_focus() && control->tab_stop()) order.push_back(control.get());
+  }
+  std::ranges::stable_sort(order, {}, &Control::tab_index);
+  return order;
+}
+
+Control* Form::first_in_tab_order() const {
+  const std::vector<Control*> order = tab_order();
+  return order.empty() ? nullptr : order.front();
+}
+
+Control* Form::next_in_tab_order(const Control* from, bool backwards) const {
+  const std::vector<Control*> order = tab_order();
+  if (order.empty()) return nullptr;
+  if (from == nullptr) return backwards ? order.back() : order.front();
+  // Where from stands, or would stand, in the tab order: it may be no tab stop itself.
+  const auto after = std::ranges::find_if(order, [&](const Control* c) {
+    return c->tab_index() > from->tab_index() ||
+           (c->tab_index() == from->tab_index() && index_of(*c) > index_of(*from));
+  });
+  if (!backwards) return after == order.end() ? order.front() : *after;
+  auto before = after;
+  if (before != order.begin() && *(before - 1) == from) --before;
+  return before == order.begin() ? order.back() : *(before - 1);
+}
+
+Control* Form::button_with_access_key(unsigned char letter) const {
+  const unsigned char wanted = upper(letter);
+  for (const auto& control : controls_) {
+    if (control->enabled() && control->visible() && control->access_key() == wanted) {
+      return control.get();
+    }
+  }
+  return nullptr;
+}
+
+Control* Form::cancel_button() const {
+  for (const auto& control : controls_) {
+    if (control->is_button() && control->description().settings.cancel_button &&
+        control->enabled() && control->visible()) {
+      return control.get();
+    }
+  }
+  return nullptr;
+}
+
+Control* Form::default_button() const {
+  for (const auto& control : controls_) {
+    if (control->is_button() && control->description().settings.default_button &&
+        control->enabled() && control->visible()) {
+      return control.get();
+    }
+  }
+  return nullptr;
+}
+
+FormPart Form::part_at(int row, int column) const {
+  if (!window_.contains(row, column)) return FormPart::kNone;
+  const int right = window_.left + window_.width - 1;
+  const int bottom = window_.top + window_.height - 1;
+  if (row == window_.top) {
+    const int box = column - window_.left - kControlBoxColumn;
+    if (description_.frame.control_box && box >= 0 && box < kControlBoxWidth) {
+      return FormPart::kControlBox;
+    }
+    return FormPart::kTitleBar;
+  }
+  if (row == bottom && column == right && description_.frame.sizable) return FormPart::kSizeGrip;
+  if (row == bottom || column == window_.left || column == right) return FormPart::kFrame;
+  return FormPart::kInterior;
+}
+
+Control* Form::control_at(int row, int column) const {
+  const Rect inside = interior();
+  if (!inside.contains(row, column)) return nullptr;
+  for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
+    if ((*it)->visible() && (*it)->area().contains(row - inside.top, column - inside.left)) {
+      return it->get();
+    }
+  }
+  return nullptr;
+}
+
+std::pair<int, int> Form::screen_cell(const Control& control) const {
+  const Rect inside = interior();
+  return {inside.top + control.area().top, inside.left + control.area().left};
+}
+
+void Form::draw(CellScreen& screen, bool active, const Control* focus) const {
+  const auto fg = static_cast<unsigned char>(description_.foreground & 15);
+  const auto bg = static_cast<unsigned char>(description_.background & 15);
+  Canvas window(screen, window_, window_.top, window_.left);
+  const int last_row = window_.height - 1;
+  const int last_column = window_.width - 1;
+  window.fill(0, 0, window_.height, window_.width, fg, bg);
+  for (int c = 1; c < last_column; ++c) {
+    window.put(0, c, kHorizontal, fg, bg);
+    window.put(last_row, c, kHorizontal, fg, bg);
+  }
+  for (int r = 1; r < last_row; ++r) {
+    window.put(r, 0, kVertical, fg, bg);
+    window.put(r, last_column, kVertical, fg, bg);
+  }
+  window.put(0, 0, kTopLeft, fg, bg);
+  window.put(0, last_column, kTopRight, fg, bg);
+  window.put(last_row, 0, kBottomLeft, fg, bg);
+  window.put(last_row, last_column, kBottomRight, fg, bg);
+  if (description_.frame.control_box) {
+    window.put_text(0, kControlBoxColumn, "[ ]", fg, bg);
+    window.put(0, kControlBoxColumn + 1, kControlBoxGlyph, fg, bg);
+  }
+  // The caption, centred, with a blank on either side; the active window shows it inverted.
+  const std::string title = " " + description_.caption.bytes() + " ";
+  const int title_column = std::max(0, (window_.width - static_cast<int>(title.size())) / 2);
+  window.put_text(0, title_column, title, active ? bg : fg, active ? fg : bg);
+
+  const Rect inside = interior();
+  const Canvas content(screen, inside, inside.top, inside.left);
+  for (const auto& control : controls_) {
+    if (!control->visible()) continue;
+    const Rect cells = control->area();
+    Canvas canvas = content.region(cells.top, cells.left, cells.height, cells.width);
+    control->draw(canvas, control.get() == focus);
+  }
+}
+
+}  // namespace forms

@@ -1,0 +1,54 @@
+#include "forms/headless_backend.h"
+
+namespace forms {
+
+void HeadlessBackend::present(const CellScreen& screen) {
+  screen_ = screen;
+  ++presents_;
+}
+
+InputEvent HeadlessBackend::next_event() {
+  if (script_.empty()) {
+    InputEvent end;
+    end.kind = InputEvent::Kind::kTerminate;
+    return end;
+  }
+  const InputEvent next = script_.front();
+  script_.pop_front();
+  return next;
+}
+
+void HeadlessBackend::leave_screen() {
+  on_screen_ = false;
+  ++leaves_;
+}
+
+void HeadlessBackend::enter_screen() {
+  on_screen_ = true;
+  ++enters_;
+}
+
+void HeadlessBackend::key(Key key, unsigned char ch) {
+  InputEvent event;
+  event.kind = InputEvent::Kind::kKey;
+  event.key = KeyEvent{key, ch};
+  push(event);
+}
+
+void HeadlessBackend::type(std::string_view bytes) {
+  for (const char byte : bytes) key(Key::kChar, static_cast<unsigned char>(byte));
+}
+
+void HeadlessBackend::mouse(MouseAction action, int row, int column) {
+  InputEvent event;
+  event.kind = InputEvent::Kind::kMouse;
+  event.mouse = MouseEvent{action, row, column, 1};
+  push(event);
+}
+
+void HeadlessBackend::click(int row, int column) {
+  mouse(MouseAction::kPress, row, column);
+  mouse(MouseAction::kRelease, row, column);
+}
+
+}  // namespace forms

@@ -1,0 +1,142 @@
+#include "forms/list_box.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "dos/collate.h"
+#include "dos/error.h"
+
+namespace forms {
+
+ListBox::ListBox(Form& form, const ControlDescription& description) : Control(form, description) {}
+
+void ListBox::add_item(const dos::Text& item) {
+  if (!description().settings.sorted) {
+    items_.push_back(item);
+    return;
+  }
+  const auto place = std::ranges::partition_point(
+      items_, [&](const dos::Text& present) { return dos::collates_before(present, item); });
+  const auto index = place - items_.begin();
+  items_.insert(place, item);
+  if (selected_ >= index) ++selected_;
+}
+
+void ListBox::add_items(std::vector<dos::Text> items) {
+  if (!description().settings.sorted) {
+    std::ranges::move(items, std::back_inserter(items_));
+    return;
+  }
+  // Added one by one, a later item goes in front of an earlier equal one: sort the new
+  // items stably in reverse arrival order, and let a new item win every tie in the merge.
+  std::ranges::reverse(items);
+  std::ranges::stable_sort(items, dos::collates_before);
+  const long old_selected = selected_;
+  std::vector<dos::Text> merged;
+  merged.reserve(items_.size() + items.size());
+  std::size_t old_index = 0;
+  std::size_t new_index = 0;
+  while (old_index < items_.size() || new_index < items.size()) {
+    const bool take_new =
+        new_index < items.size() &&
+        (old_index == items_.size() || !dos::collates_before(items_[old_index], items[new_index]));
+    if (take_new) {
+      merged.push_back(std::move(items[new_index++]));
+    } else {
+      if (static_cast<long>(old_index) == old_selected) {
+        selected_ = static_cast<long>(merged.size());
+      }
+      merged.push_back(std::move(items_[old_index++]));
+    }
+  }
+  items_ = std::move(merged);
+}
+
+void ListBox::remove_item(long index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= items_.size()) {
+    dos::raise(dos::ErrorCode::kIllegalFunctionCall);
+  }
+  items_.erase(items_.begin() + index);
+  if (selected_ == index) {
+    selected_ = -1;
+  } else if (selected_ > index) {
+    --selected_;
+  }
+  if (top_row_ > 0 && top_row_ >= items_.size()) top_row_ = items_.size() - 1;
+}
+
+dos::Text ListBox::item(long index) const {
+  if (index < 0) dos::raise(dos::ErrorCode::kIllegalFunctionCall);
+  if (static_cast<std::size_t>(index) >= items_.size()) return {};
+  return items_[static_cast<std::size_t>(index)];
+}
+
+dos::Text ListBox::text() const {
+  return selected_ < 0 ? dos::Text() : item(selected_);
+}
+
+void ListBox::select(long index) {
+  if (items_.empty()) return;
+  selected_ = std::clamp(index, 0L, static_cast<long>(items_.size()) - 1);
+  const auto row = static_cast<std::size_t>(selected_);
+  const auto height = static_cast<std::size_t>(std::max(1, area().height));
+  if (row < top_row_) top_row_ = row;
+  if (row >= top_row_ + height) top_row_ = row - height + 1;
+}
+
+void ListBox::draw(Canvas& canvas, bool focused) const {
+  const Rect cells = area();
+  const unsigned char fg = foreground();
+  const unsigned char bg = background();
+  canvas.fill(0, 0, cells.height, cells.width, fg, bg);
+  for (int r = 0; r < cells.height; ++r) {
+    const std::size_t index = top_row_ + static_cast<std::size_t>(r);
+    if (index >= items_.size()) break;
+    const bool chosen = static_cast<long>(index) == selected_;
+    const unsigned char row_fg = chosen ? bg : fg;
+    const unsigned char row_bg = chosen ? fg : bg;
+    if (chosen) canvas.fill(r, 0, 1, cells.width, row_fg, row_bg);
+    canvas.put_text(r, 0, items_[index].view(), row_fg, row_bg);
+    if (chosen && focused) canvas.set_caret(r, 0);
+  }
+}
+
+bool ListBox::key(const KeyEvent& key) {
+  const long page = std::max(1, area().height);
+  const long last = static_cast<long>(items_.size()) - 1;
+  switch (key.key) {
+    case Key::kUp:
+      select(selected_ - 1);
+      return true;
+    case Key::kDown:
+      select(selected_ + 1);
+      return true;
+    case Key::kPageUp:
+      select(selected_ - page);
+      return true;
+    case Key::kPageDown:
+      select(selected_ < 0 ? page - 1 : selected_ + page);
+      return true;
+    case Key::kHome:
+      select(0);
+      return true;
+    case Key::kEnd:
+      select(last);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void ListBox::mouse_press(int row, int) {
+  const std::size_t index = top_row_ + static_cast<std::size_t>(std::max(0, row));
+  if (index < items_.size()) select(static_cast<long>(index));
+}
+
+void ListBox::wheel(int rows) {
+  const auto height = static_cast<long>(std::max(1, area().height));
+  const long last_top = std::max(0L, static_cast<long>(items_.size()) - height);
+  top_row_ = static_cast<std::size_t>(std::clamp(static_cast<long>(top_row_) + rows, 0L, last_top));
+}
+
+}  // namespace forms

@@ -1,0 +1,40 @@
+#pragma once
+// A list box: items in rows, one of them selected, scrolled by keys and the mouse wheel.
+// A sorted list keeps its items in the collating order of sorted lists: a new item goes in
+// front of the first item that does not sort before it, so before the equal ones.
+
+#include <vector>
+
+#include "forms/control.h"
+
+namespace forms {
+
+class ListBox : public Control {
+ public:
+  ListBox(Form& form, const ControlDescription& description);
+
+  void add_item(const dos::Text& item) override;
+  // One merge pass over the list: the same result as adding the items one by one.
+  void add_items(std::vector<dos::Text> items) override;
+  void remove_item(long index) override;
+  dos::Text item(long index) const override;
+  std::size_t item_count() const override { return items_.size(); }
+  // The selected item's text, empty when none is selected.
+  dos::Text text() const override;
+  long selected() const { return selected_; }
+  std::size_t top_row() const { return top_row_; }
+
+  void draw(Canvas& canvas, bool focused) const override;
+  bool key(const KeyEvent& key) override;
+  void mouse_press(int row, int column) override;
+  void wheel(int rows) override;
+
+ private:
+  void select(long index);
+
+  std::vector<dos::Text> items_;
+  long selected_ = -1;
+  std::size_t top_row_ = 0;
+};
+
+}  // namespace forms

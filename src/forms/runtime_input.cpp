@@ -1,0 +1,134 @@
+// Keyboard and mouse: keys go to the active form (Tab, access keys, Enter and Esc first,
+// then the focused control); the mouse goes to the window under the pointer. An access
+// key gives its button the focus and presses it, as a click does.
+#include "forms/runtime.h"
+
+namespace forms {
+
+void Runtime::handle_key(const KeyEvent& key) {
+  Form* form = top_visible_form();
+  if (form == nullptr || windows_off_) return;
+  Control* focused = focus_ != nullptr && &focus_->form() == form ? focus_ : nullptr;
+  switch (key.key) {
+    case Key::kTab:
+    case Key::kBackTab:
+      if (Control* next = form->next_in_tab_order(focused, key.key == Key::kBackTab)) {
+        move_focus(next);
+      }
+      return;
+    case Key::kAlt:
+      if (Control* button = form->button_with_access_key(key.ch)) {
+        if (button->can_focus()) move_focus(button);
+        press(*button);
+      }
+      return;
+    case Key::kEsc:
+      if (Control* cancel = form->cancel_button()) {
+        press(*cancel);
+      } else if (focused != nullptr) {
+        focused->key(key);
+      }
+      return;
+    case Key::kEnter:
+      if (focused != nullptr && focused->is_button()) {
+        press(*focused);
+      } else if (focused == nullptr || !focused->key(key)) {
+        if (Control* button = form->default_button()) press(*button);
+      }
+      return;
+    default:
+      if (focused != nullptr && focused->is_button() && key.key == Key::kChar && key.ch == ' ') {
+        press(*focused);
+      } else if (focused != nullptr) {
+        focused->key(key);
+      }
+      return;
+  }
+}
+
+void Runtime::handle_mouse(const MouseEvent& mouse) {
+  if (windows_off_) return;
+  switch (mouse.action) {
+    case MouseAction::kPress: {
+      Form* form = form_at(mouse.row, mouse.column);
+      if (form == nullptr) return;
+      if (modal_form_up() && form->id() != modal_ids_.back()) return;
+      switch (form->part_at(mouse.row, mouse.column)) {
+        case FormPart::kControlBox:
+          close_by_control_box(*form);
+          return;
+        case FormPart::kTitleBar:
+        case FormPart::kSizeGrip: {
+          activate(*form);
+          const bool moving = form->part_at(mouse.row, mouse.column) == FormPart::kTitleBar;
+          drag_ = moving ? Drag::kMove : Drag::kResize;
+          drag_form_id_ = form->id();
+          const Rect window = form->window();
+          drag_row_ = moving ? mouse.row - window.top : 0;
+          drag_column_ = moving ? mouse.column - window.left : 0;
+          return;
+        }
+        case FormPart::kInterior: {
+          Control* control = form->control_at(mouse.row, mouse.column);
+          if (control == nullptr || !control->enabled()) {
+            activate(*form);
+            return;
+          }
+          if (control->can_focus()) {
+            move_focus(control);
+          } else {
+            activate(*form);
+          }
+          const auto [row, column] = form->screen_cell(*control);
+          control->mouse_press(mouse.row - row, mouse.column - column);
+          if (control->is_button()) {
+            pressed_form_id_ = form->id();
+            pressed_index_ = form->index_of(*control);
+          }
+          return;
+        }
+        case FormPart::kFrame:
+        case FormPart::kNone:
+          activate(*form);
+          return;
+      }
+      return;
+    }
+    case MouseAction::kMove: {
+      Form* form = drag_ == Drag::kNone ? nullptr : form_by_id(drag_form_id_);
+      if (form == nullptr) return;
+      const Rect window = form->window();
+      if (drag_ == Drag::kMove) {
+        form->move_to(mouse.row - drag_row_, mouse.column - drag_column_);
+      } else {
+        form->resize(mouse.row - window.top + 1, mouse.column - window.left + 1);
+      }
+      return;
+    }
+    case MouseAction::kRelease: {
+      drag_ = Drag::kNone;
+      Form* form = form_by_id(pressed_form_id_);
+      const int index = pressed_index_;
+      pressed_form_id_ = 0;
+      pressed_index_ = -1;
+      if (form == nullptr || index < 0) return;
+      Control* button = form->controls()[static_cast<std::size_t>(index)].get();
+      if (form_at(mouse.row, mouse.column) == form &&
+          form->control_at(mouse.row, mouse.column) == button) {
+        press(*button);
+      }
+      return;
+    }
+    case MouseAction::kWheelUp:
+    case MouseAction::kWheelDown: {
+      Form* form = form_at(mouse.row, mouse.column);
+      if (form == nullptr || (modal_form_up() && form->id() != modal_ids_.back())) return;
+      if (Control* control = form->control_at(mouse.row, mouse.column)) {
+        control->wheel(mouse.action == MouseAction::kWheelUp ? -3 : 3);
+      }
+      return;
+    }
+  }
+}
+
+}  // namespace forms
