@@ -8,14 +8,21 @@ void HeadlessBackend::present(const CellScreen& screen) {
 }
 
 InputEvent HeadlessBackend::next_event() {
-  if (script_.empty()) {
-    InputEvent end;
-    end.kind = InputEvent::Kind::kTerminate;
-    return end;
+  for (;;) {
+    if (script_.empty()) {
+      InputEvent end;
+      end.kind = InputEvent::Kind::kTerminate;
+      return end;
+    }
+    Step next = std::move(script_.front());
+    script_.pop_front();
+    if (!next.probe) return next.event;
+    next.probe();
   }
-  const InputEvent next = script_.front();
-  script_.pop_front();
-  return next;
+}
+
+void HeadlessBackend::probe(std::function<void()> probe) {
+  script_.push_back(Step{InputEvent{}, std::move(probe)});
 }
 
 void HeadlessBackend::leave_screen() {

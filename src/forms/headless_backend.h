@@ -4,6 +4,7 @@
 // kTerminate (terminate_signal() 0), which ends Runtime::run_until_idle().
 
 #include <deque>
+#include <functional>
 #include <string_view>
 
 #include "forms/backend.h"
@@ -22,7 +23,7 @@ class HeadlessBackend : public Backend {
   void shutdown() override { shut_down_ = true; }
 
   // The script
-  void push(const InputEvent& event) { script_.push_back(event); }
+  void push(const InputEvent& event) { script_.push_back(Step{event, nullptr}); }
   void key(Key key, unsigned char ch = 0);
   // Each byte as a printable key.
   void type(std::string_view bytes);
@@ -30,6 +31,8 @@ class HeadlessBackend : public Backend {
   void mouse(MouseAction action, int row, int column);
   // Press and release on the same cell.
   void click(int row, int column);
+  // Runs the probe when the script reaches this point, e.g. to look at a modal box.
+  void probe(std::function<void()> probe);
   bool script_empty() const { return script_.empty(); }
 
   // What the run time did
@@ -44,7 +47,11 @@ class HeadlessBackend : public Backend {
   bool shut_down() const { return shut_down_; }
 
  private:
-  std::deque<InputEvent> script_;
+  struct Step {
+    InputEvent event;
+    std::function<void()> probe;
+  };
+  std::deque<Step> script_;
   CellScreen screen_;
   bool on_screen_ = true;
   int presents_ = 0;

@@ -91,6 +91,11 @@ void Runtime::message_box(const dos::Text& caption, const dos::Text& text) {
   activate(box);
   wait_modal(id);
   if (Form* still = form_by_id(id)) unload_form(*still);
+  restore_focus(previous);
+  present();
+}
+
+void Runtime::restore_focus(Control* previous) {
   // The focus goes back where it was, unreported, when that control still can take it.
   for (const auto& form : forms_) {
     if (previous != nullptr && form->index_of(*previous) >= 0 && previous->can_focus()) {
@@ -106,6 +111,7 @@ void Runtime::wait_modal(int form_id) {
   while (form_by_id(form_id) != nullptr) {
     present();
     const InputEvent input = backend_.next_event();
+    if (form_by_id(form_id) == nullptr) return;  // the modal state ended meanwhile
     if (input.kind == InputEvent::Kind::kTerminate) end_program(terminate_status());
     handle(input);
   }

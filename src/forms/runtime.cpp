@@ -198,7 +198,7 @@ void Runtime::dispatch(const QueuedEvent& queued) {
   const auto index = static_cast<std::size_t>(queued.control_index);
   const std::string& name =
       queued.control_index < 0 ? form->name() : form->controls()[index]->name();
-  if (logging_) {
+  if (logging_ && form->description().reports_focus) {
     event_log_.push_back(form->name() + "." + name + " " + std::string(event_name(queued.event)));
   }
   if (const EventBinding* binding = form->description().binding(name, queued.event)) {

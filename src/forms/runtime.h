@@ -114,6 +114,7 @@ class Runtime {
   // For tests: a record of every event dispatched, "Form.Control Event".
   void set_event_logging(bool on) { logging_ = on; }
   const std::vector<std::string>& event_log() const { return event_log_; }
+  void clear_event_log() { event_log_.clear(); }
   // Replaces the fatal-error path (dos::fatal_error) for tests.
   void set_fatal_handler(FatalHandler handler) { fatal_ = std::move(handler); }
 
@@ -142,6 +143,7 @@ class Runtime {
   void handle_key(const KeyEvent& key);
   void handle_mouse(const MouseEvent& mouse);
   void wait_modal(int form_id);
+  void restore_focus(Control* previous);
   int terminate_status() const;
 
   Backend& backend_;

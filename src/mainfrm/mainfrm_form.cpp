@@ -1,4 +1,5 @@
-// The description of the main window, Mainfrm. Positions and sizes are in cells; a
+// The description of the main window, Mainfrm: the form's settings, its eleven controls
+// in tab order and its event table. Positions and sizes are in cells; a
 // control's top and left count from the top-left cell inside the frame.
 #include "browse/browse_action.h"
 #include "mainfrm/mainfrm.h"
@@ -45,6 +46,13 @@ ControlSettings aligned(Alignment alignment) {  // no border
   return settings;
 }
 
+ControlSettings centred() {
+  return aligned(Alignment::kCentre);
+}
+ControlSettings right_aligned() {
+  return aligned(Alignment::kRight);
+}
+
 ControlSettings plain() {
   return ControlSettings{};
 }
@@ -65,35 +73,33 @@ forms::FormDescription description() {
   form.frame.sizable = true;
   form.frame.control_box = true;
 
+  // clang-format off
   form.controls = {
-      // name     kind      top left  h   w  tab  tab stop    caption     back fore
-      {"Text2", kTextBox, 1, 15, 1, 54, 0, kTabStop, "", 7, 0, field()},
-      {"Text3", kTextBox, 3, 15, 1, 54, 1, kTabStop, "", 7, 0, field()},
-      {"Command1", kButton, 16, 4, 3, 12, 2, kTabStop, "&Go!", 3, kButtonColour, plain()},
-      {"Command2", kButton, 16, 30, 3, 12, 3, kTabStop, "&Browse", 3, kButtonColour, plain()},
-      {"Command3", kButton, 16, 55, 3, 12, 4, kTabStop, "&Quit", 3, kButtonColour, plain()},
-      {"List1", kListBox, 6, 2, 9, 17, 5, kNoTabStop, "", 7, 0, sorted()},
-      {"Label1", kLabel, 5, 2, 1, 17, 6, kNoTabStop, "Input Files", 3, 15,
-       aligned(Alignment::kCentre)},
-      {"Text1", kTextBox, 6, 24, 9, 45, 7, kNoTabStop, "", 7, 0, description_box()},
-      {"Label2", kLabel, 5, 24, 1, 45, 8, kNoTabStop, "Input File ID", 3, 15,
-       aligned(Alignment::kCentre)},
-      {"Label3", kLabel, 1, 2, 1, 12, 9, kNoTabStop, "File Spec:", 3, 15,
-       aligned(Alignment::kRight)},
-      {"Label4", kLabel, 3, 2, 1, 12, 10, kNoTabStop, "File ID:", 3, 15,
-       aligned(Alignment::kRight)},
+    // name       kind      top left h   w   tab tab stop    caption          back fore           other settings
+    {"Text2",    kTextBox,  1, 15,  1, 54,  0, kTabStop,   "",              7,  0,             field()},
+    {"Text3",    kTextBox,  3, 15,  1, 54,  1, kTabStop,   "",              7,  0,             field()},
+    {"Command1", kButton,  16,  4,  3, 12,  2, kTabStop,   "&Go!",          3,  kButtonColour, plain()},
+    {"Command2", kButton,  16, 30,  3, 12,  3, kTabStop,   "&Browse",       3,  kButtonColour, plain()},
+    {"Command3", kButton,  16, 55,  3, 12,  4, kTabStop,   "&Quit",         3,  kButtonColour, plain()},
+    {"List1",    kListBox,  6,  2,  9, 17,  5, kNoTabStop, "",              7,  0,             sorted()},
+    {"Label1",   kLabel,    5,  2,  1, 17,  6, kNoTabStop, "Input Files",   3, 15,             centred()},
+    {"Text1",    kTextBox,  6, 24,  9, 45,  7, kNoTabStop, "",              7,  0,             description_box()},
+    {"Label2",   kLabel,    5, 24,  1, 45,  8, kNoTabStop, "Input File ID", 3, 15,             centred()},
+    {"Label3",   kLabel,    1,  2,  1, 12,  9, kNoTabStop, "File Spec:",    3, 15,             right_aligned()},
+    {"Label4",   kLabel,    3,  2,  1, 12, 10, kNoTabStop, "File ID:",      3, 15,             right_aligned()},
   };
 
   form.events = {
-      // control   event             handler name        action
-      {"Text2", Event::kGotFocus, "Text2_GotFocus", text2_got_focus},
-      {"Text3", Event::kGotFocus, "Text3_GotFocus", text3_got_focus},
-      {"Text2", Event::kLostFocus, "Text2_LostFocus", fill_archive_list},
-      {"Command1", Event::kGotFocus, "Command1_GotFocus", load_descriptions},
-      {"Command1", Event::kClick, "Command1_Click", run_batch},
-      {"Command2", Event::kClick, "Command2_Click", browse::browse_pressed},
-      {"Command3", Event::kClick, "Command3_Click", quit},
+    // control    event               handler name          action
+    {"Text2",    Event::kGotFocus,  "Text2_GotFocus",    text2_got_focus},
+    {"Text3",    Event::kGotFocus,  "Text3_GotFocus",    text3_got_focus},
+    {"Text2",    Event::kLostFocus, "Text2_LostFocus",   fill_archive_list},
+    {"Command1", Event::kGotFocus,  "Command1_GotFocus", load_descriptions},
+    {"Command1", Event::kClick,     "Command1_Click",    run_batch},
+    {"Command2", Event::kClick,     "Command2_Click",    browse::browse_pressed},
+    {"Command3", Event::kClick,     "Command3_Click",    quit},
   };
+  // clang-format on
   return form;
 }
 
