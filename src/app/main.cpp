@@ -1,6 +1,7 @@
 // The start module: the environment as DOS leaves it at boot, the main window, and the
 // forms run time's loop until the program ends.
 #include "app/startup.h"
+#include "dos/fatal.h"
 #include "forms/process_hooks.h"
 #include "forms/terminal/terminal_backend.h"
 
