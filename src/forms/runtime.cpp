@@ -1,6 +1,7 @@
 #include "forms/runtime.h"
 
 #include <algorithm>
+#include <ranges>
 
 #include "dos/fatal.h"
 
@@ -35,7 +36,8 @@ Runtime::Runtime(Backend& backend) : backend_(backend), fatal_(dos::fatal_error)
 Runtime::~Runtime() = default;
 
 void Runtime::register_form(FormDescription description) {
-  std::erase_if(registry_, [&](const auto& d) { return same_name(d->name, description.name); });
+  // A later description of the same name wins; the earlier one stays alive for a form
+  // loaded from it.
   registry_.push_back(std::make_unique<const FormDescription>(std::move(description)));
 }
 
@@ -55,9 +57,9 @@ Form* Runtime::form_by_id(int id) const {
 
 Form& Runtime::load(std::string_view form) {
   if (Form* loaded = loaded_form(form)) return *loaded;
-  const auto found = std::ranges::find_if(
-      registry_, [&](const auto& description) { return same_name(description->name, form); });
-  if (found == registry_.end()) no_such_control();
+  const auto found = std::ranges::find_if(registry_ | std::views::reverse,
+                                          [&](const auto& d) { return same_name(d->name, form); });
+  if (found == std::ranges::end(registry_ | std::views::reverse)) no_such_control();
   // A new form goes under the others: it is hidden until shown.
   forms_.insert(forms_.begin(), std::make_unique<Form>(*this, **found, next_form_id_++));
   Form& created = *forms_.front();
