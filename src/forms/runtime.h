@@ -6,6 +6,9 @@
 // lost-focus event and the new one's gained-focus event are queued, and their handlers run
 // in that order once the running handler has ended. When the windows come back after
 // show_all_windows() the focus returns to the control that had it without any event.
+// An access key (Alt+letter) gives its button the focus and presses it, as a click does;
+// Esc presses the cancel button without moving the focus. Termination by a signal ends
+// the loop with status 128 + signal, the end of the input with status 1.
 
 #include <deque>
 #include <functional>
