@@ -52,7 +52,7 @@ TEST_F(Canonical, RulesAndRefusals) {
       {"\\a.", "C:\\A"},
       {"\\a b.c", "C:\\A B.C"},
       {"\\a .zip", "C:\\A.ZIP"},  // blanks before the "." are padding
-      {"\\abcdefgh  x", "C:\\ABCDEFGH"},
+      {"\\abcdefgh    x", "C:\\ABCDEFGH"},
       {"\\x~1.\x8E", "C:\\X~1.\x8E"},
       {" a.zip", nullptr, 64},
       {"\\arc\\ a.zip", nullptr, 64},
