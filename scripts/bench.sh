@@ -8,3 +8,4 @@ cmake --build "$root/build-bench" -j "$(nproc)"
 bench="$root/build-bench/bench"
 
 "$bench/dos_search_bench"
+"$bench/terminal_bench"
