@@ -1,0 +1,136 @@
+#include "dos/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "dos/error.h"
+#include "dos/host_errors.h"
+#include "dos/path.h"
+
+namespace dos {
+
+namespace {
+
+// Refusals of writing after which reading alone is tried.
+bool write_refused(int errno_value) {
+  return errno_value == EACCES || errno_value == EPERM || errno_value == EROFS ||
+         errno_value == ETXTBSY;
+}
+
+std::filesystem::path host_file_path(const Text& name, const Machine& on) {
+  const Text full = canonicalize(name, on);
+  if (full.view().find_first_of("*?") != std::string_view::npos) raise(ErrorCode::kBadFileName);
+  return host_path(full, on);
+}
+
+// Opens without waiting for a writer of a pipe, then leaves the descriptor blocking.
+int open_file(const std::filesystem::path& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+  if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+// Raises 75 unless fd is a plain file; closes it then.
+void require_plain_file(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) return;
+  ::close(fd);
+  raise(ErrorCode::kPathFileAccessError);
+}
+
+}  // namespace
+
+File File::open(const Text& name, IfMissing if_missing, const Machine& on) {
+  const std::filesystem::path path = host_file_path(name, on);
+  const int create = if_missing == IfMissing::kCreate ? O_CREAT : 0;
+  bool read_only = false;
+  int fd = open_file(path, O_RDWR | create);
+  if (fd < 0 && write_refused(errno)) {
+    const int refusal = errno;
+    fd = open_file(path, O_RDONLY);
+    read_only = true;
+    // A file that cannot be created in a folder the user may not write: the refusal counts.
+    if (fd < 0 && errno == ENOENT) errno = refusal;
+  }
+  if (fd < 0) raise_host_error(errno);
+  require_plain_file(fd);
+  return File(fd, read_only, path);
+}
+
+File::File(File&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      read_only_(other.read_only_),
+      host_path_(std::move(other.host_path_)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+    read_only_ = other.read_only_;
+    host_path_ = std::move(other.host_path_);
+  }
+  return *this;
+}
+
+File::~File() {
+  close();
+}
+
+void File::close() {
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+}
+
+off_t File::length() const {
+  if (fd_ < 0) raise(ErrorCode::kBadFileNameOrNumber);
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0) raise_host_error(errno);
+  return status.st_size;
+}
+
+Text File::read(off_t position, std::size_t count) const {
+  if (fd_ < 0) raise(ErrorCode::kBadFileNameOrNumber);
+  if (position < 1 || count > kTextMax) raise(ErrorCode::kIllegalFunctionCall);
+  std::string window(count, '\0');
+  std::size_t filled = 0;
+  while (filled < count) {  // one read for a plain file; more only if the host splits it
+    const ssize_t got = ::pread(fd_, window.data() + filled, count - filled,
+                                position - 1 + static_cast<off_t>(filled));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) raise_host_error(errno);
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  return Text(window);
+}
+
+void File::write(off_t position, const Text& bytes) {
+  if (fd_ < 0) raise(ErrorCode::kBadFileNameOrNumber);
+  if (position < 1) raise(ErrorCode::kIllegalFunctionCall);
+  if (bytes.empty()) return;
+  if (read_only_) raise(ErrorCode::kPathFileAccessError);
+  const std::string& data = bytes.bytes();
+  std::size_t written = 0;
+  while (written < data.size()) {
+    const ssize_t put = ::pwrite(fd_, data.data() + written, data.size() - written,
+                                 position - 1 + static_cast<off_t>(written));
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) raise_host_error(errno);
+    if (put == 0) raise(ErrorCode::kDiskFull);
+    written += static_cast<std::size_t>(put);
+  }
+}
+
+void create_empty(const Text& name, const Machine& on) {
+  const std::filesystem::path path = host_file_path(name, on);
+  const int fd = open_file(path, O_WRONLY | O_CREAT | O_TRUNC);
+  if (fd < 0) raise_host_error(errno);
+  require_plain_file(fd);
+  ::close(fd);
+}
+
+}  // namespace dos

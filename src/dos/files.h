@@ -1,0 +1,64 @@
+#pragma once
+// The file services: one open file of raw bytes, shared with other programs (no locks),
+// closed when the object goes.
+//
+// Every name is canonicalised first (64, 68) and names holding "*" or "?" are refused (64).
+// A missing folder on the way raises 76. A missing file in an existing folder is created
+// empty only when the caller asks for it (IfMissing::kCreate); with IfMissing::kFail it
+// raises 76 "Path not found", like any other part of the path that does not exist. A
+// created file gets its DOS name as its host name. A folder, a device or anything else
+// that is not a plain file raises 75. Host failures go through the host error table.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <filesystem>
+
+#include "dos/machine.h"
+#include "dos/text.h"
+
+namespace dos {
+
+enum class IfMissing { kCreate, kFail };
+
+class File {
+ public:
+  // Opens for reading and writing; when that is refused but reading alone is allowed, for
+  // reading only.
+  static File open(const Text& name, IfMissing if_missing, const Machine& on = machine());
+
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  bool is_open() const { return fd_ >= 0; }
+  bool read_only() const { return read_only_; }
+  const std::filesystem::path& host_path() const { return host_path_; }
+
+  // The length in bytes.
+  off_t length() const;
+  // count bytes from the 1-based position; past the end of the file the window is NUL
+  // characters. A position below 1 or a count above the text limit raises 5.
+  Text read(off_t position, std::size_t count) const;
+  // Writes every byte of bytes at the 1-based position; the file is not cut. An empty
+  // text writes nothing. A full disk raises 61; a file opened for reading only raises 75.
+  void write(off_t position, const Text& bytes);
+  // Closes the file; closing a closed file does nothing.
+  void close();
+
+ private:
+  File(int fd, bool read_only, std::filesystem::path host_path)
+      : fd_(fd), read_only_(read_only), host_path_(std::move(host_path)) {}
+
+  int fd_ = -1;
+  bool read_only_ = false;
+  std::filesystem::path host_path_;
+};
+
+// Opens the file for output and closes it again: it exists afterwards with length 0,
+// created when missing, cut when it held bytes.
+void create_empty(const Text& name, const Machine& on = machine());
+
+}  // namespace dos

@@ -1,0 +1,72 @@
+#include "dos/search.h"
+
+#include <system_error>
+
+#include "dos/error.h"
+#include "dos/names.h"
+#include "dos/path.h"
+#include "dos/pattern.h"
+
+namespace dos {
+
+namespace {
+
+constexpr std::string_view kEveryName = "*.*";
+
+bool is_plain_file(const Entry& entry) {
+  return entry.kind == EntryKind::kFile && !entry.hidden;
+}
+
+}  // namespace
+
+Text FileSearch::first(const Text& specification, const Machine& on) {
+  matches_.clear();
+  next_ = 0;
+  const Text full = canonicalize(specification, on);
+  const FullPathParts parts = split_full_path(full);
+  const std::string_view pattern = parts.name.empty() ? kEveryName : parts.name.view();
+  std::filesystem::path folder;
+  try {
+    folder = host_folder(parts.directory, on);
+  } catch (const RuntimeError& error) {
+    if (!error.is(ErrorCode::kPathNotFound)) throw;
+    return Text();
+  }
+  for (Entry& entry : list_folder(folder, Detail::kTypes)) {
+    if (is_plain_file(entry) && matches_pattern(pattern, entry.dos_name.view())) {
+      matches_.push_back(std::move(entry.dos_name));
+    }
+  }
+  return next();
+}
+
+Text FileSearch::next() {
+  if (next_ >= matches_.size()) return Text();
+  return matches_[next_++];
+}
+
+std::vector<Entry> list_directory(const Text& folder, const Machine& on) {
+  const std::filesystem::path host = host_path(folder, on);
+  std::error_code error;
+  if (!std::filesystem::is_directory(host, error)) raise(ErrorCode::kPathNotFound);
+  return list_folder(host);
+}
+
+namespace {
+
+FileSearch& process_search() {
+  static FileSearch search;
+  return search;
+}
+
+}  // namespace
+
+Text first_match(const Text& specification) {
+  return process_search().first(specification);
+}
+
+Text next_match() {
+  return process_search().next();
+}
+
+}  // namespace dos

@@ -1,0 +1,43 @@
+#pragma once
+// The file search: the plain files of one folder that match a DOS file specification,
+// reported one at a time as DOS names in capitals ("A.ZIP").
+//
+// The specification is canonicalised (64, 68 raised). When the full path ends in "\" (a
+// drive or folder alone, or blanks only) every file matches, as with "*.*". Only plain
+// files are found, read-only ones included; hidden files, system files and folders never.
+// A missing folder on the way, or one that cannot be read, gives no match, not a failure.
+// The folder is read once, when the search begins; the matches are taken from that one
+// reading in the folder's order.
+
+#include <cstddef>
+#include <vector>
+
+#include "dos/machine.h"
+#include "dos/names.h"
+#include "dos/text.h"
+
+namespace dos {
+
+class FileSearch {
+ public:
+  // Begins a new search; the first matching name, empty when none matches.
+  Text first(const Text& specification, const Machine& on = machine());
+  // The next matching name of the search, empty when no more match.
+  Text next();
+
+ private:
+  std::vector<Text> matches_;
+  std::size_t next_ = 0;
+};
+
+// The one search of the process: each first_match replaces the search before it.
+Text first_match(const Text& specification);
+Text next_match();
+
+// Every entry of a DOS folder ("C:\ARC" or "C:\ARC\") with its DOS name and attributes, in
+// the folder's order: folders, hidden and system entries included. Raises 64 and 68 as
+// canonicalisation does and 76 when the folder does not exist; a folder that cannot be read
+// gives no entries.
+std::vector<Entry> list_directory(const Text& folder, const Machine& on = machine());
+
+}  // namespace dos
