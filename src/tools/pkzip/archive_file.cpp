@@ -1,7 +1,9 @@
 #include "tools/pkzip/archive_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <random>
 #include <string>
 #include <system_error>
@@ -19,6 +21,7 @@ constexpr std::size_t kTempRandomSize = 6;
 constexpr std::string_view kTempAlphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr int kTempAttempts = 100;
+constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 
 std::string temp_prefix(const std::filesystem::path& target) {
   return "." + target.filename().string() + std::string(kTempInfix);
@@ -99,12 +102,8 @@ zip_int64_t ArchiveFile::handle(void* data, zip_uint64_t length, zip_source_cmd_
     case ZIP_SOURCE_OPEN:
       read_position_ = 0;
       return 0;
-    case ZIP_SOURCE_READ: {
-      const ssize_t got = pread(read_fd_, data, length, static_cast<off_t>(read_position_));
-      if (got < 0) return fail(ZIP_ER_READ, errno);
-      read_position_ += static_cast<zip_uint64_t>(got);
-      return got;
-    }
+    case ZIP_SOURCE_READ:
+      return read(data, length);
     case ZIP_SOURCE_CLOSE:
       return 0;
     case ZIP_SOURCE_STAT: {
@@ -136,13 +135,14 @@ zip_int64_t ArchiveFile::handle(void* data, zip_uint64_t length, zip_source_cmd_
       return write(data, length);
     case ZIP_SOURCE_SEEK_WRITE: {
       auto* seek = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &error_);
-      if (seek == nullptr) return -1;
+      if (seek == nullptr || !flush_writes()) return -1;
       if (lseek(write_fd_, static_cast<off_t>(seek->offset), seek->whence) < 0) {
         return fail(ZIP_ER_SEEK, errno);
       }
       return 0;
     }
     case ZIP_SOURCE_TELL_WRITE: {
+      if (!flush_writes()) return -1;
       const off_t position = lseek(write_fd_, 0, SEEK_CUR);
       if (position < 0) return fail(ZIP_ER_TELL, errno);
       return position;
@@ -187,22 +187,53 @@ zip_int64_t ArchiveFile::begin_write() {
   return fail(ZIP_ER_TMPOPEN, EEXIST);
 }
 
+zip_int64_t ArchiveFile::read(void* data, zip_uint64_t length) {
+  const zip_uint64_t buffer_end = read_buffer_offset_ + read_buffer_.size();
+  if (read_position_ < read_buffer_offset_ || read_position_ + length > buffer_end) {
+    read_buffer_.resize(std::max<std::size_t>(kBufferSize, length));
+    const ssize_t got = pread(read_fd_, read_buffer_.data(), read_buffer_.size(),
+                              static_cast<off_t>(read_position_));
+    if (got < 0) {
+      read_buffer_.clear();
+      return fail(ZIP_ER_READ, errno);
+    }
+    read_buffer_.resize(static_cast<std::size_t>(got));
+    read_buffer_offset_ = read_position_;
+  }
+  const zip_uint64_t available = read_buffer_offset_ + read_buffer_.size() - read_position_;
+  const zip_uint64_t count = std::min(length, available);
+  std::memcpy(data, read_buffer_.data() + (read_position_ - read_buffer_offset_), count);
+  read_position_ += count;
+  return static_cast<zip_int64_t>(count);
+}
+
 zip_int64_t ArchiveFile::write(const void* data, zip_uint64_t length) {
   const auto* bytes = static_cast<const unsigned char*>(data);
-  zip_uint64_t done = 0;
-  while (done < length) {
-    const ssize_t put = ::write(write_fd_, bytes + done, length - done);
+  write_buffer_.insert(write_buffer_.end(), bytes, bytes + length);
+  if (write_buffer_.size() >= kBufferSize && !flush_writes()) return -1;
+  return static_cast<zip_int64_t>(length);
+}
+
+bool ArchiveFile::flush_writes() {
+  std::size_t done = 0;
+  while (done < write_buffer_.size()) {
+    const ssize_t put =
+        ::write(write_fd_, write_buffer_.data() + done, write_buffer_.size() - done);
     if (put < 0) {
       if (errno == EINTR) continue;
       write_errno_ = errno;
-      return fail(ZIP_ER_WRITE, errno);
+      write_buffer_.clear();
+      fail(ZIP_ER_WRITE, errno);
+      return false;
     }
-    done += static_cast<zip_uint64_t>(put);
+    done += static_cast<std::size_t>(put);
   }
-  return static_cast<zip_int64_t>(done);
+  write_buffer_.clear();
+  return true;
 }
 
 zip_int64_t ArchiveFile::commit_write() {
+  if (!flush_writes()) return -1;
   const mode_t mode = exists() ? static_cast<mode_t>(status_.st_mode & 07777) : new_file_mode();
   if (fchmod(write_fd_, mode) != 0 || fsync(write_fd_) != 0) {
     write_errno_ = errno;
@@ -223,6 +254,7 @@ zip_int64_t ArchiveFile::commit_write() {
 }
 
 void ArchiveFile::discard_temp() {
+  write_buffer_.clear();
   if (write_fd_ < 0) return;
   if (!temp_.empty()) unlink(temp_.c_str());
   close(write_fd_);

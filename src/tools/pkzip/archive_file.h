@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 namespace pkzip {
 
@@ -40,7 +41,9 @@ class ArchiveFile {
   zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command);
   zip_int64_t fail(int zip_code, int system_code);
   zip_int64_t begin_write();
+  zip_int64_t read(void* data, zip_uint64_t length);
   zip_int64_t write(const void* data, zip_uint64_t length);
+  bool flush_writes();
   zip_int64_t commit_write();
   void discard_temp();
 
@@ -48,6 +51,10 @@ class ArchiveFile {
   int read_fd_ = -1;
   struct stat status_ {};
   zip_uint64_t read_position_ = 0;
+  // libzip moves data in small pieces; both directions go through a large buffer.
+  std::vector<unsigned char> read_buffer_;
+  zip_uint64_t read_buffer_offset_ = 0;
+  std::vector<unsigned char> write_buffer_;
   int write_fd_ = -1;
   std::filesystem::path temp_;
   int write_errno_ = 0;
