@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <utility>
 
 #include "dos/machine.h"
 #include "dos/text.h"

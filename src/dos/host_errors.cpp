@@ -9,7 +9,7 @@ namespace dos {
 
 namespace {
 
-constexpr std::array<std::pair<int, ErrorCode>, 18> kHostErrors{{
+constexpr std::array<std::pair<int, ErrorCode>, 17> kHostErrors{{
     {ENOENT, ErrorCode::kPathNotFound},
     {ENOTDIR, ErrorCode::kPathNotFound},
     {ENAMETOOLONG, ErrorCode::kPathNotFound},
@@ -27,7 +27,6 @@ constexpr std::array<std::pair<int, ErrorCode>, 18> kHostErrors{{
     {EMFILE, ErrorCode::kTooManyFiles},
     {ENFILE, ErrorCode::kTooManyFiles},
     {ENOMEM, ErrorCode::kOutOfMemory},
-    {EAGAIN, ErrorCode::kPermissionDenied},  // same value as EWOULDBLOCK on Linux
 }};
 
 }  // namespace

@@ -57,8 +57,12 @@ std::string dos_component(std::string_view part) {
   }
   if (base.size() > 8) base.resize(8);  // a base followed by "." keeps 8 characters
   if (extension.size() > 3) extension.resize(3);
+  // Blanks at the end of the base or the extension are padding, not part of the name.
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  while (!extension.empty() && extension.back() == ' ') extension.pop_back();
   std::string out = base;
   if (!extension.empty()) out += "." + extension;
+  if (out.empty()) raise(ErrorCode::kBadFileName);  // only dots and blanks
   for (char& c : out) c = to_capital(c);
   return out;
 }

@@ -7,11 +7,21 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <string_view>
 
 #include "dos/error.h"
 #include "dos/machine.h"
+
+namespace dos {
+
+// Texts in test messages.
+inline void PrintTo(const Text& text, std::ostream* out) {
+  *out << '"' << text.view() << '"';
+}
+
+}  // namespace dos
 
 namespace dos::testing {
 

@@ -27,11 +27,10 @@ namespace forms {
 namespace {
 
 constexpr int kEscapeDelay_ms = 25;
-constexpr mmask_t kMouseEvents = ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION;
-// Curses switches on click reports and the SGR encoding itself; reports of motion while a
-// button is down (for dragging) are ours to switch.
-constexpr std::string_view kDragReportsOn = "\x1b[?1002h";
-constexpr std::string_view kDragReportsOff = "\x1b[?1002l";
+// Reports of presses, releases and motion while a button is down (for dragging), in the SGR
+// encoding; curses does not see them as mouse input (the decoder reads them).
+constexpr std::string_view kMouseReportsOn = "\x1b[?1002h\x1b[?1006h";
+constexpr std::string_view kMouseReportsOff = "\x1b[?1006l\x1b[?1002l";
 constexpr std::string_view kClearAndHome = "\x1b[H\x1b[2J";
 
 void write_terminal(std::string_view bytes) {
@@ -73,7 +72,6 @@ class TerminalBackend final : public Backend {
     nodelay(stdscr, TRUE);
     typeahead(-1);  // never cut a screen update short because keys are waiting
     palette_.init();
-    mouseinterval(0);
     mouse_on();
     g_active = this;
     static const bool registered = std::atexit(restore_at_exit) == 0;
@@ -161,15 +159,11 @@ class TerminalBackend final : public Backend {
 
  private:
   void mouse_on() {
-    mousemask(kMouseEvents, nullptr);
-    doupdate();  // sends what curses queued, so that our report mode comes after it
-    write_terminal(kDragReportsOn);
+    doupdate();  // sends what curses has queued first
+    write_terminal(kMouseReportsOn);
   }
 
-  void mouse_off() {
-    write_terminal(kDragReportsOff);
-    mousemask(0, nullptr);
-  }
+  void mouse_off() { write_terminal(kMouseReportsOff); }
 
   void take_down() {
     mouse_off();
@@ -226,14 +220,7 @@ class TerminalBackend final : public Backend {
       wint_t code = 0;
       const int status = wget_wch(stdscr, &code);
       if (status == ERR) break;
-      RawInput item;
-      item.function_key = status == KEY_CODE_YES;
-      item.code = code;
-      if (item.function_key && code == static_cast<wint_t>(KEY_MOUSE) &&
-          getmouse(&item.mouse) != OK) {
-        continue;
-      }
-      items.push_back(item);
+      items.push_back(RawInput{status == KEY_CODE_YES, code});
     }
     decoder_.decode(items, InputDecoder::Clock::now(), pending_);
     return !items.empty();

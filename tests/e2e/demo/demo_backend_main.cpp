@@ -1,14 +1,19 @@
 // A small program on the terminal backend for the end-to-end tests: it shows text, colours
 // and control-character glyphs, writes a description of every event it gets on row 4 and
-// counts them on row 5. q ends it; l hands the terminal back until a line is typed.
+// counts them on row 5; rows 8 to 19 keep the last twelve, the newest at the bottom.
+// q ends it; l hands the terminal back until a line is typed.
 #include <unistd.h>
 
 #include <array>
+#include <deque>
 #include <string>
 
 #include "forms/terminal/terminal_backend.h"
 
 namespace {
+
+constexpr int kHistoryTop = 8;
+constexpr int kHistoryRows = 12;
 
 constexpr std::array<const char*, 17> kKeyNames = {
     "char", "alt", "tab",  "backtab", "enter", "esc",  "backspace", "delete",  "insert",
@@ -64,6 +69,7 @@ int main() {
   auto backend = forms::make_terminal_backend();
   forms::CellScreen screen = initial_screen();
   int count = 0;
+  std::deque<std::string> history;
   backend->present(screen);
   for (;;) {
     const forms::InputEvent event = backend->next_event();
@@ -87,9 +93,15 @@ int main() {
       }
       if (event.key.ch == 'b') backend->bell();
     }
+    history.push_back(describe(event));
+    if (history.size() > static_cast<std::size_t>(kHistoryRows)) history.pop_front();
     screen.fill(4, 0, 2, forms::kScreenColumns, forms::Cell{});
-    screen.put_text(4, 0, "last: " + describe(event), 7, 0);
+    screen.put_text(4, 0, "last: " + history.back(), 7, 0);
     screen.put_text(5, 0, "count: " + std::to_string(++count), 7, 0);
+    screen.fill(kHistoryTop, 0, kHistoryRows, forms::kScreenColumns, forms::Cell{});
+    for (std::size_t i = 0; i < history.size(); ++i) {
+      screen.put_text(kHistoryTop + static_cast<int>(i), 0, history[i], 7, 0);
+    }
     backend->present(screen);
   }
 }

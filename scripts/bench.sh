@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release into build-bench and runs each; every one prints its
+# figure as a ratio to a reference run in the same invocation.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cmake -S "$root" -B "$root/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLET_TESTS=OFF >/dev/null
+cmake --build "$root/build-bench" -j "$(nproc)"
+bench="$root/build-bench/bench"
+
+"$bench/dos_search_bench"
+"$bench/terminal_bench"
+"$bench/archiver_bench"
