@@ -9,3 +9,4 @@ bench="$root/build-bench/bench"
 
 "$bench/dos_search_bench"
 "$bench/terminal_bench"
+"$bench/archiver_bench"

@@ -1,0 +1,132 @@
+#include "dos/command.h"
+
+#include <cerrno>
+#include <csignal>
+#include <string_view>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "dos/error.h"
+#include "dos/path.h"
+
+namespace dos {
+
+namespace {
+
+constexpr std::string_view kComspec = "COMSPEC=";
+
+// Ignores SIGINT and SIGQUIT for as long as it lives, as a parent waiting for a child does.
+class IgnoreInterrupts {
+ public:
+  IgnoreInterrupts() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &saved_int_);
+    sigaction(SIGQUIT, &ignore, &saved_quit_);
+  }
+  ~IgnoreInterrupts() {
+    sigaction(SIGINT, &saved_int_, nullptr);
+    sigaction(SIGQUIT, &saved_quit_, nullptr);
+  }
+  IgnoreInterrupts(const IgnoreInterrupts&) = delete;
+  IgnoreInterrupts& operator=(const IgnoreInterrupts&) = delete;
+
+ private:
+  struct sigaction saved_int_ {};
+  struct sigaction saved_quit_ {};
+};
+
+class SpawnAttributes {
+ public:
+  SpawnAttributes() {
+    posix_spawnattr_init(&attributes_);
+    sigset_t defaults{};
+    sigfillset(&defaults);
+    sigdelset(&defaults, SIGKILL);
+    sigdelset(&defaults, SIGSTOP);
+    sigset_t mask{};
+    sigemptyset(&mask);
+    posix_spawnattr_setsigdefault(&attributes_, &defaults);
+    posix_spawnattr_setsigmask(&attributes_, &mask);
+    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  }
+  ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+
+  const posix_spawnattr_t* get() const { return &attributes_; }
+
+ private:
+  posix_spawnattr_t attributes_{};
+};
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+  std::vector<char*> result;
+  result.reserve(strings.size() + 1);
+  for (std::string& entry : strings) result.push_back(entry.data());
+  result.push_back(nullptr);
+  return result;
+}
+
+int wait_for(pid_t child) {
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return 127;
+  }
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+ProgramRun run_host_program(const std::filesystem::path& program,
+                            const std::vector<std::string>& arguments,
+                            const std::vector<std::string>& environment) {
+  std::vector<std::string> argv_strings{program.string()};
+  argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> env_strings = environment;
+  std::vector<char*> argv = pointers(argv_strings);
+  std::vector<char*> envp = pointers(env_strings);
+
+  const SpawnAttributes attributes;
+  const IgnoreInterrupts ignore;
+  pid_t child = 0;
+  const int error = posix_spawn(&child, argv_strings.front().c_str(), nullptr, attributes.get(),
+                                argv.data(), envp.data());
+  if (error != 0) return ProgramRun{.start_error = error, .exit_status = 0};
+  return ProgramRun{.start_error = 0, .exit_status = wait_for(child)};
+}
+
+std::filesystem::path interpreter_path(const std::vector<std::string>& environment,
+                                       const Machine& on) {
+  for (const std::string& entry : environment) {
+    if (entry.starts_with(kComspec)) return host_path(Text(entry.substr(kComspec.size())), on);
+  }
+  return host_path(Text("\\COMMAND.COM"), on);
+}
+
+void run_command_line(const Text& command_line, const std::vector<std::string>& environment,
+                      const Machine& on) {
+  // A host argument ends at a NUL byte, so a line holding one cannot be passed whole.
+  if (command_line.size() > kCommandLineMax ||
+      command_line.view().find('\0') != std::string_view::npos) {
+    raise(ErrorCode::kIllegalFunctionCall);
+  }
+  std::filesystem::path interpreter;
+  try {
+    interpreter = interpreter_path(environment, on);
+  } catch (const RuntimeError&) {
+    raise(ErrorCode::kIllegalFunctionCall);
+  }
+  const ProgramRun run = run_host_program(interpreter, {"/C", command_line.bytes()}, environment);
+  if (run.start_error == ENOMEM || run.start_error == EAGAIN) raise(ErrorCode::kOutOfMemory);
+  if (run.start_error != 0) raise(ErrorCode::kIllegalFunctionCall);
+}
+
+void run_command_line(const Text& command_line) {
+  run_command_line(command_line, process_environment(), machine());
+}
+
+}  // namespace dos

@@ -1,0 +1,43 @@
+#pragma once
+// Running a command line through the command interpreter, and starting a host program and
+// waiting for it, which the interpreter itself also uses.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dos/machine.h"
+#include "dos/text.h"
+
+namespace dos {
+
+inline constexpr std::size_t kCommandLineMax = 124;
+
+// Runs command_line through the command interpreter and waits until it ends. The
+// interpreter is the program named by the first environment entry beginning with the exact
+// bytes "COMSPEC=" (the rest is its DOS path), else \COMMAND.COM of the current drive; it
+// gets the arguments "/C" and the command line, the host working directory and the
+// environment. Its exit status is not looked at. Raises 5 "Illegal function call" for a
+// line longer than kCommandLineMax (nothing runs) or an interpreter that cannot start, and 7
+// "Out of memory" when the host lacks the memory or processes to start it.
+void run_command_line(const Text& command_line);
+void run_command_line(const Text& command_line, const std::vector<std::string>& environment,
+                      const Machine& on);
+
+// The host path of the interpreter named by an environment (see run_command_line).
+std::filesystem::path interpreter_path(const std::vector<std::string>& environment,
+                                       const Machine& on);
+
+struct ProgramRun {
+  int start_error = 0;  // errno when the program did not start, else 0
+  int exit_status = 0;  // its exit status, 128 + the signal when a signal ended it
+};
+
+// Starts a host program (no shell) with argv {program, arguments...} and environment, and
+// waits for it. The caller ignores SIGINT and SIGQUIT until it ends; the program starts with
+// default signal dispositions and no blocked signal.
+ProgramRun run_host_program(const std::filesystem::path& program,
+                            const std::vector<std::string>& arguments,
+                            const std::vector<std::string>& environment);
+
+}  // namespace dos

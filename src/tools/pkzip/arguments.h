@@ -1,0 +1,31 @@
+#pragma once
+// The archiver's command line: switches (either case) first, then the archive, then the
+// files to put into it.
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "dos/text.h"
+
+namespace pkzip {
+
+enum class Mode {
+  kAdd,     // every named file goes in, replacing a held copy
+  kUpdate,  // a held copy is replaced only by a newer file
+};
+
+struct Request {
+  Mode mode = Mode::kAdd;
+  dos::Text archive;  // with ".ZIP" added when the name has no extension
+  std::vector<dos::Text> files;
+};
+
+struct UsageError {
+  std::string message;
+};
+
+std::variant<Request, UsageError> parse_arguments(const std::vector<std::string_view>& arguments);
+
+}  // namespace pkzip

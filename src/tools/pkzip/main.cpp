@@ -1,0 +1,42 @@
+// PKZIP.EXE: the archiver. "PKZIP -U archive file..." adds the files an archive lacks and
+// replaces held copies by newer files; -A (the default) replaces them always.
+#include <csignal>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "tools/pkzip/arguments.h"
+#include "tools/pkzip/update.h"
+
+namespace {
+
+constexpr std::string_view kBanner = "PKZIP  DOS archive utility of Quillet (on libzip)";
+constexpr std::string_view kUsage = "Usage: PKZIP [-A | -U] archive[.ZIP] file...";
+
+void say(std::FILE* stream, std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stream);
+  std::fputc('\n', stream);
+  std::fflush(stream);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A file size limit then fails the write, like a full disk, instead of ending the run.
+  std::signal(SIGXFSZ, SIG_IGN);
+  say(stdout, kBanner);
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const auto parsed = pkzip::parse_arguments(arguments);
+  if (const auto* usage = std::get_if<pkzip::UsageError>(&parsed)) {
+    say(stderr, "PKZIP: " + usage->message);
+    say(stderr, kUsage);
+    return pkzip::exit_status(pkzip::FailureKind::kUsage);
+  }
+  const auto failure = pkzip::run_update(std::get<pkzip::Request>(parsed),
+                                         [](std::string_view line) { say(stdout, line); });
+  if (failure) {
+    say(stderr, "PKZIP: " + failure->message);
+    return pkzip::exit_status(failure->kind);
+  }
+  return 0;
+}

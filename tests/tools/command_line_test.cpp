@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "dos/command.h"
+#include "dos/error.h"
+#include "scratch.h"
+
+namespace {
+
+using tools_test::read_file;
+using tools_test::ScratchFolder;
+using tools_test::write_file;
+
+// The words a recorded run left: the working directory, then argv.
+std::vector<std::string> recorded(const std::filesystem::path& file) {
+  const std::string bytes = read_file(file);
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  for (std::size_t end = bytes.find('\0'); end != std::string::npos;
+       end = bytes.find('\0', start)) {
+    words.push_back(bytes.substr(start, end - start));
+    start = end + 1;
+  }
+  words.push_back(bytes.substr(start));  // the signal line
+  return words;
+}
+
+// Drive X: is a scratch folder whose SUB folder is the current directory, of the machine and
+// of the process, while a test runs.
+class RunCommandLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(x_ / "sub");
+    std::filesystem::copy_file(QUILLET_RECORD_ARGS, x_ / "REC.COM");
+    std::filesystem::copy_file(QUILLET_RECORD_ARGS, x_ / "COMMAND.COM");
+    std::filesystem::copy_file(QUILLET_RECORD_ARGS, x_ / "sub" / "COMMAND.COM");
+    write_file(x_ / "TEXT.COM", "not a program\n");
+    std::filesystem::permissions(x_ / "TEXT.COM", std::filesystem::perms::owner_all);
+    saved_directory_ = std::filesystem::current_path();
+    std::filesystem::current_path(x_ / "sub");
+  }
+  void TearDown() override { std::filesystem::current_path(saved_directory_); }
+
+  std::vector<std::string> environment(std::vector<std::string> extra) const {
+    extra.insert(extra.begin(), {"DOSDRIVE_X=" + x_.path().string(),
+                                 "RECORD_ARGS_FILE=" + (x_ / "record").string()});
+    return extra;
+  }
+  void run(const dos::Text& line, const std::vector<std::string>& env) const {
+    dos::run_command_line(line, env, dos::Machine(env, x_ / "z", x_ / "sub"));
+  }
+
+  ScratchFolder x_;
+  std::filesystem::path saved_directory_;
+};
+
+TEST_F(RunCommandLine, StartsTheFirstComspecWithSlashCAndTheLine) {
+  run("PKZIP -U A.ZIP FILE_ID.DIZ",
+      environment({"comspec=X:\\TEXT.COM", "COMSPEC=X:\\REC.COM", "COMSPEC=X:\\TEXT.COM"}));
+  const std::vector<std::string> words = recorded(x_ / "record");
+  ASSERT_EQ(words.size(), 5U);
+  EXPECT_EQ(std::filesystem::path(words[0]), x_ / "sub");
+  EXPECT_EQ(std::filesystem::path(words[1]).filename(), "REC.COM");
+  EXPECT_EQ(words[2], "/C");
+  EXPECT_EQ(words[3], "PKZIP -U A.ZIP FILE_ID.DIZ");
+  EXPECT_EQ(words[4], "default unblocked");
+}
+
+TEST_F(RunCommandLine, WithoutComspecRunsCommandComAtTheRootOfTheCurrentDrive) {
+  run("X", environment({"comspec=X:\\TEXT.COM"}));
+  EXPECT_EQ(std::filesystem::path(recorded(x_ / "record")[1]), x_ / "COMMAND.COM");
+}
+
+TEST_F(RunCommandLine, ShellSyntaxArrivesVerbatim) {
+  const dos::Text line = "A;touch made|cat $(touch made2) `touch made3` > made4 && \"x\" 'y' *";
+  run(line, environment({"COMSPEC=X:\\REC.COM"}));
+  EXPECT_EQ(recorded(x_ / "record")[3], line.bytes());
+  for (const char* name : {"made", "made2", "made3", "made4"}) {
+    EXPECT_FALSE(std::filesystem::exists(x_ / "sub" / name)) << name;
+  }
+}
+
+TEST_F(RunCommandLine, RunsUpTo124CharactersAndRefuses125WithoutRunning) {
+  const auto env = environment({"COMSPEC=X:\\REC.COM"});
+  run(dos::Text(124, 'A'), env);
+  EXPECT_EQ(recorded(x_ / "record")[3], std::string(124, 'A'));
+  std::filesystem::remove(x_ / "record");
+  try {
+    run(dos::Text(125, 'A'), env);
+    FAIL() << "a 125-character line ran";
+  } catch (const dos::RuntimeError& error) {
+    EXPECT_EQ(error.number(), 5);
+  }
+  EXPECT_FALSE(std::filesystem::exists(x_ / "record"));
+}
+
+TEST_F(RunCommandLine, AnInterpreterThatCannotStartIsIllegalFunctionCall) {
+  for (const char* comspec : {"COMSPEC=X:\\NONE.COM", "COMSPEC=X:\\NODIR\\REC.COM",
+                              "COMSPEC=X:\\TEXT.COM", "COMSPEC=Q:\\REC.COM", "COMSPEC=X:\\SUB"}) {
+    try {
+      run("PKZIP", environment({comspec}));
+      ADD_FAILURE() << comspec << " ran";
+    } catch (const dos::RuntimeError& error) {
+      EXPECT_EQ(error.number(), 5) << comspec;
+    }
+  }
+}
+
+void count_interrupt(int) {}
+
+TEST_F(RunCommandLine, IgnoresInterruptsWhileWaitingAndRestoresHandlersAfter) {
+  struct sigaction mine {};
+  mine.sa_handler = count_interrupt;
+  struct sigaction before_int {};
+  struct sigaction before_quit {};
+  struct sigaction ignore_usr1 {};
+  ignore_usr1.sa_handler = SIG_IGN;
+  struct sigaction before_usr1 {};
+  sigaction(SIGINT, &mine, &before_int);
+  sigaction(SIGQUIT, &mine, &before_quit);
+  sigaction(SIGUSR1, &ignore_usr1, &before_usr1);
+  sigset_t usr2{};
+  sigemptyset(&usr2);
+  sigaddset(&usr2, SIGUSR2);
+  sigprocmask(SIG_BLOCK, &usr2, nullptr);
+
+  run("X", environment({"COMSPEC=X:\\REC.COM", "RECORD_ARGS_INTERRUPT_PARENT=1"}));
+
+  struct sigaction after {};
+  sigaction(SIGINT, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, &count_interrupt);
+  sigaction(SIGQUIT, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, &count_interrupt);
+  EXPECT_EQ(recorded(x_ / "record").back(), "default unblocked");
+
+  sigprocmask(SIG_UNBLOCK, &usr2, nullptr);
+  sigaction(SIGINT, &before_int, nullptr);
+  sigaction(SIGQUIT, &before_quit, nullptr);
+  sigaction(SIGUSR1, &before_usr1, nullptr);
+}
+
+// COMMAND.COM, run with drive X: as its current drive and its own folder as Z:.
+class CommandCom : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(x_ / "z");
+    std::filesystem::copy_file(QUILLET_COMMAND_COM, x_ / "z" / "COMMAND.COM");
+    std::filesystem::copy_file(QUILLET_PKZIP_EXE, x_ / "z" / "PKZIP.EXE");
+  }
+  tools_test::Finished command(const std::string& line) const {
+    return tools_test::run(x_ / "z" / "COMMAND.COM", {"/C", line},
+                           {.environment = {"DOSDRIVE_X=" + x_.path().string(),
+                                            "RECORD_ARGS_FILE=" + (x_ / "record").string()},
+                            .file_size_limit = std::nullopt,
+                            .working_directory = x_.path()});
+  }
+  ScratchFolder x_;
+};
+
+TEST_F(CommandCom, FindsPkzipInItsOwnFolderAndPassesItsExitStatus) {
+  const auto finished = command("PKZIP -Q A.ZIP FILE_ID.DIZ");
+  EXPECT_EQ(finished.status, 1);
+  EXPECT_NE(finished.output.find("Unknown switch: -Q"), std::string::npos) << finished.output;
+}
+
+TEST_F(CommandCom, TakesTheCurrentDirectoryFirstAndComBeforeExe) {
+  std::filesystem::copy_file(QUILLET_RECORD_ARGS, x_ / "PKZIP.COM");
+  std::filesystem::copy_file(QUILLET_PKZIP_EXE, x_ / "PKZIP.EXE");
+  EXPECT_EQ(command("  pkzip   -U  A.ZIP\tB ").status, 0);
+  const std::vector<std::string> words = recorded(x_ / "record");
+  ASSERT_EQ(words.size(), 6U);
+  EXPECT_EQ(std::filesystem::path(words[1]), x_ / "PKZIP.COM");
+  EXPECT_EQ(std::vector<std::string>(words.begin() + 2, words.end() - 1),
+            (std::vector<std::string>{"-U", "A.ZIP", "B"}));
+}
+
+TEST_F(CommandCom, RunsAProgramNamedByItsPath) {
+  std::filesystem::create_directory(x_ / "bin");
+  std::filesystem::copy_file(QUILLET_RECORD_ARGS, x_ / "bin" / "TOOL.EXE");
+  EXPECT_EQ(command("X:\\BIN\\TOOL a;b").status, 0);
+  EXPECT_EQ(recorded(x_ / "record")[2], "a;b");
+}
+
+TEST_F(CommandCom, AnUnknownProgramIsABadCommand) {
+  for (const char* line : {"NOSUCH", "NOSUCH.EXE -U", "X:\\NODIR\\PKZIP", "BIN\\PKZIP"}) {
+    const auto finished = command(line);
+    EXPECT_NE(finished.status, 0) << line;
+    EXPECT_EQ(finished.output, "Bad command or file name\n") << line;
+  }
+}
+
+}  // namespace

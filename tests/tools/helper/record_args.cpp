@@ -1,0 +1,31 @@
+// A stand-in interpreter for tests: writes its working directory and arguments, NUL-separated,
+// into the file named by RECORD_ARGS_FILE, then a line telling whether SIGUSR1 has its default
+// action and SIGUSR2 is unblocked. With RECORD_ARGS_INTERRUPT_PARENT set it first sends
+// SIGINT and SIGQUIT to its parent.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+  if (std::getenv("RECORD_ARGS_INTERRUPT_PARENT") != nullptr) {
+    kill(getppid(), SIGINT);
+    kill(getppid(), SIGQUIT);
+  }
+  const char* out = std::getenv("RECORD_ARGS_FILE");
+  if (out == nullptr) return 2;
+  std::ofstream file(out, std::ios::binary);
+  file << std::filesystem::current_path().string() << '\0';
+  for (int index = 0; index < argc; ++index) file << argv[index] << '\0';
+  struct sigaction action {};
+  sigaction(SIGUSR1, nullptr, &action);
+  sigset_t mask{};
+  sigprocmask(SIG_BLOCK, nullptr, &mask);
+  file << (action.sa_handler == SIG_DFL ? "default" : "changed") << ' '
+       << (sigismember(&mask, SIGUSR2) ? "blocked" : "unblocked");
+  return 0;
+}

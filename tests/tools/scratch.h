@@ -1,0 +1,48 @@
+#pragma once
+// Test scaffolding: a scratch folder removed afterwards, file helpers, and running a built
+// program with an environment and an optional file size limit.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tools_test {
+
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void write_file(const std::filesystem::path& path, const std::string& bytes);
+std::string read_file(const std::filesystem::path& path);
+
+struct Finished {
+  int status = -1;  // exit status, 128 + the signal when killed
+  std::string output;
+};
+
+struct RunOptions {
+  std::vector<std::string> environment;
+  std::optional<off_t> file_size_limit;
+  std::filesystem::path working_directory;  // empty: the test's own
+};
+
+// Starts program with arguments; returns its pid. Its output goes to output_file.
+pid_t start(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+            const RunOptions& options, const std::filesystem::path& output_file);
+int wait_status(pid_t child);
+Finished run(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+             const RunOptions& options);
+
+}  // namespace tools_test
