@@ -2,6 +2,7 @@
 // and Tab, and every way out leaving the terminal in its normal state.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <string>
 
@@ -118,8 +119,17 @@ TEST_F(QuilletProgramTest, CtrlCBreaksWithStatusZero) {
   session.ctrl_c();
   ASSERT_TRUE(session.wait_for_text("*Break*")) << screen();
   ASSERT_TRUE(session.wait_for_text("Press any key to return to system")) << screen();
-  session.send_keys("x");
-  expect_exit_sane(0);
+  // Keys typed during the short pause after the prompt are thrown away: keep pressing.
+  e2e::ExitStatus status;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    session.send_keys("x");
+    status = session.wait_exit(std::chrono::milliseconds(200));
+    if (!status.timed_out) break;
+  }
+  ASSERT_FALSE(status.timed_out) << screen();
+  EXPECT_TRUE(status.exited) << "signal " << status.signal;
+  EXPECT_EQ(status.code, 0);
+  EXPECT_EQ(session.terminal_problems(), "");
 }
 
 TEST_F(QuilletProgramTest, SigtermEndsWithTheTerminalRestored) {
