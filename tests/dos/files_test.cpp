@@ -12,7 +12,7 @@
 
 #include "dos/files.h"
 #include "dos/host_errors.h"
-#include "temp_drive.h"
+#include "support/temp_drive.h"
 
 namespace dos {
 namespace {

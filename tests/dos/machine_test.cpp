@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "dos/machine.h"
-#include "temp_drive.h"
+#include "support/temp_drive.h"
 
 namespace dos {
 namespace {

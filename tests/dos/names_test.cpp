@@ -10,7 +10,7 @@
 #include <set>
 
 #include "dos/names.h"
-#include "temp_drive.h"
+#include "support/temp_drive.h"
 
 namespace dos {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "dos/path.h"
-#include "temp_drive.h"
+#include "support/temp_drive.h"
 
 namespace dos {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "dos/pattern.h"
 #include "dos/search.h"
-#include "temp_drive.h"
+#include "support/temp_drive.h"
 
 namespace dos {
 namespace {

@@ -8,13 +8,13 @@
 
 #include "dos/command.h"
 #include "dos/error.h"
-#include "scratch.h"
+#include "support/scratch.h"
 
 namespace {
 
-using tools_test::read_file;
-using tools_test::ScratchFolder;
-using tools_test::write_file;
+using test_support::read_file;
+using test_support::ScratchFolder;
+using test_support::write_file;
 
 // The words a recorded run left: the working directory, then argv.
 std::vector<std::string> recorded(const std::filesystem::path& file) {
@@ -152,8 +152,8 @@ class CommandCom : public ::testing::Test {
     std::filesystem::copy_file(QUILLET_COMMAND_COM, x_ / "z" / "COMMAND.COM");
     std::filesystem::copy_file(QUILLET_PKZIP_EXE, x_ / "z" / "PKZIP.EXE");
   }
-  tools_test::Finished command(const std::string& line) const {
-    return tools_test::run(x_ / "z" / "COMMAND.COM", {"/C", line},
+  test_support::Finished command(const std::string& line) const {
+    return test_support::run(x_ / "z" / "COMMAND.COM", {"/C", line},
                            {.environment = {"DOSDRIVE_X=" + x_.path().string(),
                                             "RECORD_ARGS_FILE=" + (x_ / "record").string()},
                             .file_size_limit = std::nullopt,

@@ -13,13 +13,13 @@
 #include <unistd.h>
 #include <zip.h>
 
-#include "scratch.h"
+#include "support/scratch.h"
 
 namespace {
 
-using tools_test::read_file;
-using tools_test::ScratchFolder;
-using tools_test::write_file;
+using test_support::read_file;
+using test_support::ScratchFolder;
+using test_support::write_file;
 
 constexpr std::time_t kHeldTime = 1592222400;  // an even second
 constexpr zip_uint16_t kExtendedTimestamp = 0x5455;
@@ -109,9 +109,9 @@ std::vector<std::string> temp_files(const std::filesystem::path& folder) {
 // Drive X: is a scratch folder; archives are made there with zip and updated by PKZIP.
 class Pkzip : public ::testing::Test {
  protected:
-  tools_test::Finished pkzip(const std::vector<std::string>& arguments,
+  test_support::Finished pkzip(const std::vector<std::string>& arguments,
                              std::optional<off_t> file_size_limit = std::nullopt) const {
-    return tools_test::run(QUILLET_PKZIP_EXE, arguments,
+    return test_support::run(QUILLET_PKZIP_EXE, arguments,
                            {.environment = {"DOSDRIVE_X=" + x_.path().string()},
                             .file_size_limit = file_size_limit,
                             .working_directory = x_.path()});
@@ -123,14 +123,14 @@ class Pkzip : public ::testing::Test {
       set_mtime(x_ / file, kHeldTime);
       arguments.push_back(file);
     }
-    const auto made = tools_test::run(
+    const auto made = test_support::run(
         "/usr/bin/zip", arguments,
         {.environment = {}, .file_size_limit = std::nullopt, .working_directory = x_.path()});
     ASSERT_EQ(made.status, 0) << made.output;
   }
   void expect_valid(const std::filesystem::path& archive) const {
-    EXPECT_EQ(tools_test::run("/usr/bin/unzip", {"-tq", archive.string()}, {}).status, 0);
-    const auto python = tools_test::run(
+    EXPECT_EQ(test_support::run("/usr/bin/unzip", {"-tq", archive.string()}, {}).status, 0);
+    const auto python = test_support::run(
         "/usr/bin/env",
         {"python3", "-c",
          "import sys, zipfile; sys.exit(zipfile.ZipFile(sys.argv[1]).testzip() is not None)",
@@ -327,14 +327,14 @@ class PkzipInterrupted : public Pkzip {
 
 TEST_F(PkzipInterrupted, KilledWhileWritingLeavesTheOldArchive) {
   const std::filesystem::path output = x_ / "output";
-  const pid_t child = tools_test::start(QUILLET_PKZIP_EXE, {"-U", "X:\\BIG.ZIP", "X:\\FILE_ID.DIZ"},
+  const pid_t child = test_support::start(QUILLET_PKZIP_EXE, {"-U", "X:\\BIG.ZIP", "X:\\FILE_ID.DIZ"},
                                         {.environment = {"DOSDRIVE_X=" + x_.path().string()},
                                          .file_size_limit = std::nullopt,
                                          .working_directory = x_.path()},
                                         output);
   while (temp_files(x_.path()).empty()) std::this_thread::sleep_for(std::chrono::microseconds(200));
   kill(child, SIGKILL);
-  EXPECT_EQ(tools_test::wait_status(child), 128 + SIGKILL);
+  EXPECT_EQ(test_support::wait_status(child), 128 + SIGKILL);
   expect_unchanged();
   EXPECT_EQ(temp_files(x_.path()).size(), 1U);
   expect_next_run_cleans_up();

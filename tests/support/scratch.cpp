@@ -1,4 +1,4 @@
-#include "scratch.h"
+#include "support/scratch.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace tools_test {
+namespace test_support {
 
 ScratchFolder::ScratchFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "quillet-tools-XXXXXX").string();
@@ -80,4 +80,4 @@ Finished run(const std::filesystem::path& program, const std::vector<std::string
   return finished;
 }
 
-}  // namespace tools_test
+}  // namespace test_support

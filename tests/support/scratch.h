@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace tools_test {
+namespace test_support {
 
 class ScratchFolder {
  public:
@@ -45,4 +45,4 @@ int wait_status(pid_t child);
 Finished run(const std::filesystem::path& program, const std::vector<std::string>& arguments,
              const RunOptions& options);
 
-}  // namespace tools_test
+}  // namespace test_support
