@@ -78,8 +78,6 @@ class Backend {
   virtual void bell() = 0;
   // Restores the display for good; safe to call more than once, and from the fatal path.
   virtual void shutdown() = 0;
-  // After kTerminate: the signal that asked for it (SIGTERM, SIGHUP), 0 when the input ended.
-  virtual int terminate_signal() const { return 0; }
 };
 
 }  // namespace forms

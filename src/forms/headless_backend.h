@@ -1,7 +1,7 @@
 #pragma once
 // A backend without a display, for tests: it keeps the last screen presented and replays
 // scripted keys and mouse actions. With the script used up, next_event() reports
-// kTerminate (terminate_signal() 0), which ends Runtime::run_until_idle().
+// kTerminate (signal 0), which ends Runtime::run_until_idle().
 
 #include <deque>
 #include <functional>

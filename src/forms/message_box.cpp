@@ -112,7 +112,7 @@ void Runtime::wait_modal(int form_id) {
     present();
     const InputEvent input = backend_.next_event();
     if (form_by_id(form_id) == nullptr) return;  // the modal state ended meanwhile
-    if (input.kind == InputEvent::Kind::kTerminate) end_program(terminate_status());
+    if (input.kind == InputEvent::Kind::kTerminate) end_program(terminate_status(input));
     handle(input);
   }
 }

@@ -226,9 +226,8 @@ void Runtime::end_program(int status) {
   throw EndProgram{status};
 }
 
-int Runtime::terminate_status() const {
-  const int signal = backend_.terminate_signal();
-  return signal > 0 ? 128 + signal : 1;
+int Runtime::terminate_status(const InputEvent& input) {
+  return input.signal > 0 ? 128 + input.signal : 1;
 }
 
 int Runtime::run() {
@@ -240,7 +239,7 @@ int Runtime::run() {
       present();
       const InputEvent input = backend_.next_event();
       if (input.kind == InputEvent::Kind::kTerminate) {
-        status = terminate_status();
+        status = terminate_status(input);
         break;
       }
       if (input.kind == InputEvent::Kind::kBreak) dos::break_exit();
@@ -277,7 +276,7 @@ void Runtime::handle(const InputEvent& input) {
     case InputEvent::Kind::kBreak:
       dos::break_exit();
     case InputEvent::Kind::kTerminate:
-      end_program(terminate_status());
+      end_program(terminate_status(input));
   }
   if (modal_form_up()) {
     process_queue_of(modal_ids_.back());

@@ -147,7 +147,7 @@ class Runtime {
   void handle_mouse(const MouseEvent& mouse);
   void wait_modal(int form_id);
   void restore_focus(Control* previous);
-  int terminate_status() const;
+  static int terminate_status(const InputEvent& input);
 
   Backend& backend_;
   std::vector<std::unique_ptr<const FormDescription>> registry_;

@@ -136,6 +136,8 @@ TEST_F(QuilletProgramTest, SigtermEndsWithTheTerminalRestored) {
   session.send_signal(SIGTERM);
   const e2e::ExitStatus status = session.wait_exit();
   ASSERT_FALSE(status.timed_out) << screen();
+  EXPECT_TRUE(status.exited) << "signal " << status.signal;
+  EXPECT_EQ(status.code, 128 + SIGTERM);
   EXPECT_EQ(session.terminal_problems(), "");
 }
 
