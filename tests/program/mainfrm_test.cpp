@@ -77,6 +77,7 @@ TEST_F(MainWindowTest, EveryArrivalAtGoQueuesItsGainedFocus) {
 TEST_F(MainWindowTest, AClickOnGoFocusesItThenPressesIt) {
   runtime.clear_event_log();
   click_on("Command1");
+  backend.key(forms::Key::kEnter);  // closes the batch's message about the empty list
   runtime.run_until_idle();
   EXPECT_EQ(runtime.event_log(), (Log{"Mainfrm.Text2 LostFocus", "Mainfrm.Command1 GotFocus",
                                       "Mainfrm.Command1 Click"}));
