@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libncurses-dev libzip-dev zipcmp libvterm-dev libgtest-dev libgmock-dev
-  zip unzip p7zip-full python3 tmux)
+  zip unzip p7zip-full python3 tmux dpkg-dev groff-base)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

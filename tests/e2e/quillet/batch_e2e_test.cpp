@@ -1,0 +1,167 @@
+// The quillet program stamps real ZIP archives: the specification is typed, the lines are
+// typed into the description box, Go runs COMMAND.COM and PKZIP of the Z: folder for each
+// archive, and every archive ends up holding its own line in FILE_ID.DIZ with its other
+// entries untouched. A batch that lacks lines says so and leaves every archive as it was.
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "harness/pty_session.h"
+#include "support/scratch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::PtySession;
+
+// The description box Text1: interior row 6, column 24; the interior starts at screen row
+// 3, column 4.
+constexpr int kBoxRow = 3 + 6 + 1;
+constexpr int kBoxColumn = 4 + 24 + 2;
+
+struct Entry {
+  const char* name;
+  std::string bytes;
+};
+
+// The archives of the tests, with lower-case host names among them; GAMMA.ZIP already holds
+// an older FILE_ID.DIZ.
+const std::vector<std::pair<const char*, std::vector<Entry>>> kArchives = {
+    {"alpha.zip", {{"readme.txt", "Alpha read me\r\n"}, {"data.bin", std::string(3000, '\x07')}}},
+    {"Beta.zip", {{"README.TXT", "Beta read me\r\n"}, {"src/main.c", "int main(){}\n"}}},
+    {"GAMMA.ZIP", {{"FILE_ID.DIZ", "an old description"}, {"notes.txt", "gamma notes"}}},
+};
+
+void make_archive(const fs::path& path, const std::vector<Entry>& entries) {
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
+  ASSERT_NE(archive, nullptr);
+  for (const Entry& entry : entries) {
+    zip_source_t* source = zip_source_buffer(archive, entry.bytes.data(), entry.bytes.size(), 0);
+    const zip_int64_t index = zip_file_add(archive, entry.name, source, ZIP_FL_ENC_UTF_8);
+    ASSERT_GE(index, 0);
+    zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), 1'500'000'000, 0);
+  }
+  ASSERT_EQ(zip_close(archive), 0);
+}
+
+// Every entry but FILE_ID.DIZ: its CRC and size.
+std::map<std::string, std::pair<zip_uint32_t, zip_uint64_t>> other_entries(const fs::path& path) {
+  std::map<std::string, std::pair<zip_uint32_t, zip_uint64_t>> entries;
+  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, nullptr);
+  if (archive == nullptr) return entries;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+    zip_stat_t stat;
+    zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
+    if (std::string(stat.name) != "FILE_ID.DIZ") entries[stat.name] = {stat.crc, stat.size};
+  }
+  zip_discard(archive);
+  return entries;
+}
+
+fs::path host_program(const std::string& name) {
+  std::istringstream path(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin");
+  for (std::string folder; std::getline(path, folder, ':');) {
+    if (fs::exists(fs::path(folder) / name)) return fs::path(folder) / name;
+  }
+  return name;
+}
+
+class BatchProgramTest : public ::testing::Test {
+ protected:
+  BatchProgramTest() {
+    ::unsetenv("COMSPEC");  // the program's start-up supplies Z:\COMMAND.COM
+    for (const auto& [name, entries] : kArchives) make_archive(scratch / name, entries);
+  }
+
+  // Starts the program, types the specification, lists the archives and types the lines
+  // into the description box (Enter between them).
+  PtySession& start_with_lines(const std::vector<std::string>& lines) {
+    session =
+        std::make_unique<PtySession>(e2e::SessionOptions{{QUILLET_BINARY},
+                                                         {"DOSDRIVE_D=" + scratch.path().string()},
+                                                         scratch.path().string(),
+                                                         25,
+                                                         80});
+    PtySession& s = *session;
+    EXPECT_TRUE(s.wait_for_text("Quit")) << s.screen_text();
+    s.send_keys("D:\\*.ZIP");
+    s.tab();
+    EXPECT_TRUE(s.wait_for_text("GAMMA.ZIP")) << s.screen_text();
+    s.tab();
+    s.click(kBoxRow, kBoxColumn);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (i > 0) s.enter();
+      s.send_keys(lines[i]);
+    }
+    EXPECT_TRUE(s.wait_for_text(lines.back())) << s.screen_text();
+    return s;
+  }
+
+  void quit() {
+    session->alt('q');
+    const e2e::ExitStatus status = session->wait_exit();
+    EXPECT_TRUE(status.exited && status.code == 0);
+    EXPECT_EQ(session->terminal_problems(), "");
+  }
+
+  test_support::ScratchFolder scratch;
+  std::unique_ptr<PtySession> session;
+};
+
+TEST_F(BatchProgramTest, GoStampsEachArchiveWithItsOwnLine) {
+  std::map<std::string, std::map<std::string, std::pair<zip_uint32_t, zip_uint64_t>>> before;
+  for (const auto& [name, entries] : kArchives) before[name] = other_entries(scratch / name);
+  // The last line has no line end of its own.
+  const std::vector<std::string> lines = {"Alpha: stamped first", "Beta, stamped & second",
+                                          "Gamma stamped last"};
+  PtySession& s = start_with_lines(lines);
+  s.alt('g');
+  const auto back_and_empty = [](const PtySession& p) {
+    const std::string screen = p.screen_text();
+    return p.on_alternate_screen() && screen.find("Quillet!") != std::string::npos &&
+           screen.find(".ZIP") == std::string::npos && screen.find("stamped") == std::string::npos;
+  };
+  ASSERT_TRUE(s.wait_for(back_and_empty, std::chrono::seconds(30))) << s.screen_text();
+
+  const fs::path unzip = host_program("unzip");
+  for (std::size_t i = 0; i < kArchives.size(); ++i) {
+    const fs::path archive = scratch / kArchives[i].first;
+    const test_support::Finished stamped =
+        test_support::run(unzip, {"-p", archive, "FILE_ID.DIZ"}, {});
+    EXPECT_EQ(stamped.output, lines[i]) << archive;
+    const test_support::Finished tested = test_support::run(unzip, {"-tq", archive}, {});
+    EXPECT_EQ(tested.status, 0) << tested.output;
+    EXPECT_EQ(other_entries(archive), before[kArchives[i].first]) << archive;
+  }
+  EXPECT_EQ(test_support::read_file(scratch / "FILE_ID.DIZ"), lines.back());
+  quit();
+}
+
+TEST_F(BatchProgramTest, TooFewLinesSaysSoAndLeavesEveryArchiveAsItWas) {
+  std::map<std::string, std::string> before;
+  for (const auto& [name, entries] : kArchives)
+    before[name] = test_support::read_file(scratch / name);
+  PtySession& s = start_with_lines({"only one line"});
+  s.alt('g');
+  ASSERT_TRUE(s.wait_for_text("3 archives, but only 1 description line.")) << s.screen_text();
+  EXPECT_TRUE(s.wait_for_text("Nothing was stamped."));
+  s.enter();
+  ASSERT_TRUE(s.wait_for([](const PtySession& p) {
+    return p.screen_text().find("Nothing was stamped.") == std::string::npos;
+  })) << s.screen_text();
+  EXPECT_NE(s.screen_text().find("only one line"), std::string::npos);
+  for (const auto& [name, bytes] : before) {
+    EXPECT_EQ(test_support::read_file(scratch / name), bytes) << name;
+  }
+  EXPECT_FALSE(fs::exists(scratch / "FILE_ID.DIZ"));
+  quit();
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+// The installed copy: `cmake --install` into a staging folder, then the staged programs run
+// from there (the Z: folder found beside them, no setting), one batch through the staged
+// quillet in a pseudo-terminal, and the Debian package's files and dependencies.
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "harness/pty_session.h"
+#include "support/scratch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::PtySession;
+using test_support::Finished;
+using test_support::read_file;
+using test_support::run;
+using test_support::ScratchFolder;
+using test_support::write_file;
+
+// The main window's interior starts at screen row 3, column 4.
+constexpr int kInteriorTop = 3;
+constexpr int kInteriorLeft = 4;
+constexpr int kSpecRow = kInteriorTop + 1;  // Text2
+constexpr std::chrono::milliseconds kBatchTimeout{30000};
+
+test_support::RunOptions options(std::vector<std::string> environment,
+                                 fs::path working_directory = {}) {
+  test_support::RunOptions options;
+  options.environment = std::move(environment);
+  options.working_directory = std::move(working_directory);
+  return options;
+}
+
+std::string search_path() {
+  const char* path = std::getenv("PATH");
+  return std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin");
+}
+
+// An archive holding one file.
+void make_archive(const fs::path& path, const std::string& name, const std::string& content) {
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(archive, nullptr) << path;
+  zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
+  ASSERT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8), 0);
+  ASSERT_EQ(zip_close(archive), 0) << path;
+}
+
+// One member of an archive, as unzip prints it.
+std::string unzipped(const fs::path& archive, const std::string& member) {
+  const Finished unzip = run(QUILLET_UNZIP, {"-p", archive.string(), member}, {});
+  return unzip.status == 0 ? unzip.output : "unzip failed: " + unzip.output;
+}
+
+std::string cells(const PtySession& s, int row, int left, int width) {
+  std::string text;
+  for (int column = left; column < left + width; ++column) text += s.cell(row, column).text;
+  return text;
+}
+
+// The archive list: 9 rows of 17 cells at interior row 6, column 2.
+std::string archive_list(const PtySession& s) {
+  std::string text;
+  for (int row = 0; row < 9; ++row) {
+    text += cells(s, kInteriorTop + 6 + row, kInteriorLeft + 2, 17) + "\n";
+  }
+  return text;
+}
+
+bool main_window_shown(const PtySession& s) {
+  return cells(s, 2, 3, 73).find("Quillet!") != std::string::npos;
+}
+
+class InstalledCopy : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const Finished install =
+        run(QUILLET_CMAKE, {"--install", QUILLET_BUILD_DIR, "--prefix", "/usr"},
+            options({"DESTDIR=" + stage_.path().string()}));
+    ASSERT_EQ(install.status, 0) << install.output;
+    // The Z: folder is found from the program's own location only when nothing names it.
+    ASSERT_EQ(std::getenv("DOSDRIVE_Z"), nullptr);
+  }
+
+  fs::path program() const { return stage_.path() / "usr/bin/quillet"; }
+  fs::path tool_folder() const { return stage_.path() / "usr/libexec/quillet"; }
+
+  // The staged quillet in a pseudo-terminal, drive D: and its working folder the scratch
+  // folder of archives.
+  std::unique_ptr<PtySession> start_program() const {
+    return std::make_unique<PtySession>(
+        e2e::SessionOptions{{program().string()},
+                            {"DOSDRIVE_D=" + files_.path().string(), "COMSPEC=Z:\\COMMAND.COM"},
+                            files_.path().string(),
+                            25,
+                            80});
+  }
+
+  ScratchFolder stage_;
+  ScratchFolder files_;
+};
+
+TEST_F(InstalledCopy, InterpreterAndArchiverTakeTheirOwnFolderAsZ) {
+  // A file only the staged Z: folder holds, stored through a Z: path by the staged
+  // interpreter running the archiver it finds in Z:.
+  write_file(tool_folder() / "MARKER.TXT", "staged");
+  const Finished stamped =
+      run(tool_folder() / "COMMAND.COM", {"/C", "PKZIP -U D:\\A.ZIP Z:\\MARKER.TXT"},
+          options({"DOSDRIVE_D=" + files_.path().string()}, files_.path()));
+  EXPECT_EQ(stamped.status, 0) << stamped.output;
+  EXPECT_EQ(unzipped(files_ / "A.ZIP", "MARKER.TXT"), "staged");
+}
+
+TEST_F(InstalledCopy, ProgramListsItsZFolderFromBesideItself) {
+  write_file(tool_folder() / "MARKER.TXT", "staged");
+  const auto session = start_program();
+  ASSERT_TRUE(session->wait_for(main_window_shown)) << session->screen_text();
+  session->send_keys("Z:\\*.*");
+  session->tab();
+  EXPECT_TRUE(session->wait_for([](const PtySession& s) {
+    const std::string list = archive_list(s);
+    return list.find("COMMAND.COM") != std::string::npos &&
+           list.find("MARKER.TXT") != std::string::npos &&
+           list.find("PKZIP.EXE") != std::string::npos;
+  })) << session->screen_text();
+  session->alt('q');
+  EXPECT_EQ(session->wait_exit().code, 0);
+}
+
+TEST_F(InstalledCopy, BatchStampsEveryArchive) {
+  make_archive(files_ / "a.zip", "readme.txt", "first archive");
+  make_archive(files_ / "b.zip", "readme.txt", "second archive");
+  const auto session = start_program();
+  ASSERT_TRUE(session->wait_for(main_window_shown)) << session->screen_text();
+
+  session->send_keys("D:\\*.ZIP");
+  session->tab();
+  ASSERT_TRUE(session->wait_for([](const PtySession& s) {
+    const std::string list = archive_list(s);
+    const std::size_t a = list.find("A.ZIP");
+    return a != std::string::npos && list.find("B.ZIP", a) != std::string::npos;
+  })) << session->screen_text();
+  session->tab();
+  // The description box (interior row 6, column 24), one line per archive.
+  session->click(kInteriorTop + 7, kInteriorLeft + 26);
+  session->send_keys("alpha");
+  session->enter();
+  session->send_keys("beta");
+  session->enter();
+  ASSERT_TRUE(session->wait_for_text("beta")) << session->screen_text();
+  session->alt('g');
+
+  ASSERT_TRUE(session->wait_for(
+      [](const PtySession& s) {
+        return main_window_shown(s) && archive_list(s).find(".ZIP") == std::string::npos &&
+               cells(s, kSpecRow, kInteriorLeft + 15, 54).find("ZIP") == std::string::npos;
+      },
+      kBatchTimeout))
+      << session->screen_text();
+  EXPECT_EQ(unzipped(files_ / "a.zip", "FILE_ID.DIZ"), "alpha");
+  EXPECT_EQ(unzipped(files_ / "b.zip", "FILE_ID.DIZ"), "beta");
+  EXPECT_EQ(unzipped(files_ / "b.zip", "readme.txt"), "second archive");
+  EXPECT_EQ(read_file(files_ / "FILE_ID.DIZ"), "beta");
+
+  session->alt('q');
+  const e2e::ExitStatus status = session->wait_exit();
+  EXPECT_EQ(status.code, 0);
+  EXPECT_EQ(session->terminal_problems(), "");
+}
+
+TEST(DebianPackage, HoldsTheLayoutAndNamesTheLibraries) {
+  if (std::string(QUILLET_DPKG_DEB).empty()) GTEST_SKIP() << "dpkg-deb is not installed";
+  const ScratchFolder out;
+  const Finished pack =
+      run(QUILLET_CPACK,
+          {"-G", "DEB", "--config", std::string(QUILLET_BUILD_DIR) + "/CPackConfig.cmake", "-B",
+           out.path().string()},
+          options({search_path()}, out.path()));
+  ASSERT_EQ(pack.status, 0) << pack.output;
+  fs::path package;
+  for (const auto& entry : fs::directory_iterator(out.path())) {
+    if (entry.path().extension() == ".deb") package = entry.path();
+  }
+  ASSERT_FALSE(package.empty()) << pack.output;
+
+  const Finished contents = run(QUILLET_DPKG_DEB, {"-c", package.string()}, {});
+  ASSERT_EQ(contents.status, 0) << contents.output;
+  for (const char* file : {"./usr/bin/quillet", "./usr/libexec/quillet/COMMAND.COM",
+                           "./usr/libexec/quillet/PKZIP.EXE", "./usr/share/man/man1/quillet.1"}) {
+    EXPECT_NE(contents.output.find(std::string(file) + "\n"), std::string::npos) << file << "\n"
+                                                                                 << contents.output;
+  }
+  const Finished depends = run(QUILLET_DPKG_DEB, {"-f", package.string(), "Depends"}, {});
+  ASSERT_EQ(depends.status, 0) << depends.output;
+  for (const char* library : {"libncursesw6", "libzip4", "libc6"}) {
+    EXPECT_NE(depends.output.find(library), std::string::npos) << depends.output;
+  }
+}
+
+}  // namespace
