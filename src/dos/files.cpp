@@ -62,6 +62,14 @@ File File::open(const Text& name, IfMissing if_missing, const Machine& on) {
   return File(fd, read_only, path);
 }
 
+File File::open_for_reading(const Text& name, const Machine& on) {
+  const std::filesystem::path path = host_file_path(name, on);
+  const int fd = open_file(path, O_RDONLY);
+  if (fd < 0) raise_host_error(errno);
+  require_plain_file(fd);
+  return File(fd, true, path);
+}
+
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       read_only_(other.read_only_),

@@ -27,6 +27,8 @@ class File {
   // Opens for reading and writing; when that is refused but reading alone is allowed, for
   // reading only.
   static File open(const Text& name, IfMissing if_missing, const Machine& on = machine());
+  // Opens an existing plain file for reading only; a missing one raises 76.
+  static File open_for_reading(const Text& name, const Machine& on = machine());
 
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;

@@ -5,6 +5,7 @@
 #include "app/startup.h"
 #include "forms/headless_backend.h"
 #include "forms/runtime.h"
+#include "support/temp_drive.h"
 
 namespace {
 
@@ -16,6 +17,9 @@ class MainWindowTest : public ::testing::Test {
     runtime.set_event_logging(true);
     app::start(runtime);
     runtime.process_queue();
+    // Arriving at Go loads the descriptions: an empty file loads quietly.
+    drive.file("EMPTY.TXT");
+    control("Text3").set_text("C:\\EMPTY.TXT");
   }
   forms::Control& control(std::string_view name) { return runtime.control("Mainfrm", name); }
   void click_on(std::string_view name) {
@@ -25,6 +29,7 @@ class MainWindowTest : public ::testing::Test {
   std::string focus() const { return runtime.focus() ? runtime.focus()->name() : "none"; }
   std::string target() { return control("Command2").tag().bytes(); }
 
+  dos::testing::TempDrive drive;
   forms::HeadlessBackend backend;
   forms::Runtime runtime{backend};
 };
@@ -78,6 +83,7 @@ TEST_F(MainWindowTest, EveryArrivalAtGoQueuesItsGainedFocus) {
 TEST_F(MainWindowTest, AClickOnGoFocusesItThenPressesIt) {
   runtime.clear_event_log();
   click_on("Command1");
+  backend.key(forms::Key::kEnter);  // closes the batch's message about the empty list
   runtime.run_until_idle();
   EXPECT_EQ(runtime.event_log(), (Log{"Mainfrm.Text2 LostFocus", "Mainfrm.Command1 GotFocus",
                                       "Mainfrm.Command1 Click"}));

@@ -1,0 +1,208 @@
+// Leaving the specification field on a folder of 50,000 archives: the time from the Tab to
+// the filled list on the screen of the program in a pseudo-terminal, as a ratio to
+// `ls -f FOLDER | sort` on the same folder, and the fill handler's time alone on a headless
+// screen. The folder is made once and kept in the build tree.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "dos/collate.h"
+#include "dos/machine.h"
+#include "dos/search.h"
+#include "forms/headless_backend.h"
+#include "forms/runtime.h"
+#include "harness/pty_session.h"
+#include "mainfrm/mainfrm.h"
+
+extern char** environ;  // NOLINT: passed to the reference programs
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr int kArchives = 50000;
+constexpr int kRounds = 5;
+constexpr double kTargetRatio = 1.5;
+constexpr const char* kSpecification = "D:\\*.ZIP";
+// List1's cells on the screen: interior row 6, column 2 of the window whose interior starts
+// at screen row 3, column 4; 9 rows by 17 columns.
+constexpr int kListTop = 9;
+constexpr int kListLeft = 6;
+constexpr int kListRows = 9;
+constexpr int kListWidth = 17;
+
+// Eight hex digits in small letters, scattered so that the folder's order is not sorted.
+std::string host_name(int index) {
+  const auto scattered = static_cast<std::uint32_t>(index) * 2654435761U;
+  char name[16] = {};
+  std::snprintf(name, sizeof name, "%08x.zip", scattered);
+  return name;
+}
+
+std::filesystem::path make_folder() {
+  const std::filesystem::path cache(QUILLET_BENCH_CACHE);
+  const std::filesystem::path folder = cache / "archives50k";
+  const std::filesystem::path done = cache / "archives50k.done";
+  if (std::filesystem::exists(done)) return folder;
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  for (int i = 0; i < kArchives; ++i) {
+    const int fd = ::open((folder / host_name(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) ::close(fd);
+  }
+  const int fd = ::open(done.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd >= 0) ::close(fd);
+  return folder;
+}
+
+// The first rows of the filled list, as the screen shows them.
+std::vector<std::string> first_rows() {
+  std::vector<dos::Text> names;
+  for (int i = 0; i < kArchives; ++i) {
+    std::string name = host_name(i);
+    std::ranges::transform(name, name.begin(), [](char c) {
+      return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    });
+    names.emplace_back(name);
+  }
+  std::ranges::sort(names, dos::collates_before);
+  std::vector<std::string> rows;
+  for (int row = 0; row < kListRows; ++row) {
+    std::string text = names[static_cast<std::size_t>(row)].bytes();
+    text.resize(kListWidth, ' ');
+    rows.push_back(text);
+  }
+  return rows;
+}
+
+template <typename F>
+double best_ms(F&& work) {
+  double best = 1e12;
+  for (int round = 0; round < kRounds; ++round) {
+    const double took = work();
+    if (took < 0) return -1;
+    best = std::min(best, took);
+  }
+  return best;
+}
+
+double elapsed_ms(Clock::time_point since) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+// One program run: type the specification, then time from the Tab to the list on screen.
+double terminal_fill_ms(const std::filesystem::path& folder, const std::vector<std::string>& rows) {
+  e2e::PtySession session(e2e::SessionOptions{
+      {QUILLET_BINARY}, {"DOSDRIVE_D=" + folder.string()}, folder.string(), 25, 80});
+  if (!session.wait_for_text("Quit")) return -1;
+  session.send_keys(kSpecification);
+  if (!session.wait_for_row(kListTop - 5, kSpecification)) return -1;
+  session.settle(milliseconds(100));
+  const auto listed = [&](const e2e::PtySession& s) {
+    for (int row = 0; row < kListRows; ++row) {
+      std::string text;
+      for (int column = kListLeft; column < kListLeft + kListWidth; ++column) {
+        text += s.cell(kListTop + row, column).text;
+      }
+      if (text != rows[static_cast<std::size_t>(row)]) return false;
+    }
+    return true;
+  };
+  const auto started = Clock::now();
+  session.tab();
+  if (!session.wait_for(listed, milliseconds(60000))) return -1;
+  return elapsed_ms(started);
+}
+
+// The handler alone on a headless screen, from an empty list.
+double headless_fill_ms(const std::filesystem::path& folder, std::size_t& listed) {
+  dos::install_machine(dos::Machine({"DOSDRIVE_D=" + folder.string()}, "/nonexistent-z", folder));
+  forms::HeadlessBackend backend;
+  forms::Runtime runtime{backend};
+  app::start(runtime);
+  runtime.control(mainfrm::kFormName, "Text2").set_text(kSpecification);
+  const auto started = Clock::now();
+  mainfrm::fill_archive_list(runtime);
+  const double took = elapsed_ms(started);
+  listed = runtime.control(mainfrm::kFormName, "List1").item_count();
+  return took;
+}
+
+// The file search alone, for the part of the handler's time that is the list's.
+double search_ms() {
+  const auto started = Clock::now();
+  for (dos::Text name = dos::first_match(kSpecification); !name.empty(); name = dos::next_match()) {
+  }
+  return elapsed_ms(started);
+}
+
+// ls -f folder | sort >/dev/null, with no shell in between.
+double reference_ms(const std::filesystem::path& folder) {
+  int pipe_fds[2] = {-1, -1};
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return -1;
+  std::string ls = "ls", all = "-f", dir = folder.string(), sort = "sort";
+  char* ls_args[] = {ls.data(), all.data(), dir.data(), nullptr};
+  char* sort_args[] = {sort.data(), nullptr};
+  posix_spawn_file_actions_t ls_actions;
+  posix_spawn_file_actions_init(&ls_actions);
+  posix_spawn_file_actions_adddup2(&ls_actions, pipe_fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_t sort_actions;
+  posix_spawn_file_actions_init(&sort_actions);
+  posix_spawn_file_actions_adddup2(&sort_actions, pipe_fds[0], STDIN_FILENO);
+  posix_spawn_file_actions_addopen(&sort_actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  const auto started = Clock::now();
+  pid_t ls_pid = -1;
+  pid_t sort_pid = -1;
+  const bool spawned =
+      ::posix_spawnp(&ls_pid, "ls", &ls_actions, nullptr, ls_args, environ) == 0 &&
+      ::posix_spawnp(&sort_pid, "sort", &sort_actions, nullptr, sort_args, environ) == 0;
+  ::close(pipe_fds[0]);
+  ::close(pipe_fds[1]);
+  int status = 0;
+  if (ls_pid > 0) ::waitpid(ls_pid, &status, 0);
+  if (sort_pid > 0) ::waitpid(sort_pid, &status, 0);
+  const double took = elapsed_ms(started);
+  posix_spawn_file_actions_destroy(&ls_actions);
+  posix_spawn_file_actions_destroy(&sort_actions);
+  return spawned ? took : -1;
+}
+
+}  // namespace
+
+int main() {
+  const std::filesystem::path folder = make_folder();
+  const std::vector<std::string> rows = first_rows();
+  const double ours = best_ms([&] { return terminal_fill_ms(folder, rows); });
+  if (ours < 0) {
+    std::fprintf(stderr, "list_fill: the program did not show the filled list\n");
+    return 1;
+  }
+  const double theirs = best_ms([&] { return reference_ms(folder); });
+  if (theirs < 0) {
+    std::fprintf(stderr, "list_fill: ls or sort could not be started\n");
+    return 1;
+  }
+  std::size_t listed = 0;
+  const double handler = best_ms([&] { return headless_fill_ms(folder, listed); });
+  const double search = best_ms(search_ms);
+  std::printf(
+      "list_fill: %d archives, Tab to the listed screen %.1f ms; ls -f | sort %.1f ms; "
+      "ratio %.2f (target <= %.1f)\n",
+      kArchives, ours, theirs, ours / theirs, kTargetRatio);
+  std::printf(
+      "list_fill: the fill handler alone, headless, %.1f ms for %zu names (the file search "
+      "%.1f ms of it)\n",
+      handler, listed, search);
+  return listed == static_cast<std::size_t>(kArchives) ? 0 : 1;
+}

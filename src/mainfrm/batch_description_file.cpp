@@ -1,0 +1,16 @@
+#include "mainfrm/batch_description_file.h"
+
+#include "dos/files.h"
+#include "mainfrm/batch_command.h"
+
+namespace mainfrm {
+
+void write_description_file(const dos::Text& directory, const dos::Text& line) {
+  const dos::Text name = directory + dos::Text(kDescriptionFile);
+  dos::create_empty(name);
+  dos::File file = dos::File::open(name, dos::IfMissing::kCreate);
+  file.write(1, line);
+  file.close();
+}
+
+}  // namespace mainfrm

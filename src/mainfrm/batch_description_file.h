@@ -1,0 +1,12 @@
+#pragma once
+// FILE_ID.DIZ in the archive directory, rewritten for each archive.
+
+#include "dos/text.h"
+
+namespace mainfrm {
+
+// Cuts FILE_ID.DIZ of the directory to 0 bytes (creating it when missing), then writes the
+// line's bytes at its start, nothing after them. Raises what the file services raise.
+void write_description_file(const dos::Text& directory, const dos::Text& line);
+
+}  // namespace mainfrm

@@ -1,0 +1,85 @@
+// The quillet program loads the description file when Tab brings the focus to Go, shows
+// its lines in the description box, and Go stamps them into real ZIP archives, one line
+// per archive in the order of the list.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "harness/pty_session.h"
+#include "support/scratch.h"
+
+namespace {
+
+using e2e::PtySession;
+
+// The window's interior starts at screen row 3, column 4; Text1 stands at row 6, column
+// 24 of it, 9 rows by 45 columns; Text2 and Text3 at rows 1 and 3.
+constexpr int kInteriorTop = 3;
+constexpr int kBoxTop = kInteriorTop + 6;
+constexpr int kBoxLeft = 4 + 24;
+constexpr int kBoxWidth = 45;
+constexpr int kBoxRows = 9;
+
+std::string box_row(const PtySession& s, int row) {
+  std::string text;
+  for (int column = kBoxLeft; column < kBoxLeft + kBoxWidth; ++column) {
+    text += s.cell(kBoxTop + row, column).text;
+  }
+  return text;
+}
+
+// The box shows exactly these lines from its top row.
+bool box_shows(const PtySession& s, const std::vector<std::string>& lines) {
+  for (int row = 0; row < kBoxRows; ++row) {
+    std::string expected = static_cast<std::size_t>(row) < lines.size() ? lines[row] : "";
+    expected.resize(kBoxWidth, ' ');
+    if (box_row(s, row) != expected) return false;
+  }
+  return true;
+}
+
+std::string unzip_member(const std::filesystem::path& archive, const std::string& member) {
+  return test_support::run("/usr/bin/unzip", {"-p", archive.string(), member}, {}).output;
+}
+
+TEST(DescriptionLoadingProgramTest, TabToGoLoadsTheLinesAndGoStampsThem) {
+  test_support::ScratchFolder scratch;
+  test_support::write_file(scratch / "readme.txt", "inside\r\n");
+  for (const char* archive : {"beta.zip", "alpha.zip"}) {
+    const auto made = test_support::run(
+        "/usr/bin/zip",
+        {"-q", "-j", (scratch / archive).string(), (scratch / "readme.txt").string()}, {});
+    ASSERT_EQ(made.status, 0) << made.output;
+  }
+  test_support::write_file(scratch / "ids.txt", "First archive\r\nSecond archive");
+
+  PtySession session(e2e::SessionOptions{{QUILLET_BINARY},
+                                         {"DOSDRIVE_D=" + scratch.path().string()},
+                                         scratch.path().string(),
+                                         25,
+                                         80});
+  ASSERT_TRUE(session.wait_for_text("Quit")) << session.screen_text();
+  session.send_keys("D:\\*.ZIP");
+  ASSERT_TRUE(session.wait_for_row(kInteriorTop + 1, "D:\\*.ZIP")) << session.screen_text();
+  session.tab();
+  ASSERT_TRUE(session.wait_for_text("BETA.ZIP")) << session.screen_text();
+  session.send_keys("D:\\IDS.TXT");
+  ASSERT_TRUE(session.wait_for_row(kInteriorTop + 3, "D:\\IDS.TXT")) << session.screen_text();
+  session.tab();
+  ASSERT_TRUE(session.wait_for([](const PtySession& s) {
+    return box_shows(s, {"First archive", "Second archive"});
+  })) << session.screen_text();
+
+  session.enter();  // Go has the focus
+  // Done: the window is back, the list and the box are empty, the caret in Text2.
+  ASSERT_TRUE(session.wait_for([](const PtySession& s) {
+    return s.row_text(kBoxTop - 1).find("Input File ID") != std::string::npos &&
+           s.row_text(kBoxTop).find("ALPHA.ZIP") == std::string::npos && box_shows(s, {}) &&
+           s.cursor().row == kInteriorTop + 1;
+  })) << session.screen_text();
+  EXPECT_EQ(unzip_member(scratch / "alpha.zip", "FILE_ID.DIZ"), "First archive");
+  EXPECT_EQ(unzip_member(scratch / "beta.zip", "FILE_ID.DIZ"), "Second archive");
+  EXPECT_EQ(unzip_member(scratch / "beta.zip", "readme.txt"), "inside\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,521 @@
+// The batch behind Go, with a stand-in interpreter that records each command line and the
+// FILE_ID.DIZ it finds: the pairing of lines and archives, the command lines, the screen
+// hand-off, the refusals before anything is touched, and the failures that end the program.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "forms/headless_backend.h"
+#include "forms/runtime.h"
+#include "mainfrm/mainfrm.h"
+#include "support/scratch.h"
+#include "support/temp_drive.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+using test_support::read_file;
+using test_support::write_file;
+
+template <typename Case>
+std::string case_name(const ::testing::TestParamInfo<Case>& param_info) {
+  return param_info.param.name;
+}
+
+// Cases print as their names.
+template <typename Case>
+  requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
+
+std::size_t line_count(const fs::path& path) {
+  if (!fs::exists(path)) return 0;
+  const std::string text = read_file(path);
+  return static_cast<std::size_t>(std::ranges::count(text, '\n'));
+}
+
+// The headless backend, noting its screen operations in order, with "run" where the
+// interpreter has run in between, and the screen as it was when the windows left.
+class RecordingBackend : public forms::HeadlessBackend {
+ public:
+  void leave_screen() override {
+    note("leave");
+    screens_at_leave.push_back(screen());
+    HeadlessBackend::leave_screen();
+  }
+  void enter_screen() override {
+    note("enter");
+    HeadlessBackend::enter_screen();
+  }
+  void clear_plain_screen() override {
+    note("clear");
+    HeadlessBackend::clear_plain_screen();
+  }
+  void discard_input() override {
+    note("discard");
+    HeadlessBackend::discard_input();
+  }
+
+  fs::path run_log;
+  Lines steps;
+  std::vector<forms::CellScreen> screens_at_leave;
+
+ private:
+  void note(const std::string& step) {
+    for (const std::size_t runs = line_count(run_log); runs_seen_ < runs; ++runs_seen_) {
+      steps.emplace_back("run");
+    }
+    steps.push_back(step);
+  }
+  std::size_t runs_seen_ = 0;
+};
+
+// Sets an environment entry for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string name, const std::string& value) : name_(std::move(name)) {
+    if (const char* old = std::getenv(name_.c_str())) old_ = old;
+    ::setenv(name_.c_str(), value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_.c_str(), old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_.c_str());
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+  void set(const std::string& value) const { ::setenv(name_.c_str(), value.c_str(), 1); }
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+// The main window with only the batch bound to its Go button: the archive list fill and the
+// description loading stay out of the way, the browse target updates stay in.
+forms::FormDescription batch_alone() {
+  forms::FormDescription form = mainfrm::description();
+  std::erase_if(form.events, [](const forms::EventBinding& binding) {
+    return binding.event == forms::Event::kLostFocus ||
+           (binding.control == "Command1" && binding.event == forms::Event::kGotFocus);
+  });
+  return form;
+}
+
+// The C: drive of the tests: the current directory is C:\WORK, the interpreter C:\RECORD.EXE.
+class Batch : public ::testing::Test {
+ protected:
+  Batch() {
+    fs::copy_file(QUILLET_BATCH_RECORD, drive.root() / "RECORD.EXE");
+    backend.run_log = drive.root() / "runs.log";
+    runtime.register_form(batch_alone());
+    runtime.show(mainfrm::kFormName);
+    runtime.set_focus(control("Command1"));
+    runtime.process_queue();
+    runtime.set_event_logging(true);
+  }
+
+  forms::Control& control(std::string_view name) {
+    return runtime.control(mainfrm::kFormName, name);
+  }
+  std::string text(std::string_view name) { return control(name).text().bytes(); }
+  std::string focus() const { return runtime.focus() ? runtime.focus()->name() : "none"; }
+
+  // Fills the fields; FILE_ID.DIZ is looked for in the host folder below the drive.
+  void fill(const std::string& specification, const Lines& archives, const std::string& box,
+            const std::string& diz_folder) {
+    drive.folder(diz_folder);
+    diz = drive.root() / diz_folder / "FILE_ID.DIZ";
+    diz_env.set(diz.string());
+    control("Text2").set_text(dos::Text(specification));
+    control("Text3").set_text("C:\\LINES.TXT");
+    control("Text1").set_text(dos::Text(box));
+    for (const std::string& archive : archives) control("List1").add_item(dos::Text(archive));
+  }
+  void press_go() {
+    backend.alt('g');
+    runtime.run_until_idle();
+  }
+  // Each run of the interpreter: "/C|command line|FILE_ID.DIZ as it found it".
+  Lines runs() const {
+    Lines lines;
+    if (!fs::exists(backend.run_log)) return lines;
+    const std::string log = read_file(backend.run_log);
+    for (std::size_t start = 0; start < log.size();) {
+      const std::size_t end = log.find('\n', start);
+      lines.push_back(log.substr(start, end - start));
+      start = end + 1;
+    }
+    return lines;
+  }
+  // The fields and the list, for checks that nothing changed.
+  std::string fields() {
+    std::string all = text("Text2") + "|" + text("Text3") + "|" + text("Text1");
+    for (std::size_t i = 0; i < control("List1").item_count(); ++i) {
+      all += "|" + control("List1").item(static_cast<long>(i)).bytes();
+    }
+    return all;
+  }
+
+  dos::testing::TempDrive drive{"work"};
+  ScopedEnv comspec{"COMSPEC", "C:\\RECORD.EXE"};
+  ScopedEnv log_env{"BATCH_RECORD_LOG", (drive.root() / "runs.log").string()};
+  ScopedEnv diz_env{"BATCH_RECORD_DIZ", ""};
+  fs::path diz;
+  RecordingBackend backend;
+  forms::Runtime runtime{backend};
+};
+
+// A folder of 46 characters as a DOS directory: with an 11-character name the command line
+// has 124 characters, with a 12-character one 125.
+constexpr const char* kDeepFolder = "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEE";
+constexpr const char* kDeepDirectory = "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEE\\";
+
+struct StampCase {
+  const char* name;
+  std::string specification;
+  Lines archives;
+  std::string box;
+  std::string diz_folder;  // host folder below the drive where FILE_ID.DIZ is written
+  Lines runs;              // "/C|command line|FILE_ID.DIZ"
+  std::string old_diz;     // FILE_ID.DIZ before the batch, when not empty
+};
+
+const StampCase kStampCases[] = {
+    {"TwoArchives",
+     "C:\\ZIPS\\*.ZIP",
+     {"A.ZIP", "B.ZIP"},
+     "alpha\r\nbeta\r\n",
+     "ZIPS",
+     {"/C|PKZIP -U C:\\ZIPS\\A.ZIP C:\\ZIPS\\FILE_ID.DIZ|alpha",
+      "/C|PKZIP -U C:\\ZIPS\\B.ZIP C:\\ZIPS\\FILE_ID.DIZ|beta"},
+     ""},
+    {"RightmostBackslashEndsTheDirectory",
+     "C:\\ZIPS\\SUB\\*.ZIP",
+     {"A.ZIP"},
+     "one\r\n",
+     "ZIPS/SUB",
+     {"/C|PKZIP -U C:\\ZIPS\\SUB\\A.ZIP C:\\ZIPS\\SUB\\FILE_ID.DIZ|one"},
+     ""},
+    {"SlashIsNoSeparator",
+     "C:\\ZIPS/SUB/*.ZIP",
+     {"A.ZIP"},
+     "one\r\n",
+     "",
+     {"/C|PKZIP -U C:\\A.ZIP C:\\FILE_ID.DIZ|one"},
+     ""},
+    {"SpecificationEndingInBackslash",
+     "C:\\ZIPS\\",
+     {"A.ZIP"},
+     "one\r\n",
+     "ZIPS",
+     {"/C|PKZIP -U C:\\ZIPS\\A.ZIP C:\\ZIPS\\FILE_ID.DIZ|one"},
+     ""},
+    {"NoBackslashMeansTheCurrentDirectory",
+     "A:*.ZIP",
+     {"A.ZIP", "B.ZIP"},
+     "one\r\ntwo\r\n",
+     "work",
+     {"/C|PKZIP -U A.ZIP FILE_ID.DIZ|one", "/C|PKZIP -U B.ZIP FILE_ID.DIZ|two"},
+     ""},
+    {"LastLineWithCrLf",
+     "C:\\ZIPS\\*.ZIP",
+     {"A.ZIP"},
+     "gamma\r\n",
+     "ZIPS",
+     {"/C|PKZIP -U C:\\ZIPS\\A.ZIP C:\\ZIPS\\FILE_ID.DIZ|gamma"},
+     ""},
+    {"LastLineWithoutCrLfKeepsEveryCharacter",
+     "C:\\ZIPS\\*.ZIP",
+     {"A.ZIP", "B.ZIP"},
+     "alpha\r\ngamma",
+     "ZIPS",
+     {"/C|PKZIP -U C:\\ZIPS\\A.ZIP C:\\ZIPS\\FILE_ID.DIZ|alpha",
+      "/C|PKZIP -U C:\\ZIPS\\B.ZIP C:\\ZIPS\\FILE_ID.DIZ|gamma"},
+     ""},
+    {"LinesBeyondTheLastArchiveGoNowhere",
+     "C:\\ZIPS\\*.ZIP",
+     {"A.ZIP", "B.ZIP"},
+     "one\r\ntwo\r\nthree\r\n",
+     "ZIPS",
+     {"/C|PKZIP -U C:\\ZIPS\\A.ZIP C:\\ZIPS\\FILE_ID.DIZ|one",
+      "/C|PKZIP -U C:\\ZIPS\\B.ZIP C:\\ZIPS\\FILE_ID.DIZ|two"},
+     ""},
+    {"EmptyLineGivesAnEmptyFile",
+     "C:\\ZIPS\\*.ZIP",
+     {"A.ZIP", "B.ZIP"},
+     "\r\nlast\r\n",
+     "ZIPS",
+     {"/C|PKZIP -U C:\\ZIPS\\A.ZIP C:\\ZIPS\\FILE_ID.DIZ|",
+      "/C|PKZIP -U C:\\ZIPS\\B.ZIP C:\\ZIPS\\FILE_ID.DIZ|last"},
+     ""},
+    {"LongerOldFileIsCut",
+     "C:\\ZIPS\\*.ZIP",
+     {"A.ZIP"},
+     "new\r\n",
+     "ZIPS",
+     {"/C|PKZIP -U C:\\ZIPS\\A.ZIP C:\\ZIPS\\FILE_ID.DIZ|new"},
+     "a much longer old description"},
+    {"LettersKeepTheirCase",
+     "c:\\Zips\\*.zip",
+     {"Mixed.Zip"},
+     "Line\r\n",
+     "ZIPS",
+     {"/C|PKZIP -U c:\\Zips\\Mixed.Zip c:\\Zips\\FILE_ID.DIZ|Line"},
+     ""},
+    {"CommandLineOf124Characters",
+     std::string(kDeepDirectory) + "*.ZIP",
+     {"ABCDEFG.ZIP"},
+     "deep\r\n",
+     kDeepFolder,
+     {"/C|PKZIP -U " + std::string(kDeepDirectory) + "ABCDEFG.ZIP " + kDeepDirectory +
+      "FILE_ID.DIZ|deep"},
+     ""},
+};
+
+class Stamping : public Batch, public ::testing::WithParamInterface<StampCase> {};
+
+TEST_P(Stamping, EachArchiveGetsItsOwnLineAndTheWindowEndsEmptyInText2) {
+  const StampCase& c = GetParam();
+  if (!c.old_diz.empty()) write_file(drive.root() / c.diz_folder / "FILE_ID.DIZ", c.old_diz);
+  fill(c.specification, c.archives, c.box, c.diz_folder);
+  runtime.clear_event_log();
+  press_go();
+
+  EXPECT_EQ(runs(), c.runs);
+  const std::string& last = c.runs.back();
+  EXPECT_EQ(read_file(diz), last.substr(last.rfind('|') + 1));
+  EXPECT_EQ(fields(), "||");
+  EXPECT_EQ(focus(), "Text2");
+  EXPECT_EQ(control("Command2").tag(), dos::Text("1"));
+  // The windows came back without reporting a regained focus: only the batch's own move.
+  EXPECT_EQ(runtime.event_log(), (Lines{"Mainfrm.Command1 Click", "Mainfrm.Command1 LostFocus",
+                                        "Mainfrm.Text2 GotFocus"}));
+  EXPECT_EQ(backend.bells(), 0);
+  EXPECT_TRUE(backend.on_screen());
+  EXPECT_EQ(runtime.text_mode(), forms::kTextMode80Colour);
+}
+
+INSTANTIATE_TEST_SUITE_P(Batch, Stamping, ::testing::ValuesIn(kStampCases), case_name<StampCase>);
+
+TEST_F(Batch, HandsTheScreenOverAroundEachRunAndShowsTheProgressBetweenRuns) {
+  fill("C:\\ZIPS\\*.ZIP", {"A.ZIP", "B.ZIP"}, "alpha\r\nbeta\r\n", "ZIPS");
+  press_go();
+  const Lines one_run{"leave", "clear", "discard", "run", "discard", "clear", "enter"};
+  Lines both = one_run;
+  both.insert(both.end(), one_run.begin(), one_run.end());
+  EXPECT_EQ(backend.steps, both);
+
+  // Row 9 holds the first rows of the list and of the box.
+  ASSERT_EQ(backend.screens_at_leave.size(), 2u);
+  const std::string first = backend.screens_at_leave[0].row_text(9);
+  EXPECT_NE(first.find("B.ZIP"), std::string::npos) << first;
+  EXPECT_NE(first.find("beta"), std::string::npos) << first;
+  EXPECT_EQ(first.find("A.ZIP"), std::string::npos) << first;
+  const std::string second = backend.screens_at_leave[1].row_text(9);
+  EXPECT_EQ(second.find("B.ZIP"), std::string::npos) << second;
+  EXPECT_EQ(second.find("beta"), std::string::npos) << second;
+}
+
+struct RefusalCase {
+  const char* name;
+  std::string specification;
+  Lines archives;
+  std::string box;
+  std::string comspec;
+  std::string message;  // the lines of the box, separated by "/"
+};
+
+const RefusalCase kRefusals[] = {
+    {"EmptyList",
+     "C:\\ZIPS\\*.ZIP",
+     {},
+     "alpha\r\n",
+     "C:\\RECORD.EXE",
+     "The archive list is empty./Nothing was stamped."},
+    {"FewerLinesThanArchives",
+     "C:\\ZIPS\\*.ZIP",
+     {"A.ZIP", "B.ZIP", "C.ZIP"},
+     "a\r\nb",
+     "C:\\RECORD.EXE",
+     "3 archives, but only 2 description lines./Nothing was stamped."},
+    {"EmptyBox",
+     "C:\\ZIPS\\*.ZIP",
+     {"A.ZIP"},
+     "",
+     "C:\\RECORD.EXE",
+     "1 archive, but no description lines./Nothing was stamped."},
+    {"CommandLineOf125Characters",
+     std::string(kDeepDirectory) + "*.ZIP",
+     {"ABCDEFGH.ZIP"},
+     "x\r\n",
+     "C:\\RECORD.EXE",
+     "The command line for ABCDEFGH.ZIP has 125 characters (at most 124)./Nothing was stamped."},
+    {"MissingDirectory",
+     "C:\\NOPE\\*.ZIP",
+     {"A.ZIP"},
+     "x\r\n",
+     "C:\\RECORD.EXE",
+     "The archive directory does not exist:/C:\\NOPE\\/Nothing was stamped."},
+    {"MissingDrive",
+     "Q:\\ZIPS\\*.ZIP",
+     {"A.ZIP"},
+     "x\r\n",
+     "C:\\RECORD.EXE",
+     "The archive directory is on a drive that does not exist:/Q:\\ZIPS\\/Nothing was stamped."},
+    {"BadDirectoryName",
+     "C:\\A+B\\*.ZIP",
+     {"A.ZIP"},
+     "x\r\n",
+     "C:\\RECORD.EXE",
+     "The archive directory is not a valid name:/C:\\A+B\\/Nothing was stamped."},
+    {"WildcardInTheDirectory",
+     "C:\\ZI*\\*.ZIP",
+     {"A.ZIP"},
+     "x\r\n",
+     "C:\\RECORD.EXE",
+     "The archive directory is not a valid name:/C:\\ZI*\\/Nothing was stamped."},
+    {"MissingInterpreter",
+     "C:\\ZIPS\\*.ZIP",
+     {"A.ZIP"},
+     "x\r\n",
+     "C:\\NOPE.EXE",
+     "The command interpreter (COMSPEC) cannot be found./Nothing was stamped."},
+    {"InterpreterNotExecutable",
+     "C:\\ZIPS\\*.ZIP",
+     {"A.ZIP"},
+     "x\r\n",
+     "C:\\runs.log",
+     "The command interpreter (COMSPEC) cannot be found./Nothing was stamped."},
+};
+
+class Refusal : public Batch, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(Refusal, SaysWhyAndChangesNothing) {
+  const RefusalCase& c = GetParam();
+  write_file(drive.root() / "runs.log", "");
+  write_file(drive.folder("ZIPS") / "FILE_ID.DIZ", "old");
+  fill(c.specification, c.archives, c.box, "ZIPS");
+  comspec.set(c.comspec);
+  const std::string before = fields();
+  std::string shown;
+  backend.alt('g');
+  backend.probe([&] {
+    for (int line = 1; runtime.loaded_form("MessageBox") != nullptr; ++line) {
+      forms::Form& box = *runtime.loaded_form("MessageBox");
+      const forms::Control* label = box.find("Line" + std::to_string(line));
+      if (label == nullptr) break;
+      shown += (line > 1 ? "/" : "") + label->text().bytes();
+    }
+  });
+  backend.key(forms::Key::kEnter);
+  runtime.run_until_idle();
+
+  EXPECT_EQ(shown, c.message);
+  EXPECT_EQ(runtime.loaded_form("MessageBox"), nullptr);
+  EXPECT_EQ(fields(), before);
+  EXPECT_EQ(focus(), "Command1");
+  EXPECT_EQ(read_file(drive.root() / "ZIPS/FILE_ID.DIZ"), "old");
+  EXPECT_FALSE(fs::exists(drive.root() / "work/FILE_ID.DIZ"));
+  EXPECT_EQ(read_file(drive.root() / "runs.log"), "");
+  EXPECT_EQ(backend.leaves(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Batch, Refusal, ::testing::ValuesIn(kRefusals), case_name<RefusalCase>);
+
+// Failures that only the attempt reveals end the program by the fatal path. Each case runs
+// in a child process (as an ordinary user where file modes must count) and reports the
+// error number and whether the windows were on the screen when it struck.
+struct FatalCase {
+  const char* name;
+  std::function<void(const dos::testing::TempDrive&)> arrange;
+  bool ordinary_user;
+  std::optional<rlimit> file_size_limit;
+  std::string line;
+  std::string expected;  // "<number> <windows on|off>"
+};
+
+const FatalCase kFatalCases[] = {
+    {"ReadOnlyFileIdDiz",
+     [](const dos::testing::TempDrive& d) {
+       const fs::path path = d.root() / "ZIPS/FILE_ID.DIZ";
+       write_file(path, "old");
+       ::chmod(path.c_str(), 0444);
+     },
+     true, std::nullopt, "line", "75 on"},
+    {"DiskFullWhileWriting", [](const dos::testing::TempDrive&) {}, false, rlimit{4, 4},
+     "0123456789", "61 on"},
+    {"InterpreterIsNoProgram",
+     [](const dos::testing::TempDrive& d) {
+       const fs::path path = d.root() / "RECORD.EXE";
+       fs::remove(path);
+       write_file(path, "not a program");
+       ::chmod(path.c_str(), 0755);
+     },
+     false, std::nullopt, "line", "5 off"},
+};
+
+class Fatal : public Batch, public ::testing::WithParamInterface<FatalCase> {};
+
+TEST_P(Fatal, EndsTheProgramWithTheMessage) {
+  const FatalCase& c = GetParam();
+  drive.folder("ZIPS");
+  c.arrange(drive);
+  fill("C:\\ZIPS\\*.ZIP", {"A.ZIP"}, c.line + "\r\n", "ZIPS");
+  for (const fs::path& path : {drive.root(), drive.root() / "ZIPS", drive.root() / "work"}) {
+    ::chmod(path.c_str(), 0777);
+  }
+  std::string seen = "no failure";
+  runtime.set_fatal_handler(
+      [&](const dos::RuntimeError& error, std::string_view module, std::string_view) {
+        seen = std::to_string(error.number()) + (backend.on_screen() ? " on" : " off") +
+               (module == "MAINFRM" ? "" : " in " + std::string(module));
+      });
+  int pipe_fds[2] = {-1, -1};
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    if (c.ordinary_user && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      ::_exit(100);
+    }
+    if (c.file_size_limit) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      ::setrlimit(RLIMIT_FSIZE, &*c.file_size_limit);
+    }
+    press_go();
+    (void)!::write(pipe_fds[1], seen.data(), seen.size());
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  std::string reported;
+  char buffer[64];
+  for (ssize_t got = 0; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
+    reported.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(reported, c.expected);
+  EXPECT_EQ(runs(), Lines{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Batch, Fatal, ::testing::ValuesIn(kFatalCases), case_name<FatalCase>);
+
+}  // namespace
