@@ -1,7 +1,13 @@
 #include "browse/browse_action.h"
 
+#include "browse/browse.h"
+
 namespace browse {
 
-void browse_pressed(forms::Runtime&) {}
+void browse_pressed(forms::Runtime& runtime) {
+  // A picker already open keeps its state and only comes to the front.
+  runtime.load(kFormName);
+  runtime.show(kFormName);
+}
 
 }  // namespace browse

@@ -53,6 +53,25 @@ std::size_t Control::item_count() const {
   no_such_property();
 }
 
+dos::Text Control::path() const {
+  no_such_property();
+}
+void Control::set_path(const dos::Text&) {
+  no_such_property();
+}
+long Control::list_index() const {
+  no_such_property();
+}
+dos::Text Control::file_name() const {
+  no_such_property();
+}
+
+void Control::draw_popup(Canvas&) const {}
+
+void Control::report(Event event) const {
+  form_.runtime().queue_event(*this, event);
+}
+
 void Control::redraw() {
   form_.runtime().present();
 }

@@ -57,6 +57,13 @@ class Control {
   // An empty text past the last item.
   virtual dos::Text item(long index) const;
   virtual std::size_t item_count() const;
+  // The folder of a directory or file list ("C:\" at a root, "C:\DIR\SUB" below it).
+  virtual dos::Text path() const;
+  virtual void set_path(const dos::Text& path);
+  // The selected line of a list from 0, -1 when none is selected.
+  virtual long list_index() const;
+  // The selected name of a file list, empty when none is selected.
+  virtual dos::Text file_name() const;
   // Draws the form again at once.
   void redraw();
 
@@ -73,12 +80,23 @@ class Control {
   virtual bool key(const KeyEvent& key);
   // A mouse button went down on the cell (row, column) of the control.
   virtual void mouse_press(int row, int column);
+  // The second press of a double-click on the cell; by default a press like the first.
+  virtual void mouse_double_press(int row, int column) { mouse_press(row, column); }
   // The mouse wheel turned over the control: rows > 0 scrolls down.
   virtual void wheel(int rows);
+  // The control lost the keyboard focus.
+  virtual void focus_lost() {}
+  // A part drawn over the form outside the control's own cells, such as a list that has
+  // dropped down: its cells relative to the form's interior, height 0 when there is none.
+  // While it is there, it takes the mouse presses on its cells and the Esc key.
+  virtual Rect popup_area() const { return Rect{}; }
+  virtual void draw_popup(Canvas& canvas) const;
 
  protected:
   unsigned char background() const;
   unsigned char foreground() const;
+  // Queues an event of this control, such as kChange, to run after the running handler.
+  void report(Event event) const;
 
  private:
   Form& form_;

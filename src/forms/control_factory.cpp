@@ -1,4 +1,7 @@
 #include "forms/command_button.h"
+#include "forms/directory_list.h"
+#include "forms/drive_list.h"
+#include "forms/file_list.h"
 #include "forms/form.h"
 #include "forms/label.h"
 #include "forms/list_box.h"
@@ -20,6 +23,12 @@ std::unique_ptr<Control> make_control(Form& form, const ControlDescription& desc
       return std::make_unique<ListBox>(form, description);
     case ControlKind::kCommandButton:
       return std::make_unique<CommandButton>(form, description);
+    case ControlKind::kDriveList:
+      return std::make_unique<DriveList>(form, description);
+    case ControlKind::kDirectoryList:
+      return std::make_unique<DirectoryList>(form, description);
+    case ControlKind::kFileList:
+      return std::make_unique<FileList>(form, description);
   }
   return nullptr;
 }

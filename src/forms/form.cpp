@@ -143,6 +143,12 @@ FormPart Form::part_at(int row, int column) const {
 Control* Form::control_at(int row, int column) const {
   const Rect inside = interior();
   if (!inside.contains(row, column)) return nullptr;
+  for (const auto& control : controls_) {
+    if (control->visible() &&
+        control->popup_area().contains(row - inside.top, column - inside.left)) {
+      return control.get();
+    }
+  }
   for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
     if ((*it)->visible() && (*it)->area().contains(row - inside.top, column - inside.left)) {
       return it->get();
@@ -191,6 +197,13 @@ void Form::draw(CellScreen& screen, bool active, const Control* focus) const {
     const Rect cells = control->area();
     Canvas canvas = content.region(cells.top, cells.left, cells.height, cells.width);
     control->draw(canvas, control.get() == focus);
+  }
+  // Parts that dropped down lie over the other controls.
+  for (const auto& control : controls_) {
+    const Rect popup = control->popup_area();
+    if (!control->visible() || popup.height <= 0) continue;
+    Canvas canvas = content.region(popup.top, popup.left, popup.height, popup.width);
+    control->draw_popup(canvas);
   }
 }
 

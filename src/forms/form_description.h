@@ -18,7 +18,9 @@ enum class ControlKind {
   kTextBox,  // single-line, or multi-line with ControlSettings::multi_line
   kListBox,
   kCommandButton,
-  // The drive, directory and file lists join here, each with its Control class.
+  kDriveList,      // one line per drive; the list drops down
+  kDirectoryList,  // a folder with its ancestors and subfolders
+  kFileList,       // the files of a folder that match a pattern
 };
 
 enum class Alignment { kLeft, kRight, kCentre };
@@ -44,6 +46,7 @@ struct ControlSettings {
   bool scroll_bars = false;
   bool default_button = false;  // pressed by Enter anywhere on the form
   bool cancel_button = false;   // pressed by Esc
+  std::string pattern = "*.*";  // the names a file list shows
 };
 
 // One control: positions and sizes in cells, relative to the top-left cell inside the

@@ -75,6 +75,12 @@ dos::Text ListBox::text() const {
   return selected_ < 0 ? dos::Text() : item(selected_);
 }
 
+void ListBox::set_items(std::vector<dos::Text> items) {
+  items_ = std::move(items);
+  selected_ = -1;
+  top_row_ = 0;
+}
+
 void ListBox::select(long index) {
   if (items_.empty()) return;
   selected_ = std::clamp(index, 0L, static_cast<long>(items_.size()) - 1);

@@ -29,9 +29,13 @@ class ListBox : public Control {
   void mouse_press(int row, int column) override;
   void wheel(int rows) override;
 
- private:
+ protected:
+  // Selects the item (clamped to the list) and scrolls it into view; nothing when empty.
   void select(long index);
+  // Replaces every item at once: nothing selected, scrolled to the top.
+  void set_items(std::vector<dos::Text> items);
 
+ private:
   std::vector<dos::Text> items_;
   long selected_ = -1;
   std::size_t top_row_ = 0;

@@ -159,6 +159,7 @@ void Runtime::move_focus(Control* target) {
   if (target == focus_) return;
   Control* old = focus_;
   focus_ = target;
+  if (old != nullptr) old->focus_lost();
   // A modal message box takes and gives back the focus without reporting it.
   const auto silent = [&](const Control* c) {
     return c != nullptr && !c->form().description().reports_focus;

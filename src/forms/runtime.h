@@ -72,6 +72,9 @@ class Runtime {
   void set_focus(std::string_view form, std::string_view name) { set_focus(control(form, name)); }
   Control* focus() const { return focus_; }
 
+  // Queues an event of a control, as the control itself reports it (a list's kChange).
+  void queue_event(const Control& control, Event event) { queue(control, event); }
+
   // A modal box with a caption, the lines of text (separated by CR LF) and an OK button;
   // returns when the user closes it with OK, Enter or Esc. Other forms take no input
   // meanwhile and no focus event is reported for it.

@@ -23,7 +23,9 @@ void Runtime::handle_key(const KeyEvent& key) {
       }
       return;
     case Key::kEsc:
-      if (Control* cancel = form->cancel_button()) {
+      if (focused != nullptr && focused->popup_area().height > 0) {
+        focused->key(key);  // closes what has dropped down
+      } else if (Control* cancel = form->cancel_button()) {
         press(*cancel);
       } else if (focused != nullptr) {
         focused->key(key);
@@ -80,7 +82,11 @@ void Runtime::handle_mouse(const MouseEvent& mouse) {
             activate(*form);
           }
           const auto [row, column] = form->screen_cell(*control);
-          control->mouse_press(mouse.row - row, mouse.column - column);
+          if (mouse.clicks >= 2) {
+            control->mouse_double_press(mouse.row - row, mouse.column - column);
+          } else {
+            control->mouse_press(mouse.row - row, mouse.column - column);
+          }
           if (control->is_button()) {
             pressed_form_id_ = form->id();
             pressed_index_ = form->index_of(*control);

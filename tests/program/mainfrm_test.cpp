@@ -54,7 +54,8 @@ TEST_F(MainWindowTest, ClickingBrowseFromText3KeepsTargetTwo) {
   backend.key(forms::Key::kTab);
   click_on("Command2");
   runtime.run_until_idle();
-  EXPECT_EQ(focus(), "Command2");
+  // The click opened the picker, which took the focus from Browse.
+  EXPECT_EQ(focus(), "Drive1");
   EXPECT_EQ(target(), "2");
 }
 

@@ -1,0 +1,40 @@
+#pragma once
+// The location picker, BROWSE: its form description and the handlers bound in its event
+// table. It fills the main window's specification field with a folder or its
+// description-file field with a file, reaching those controls by their names.
+
+#include <string_view>
+
+#include "forms/form_description.h"
+#include "forms/runtime.h"
+
+namespace browse {
+
+inline constexpr std::string_view kFormName = "BROWSE";
+
+// The main window and the controls of it that the picker reads and writes, by name.
+inline constexpr std::string_view kMainForm = "Mainfrm";
+inline constexpr std::string_view kBrowseButton = "COMMAND2";  // its tag: the browse target
+inline constexpr std::string_view kSpecificationField = "TEXT2";
+inline constexpr std::string_view kDescriptionFileField = "TEXT3";
+inline constexpr std::string_view kGoButton = "COMMAND1";
+
+// Browse targets: the field the picker fills.
+inline constexpr std::string_view kDirectoryTarget = "1";
+inline constexpr std::string_view kFileTarget = "2";
+
+forms::FormDescription description();
+
+// BROWSE is loaded: in directory mode the file list is disabled.
+void picker_loaded(forms::Runtime& runtime);
+// Drive1 changes: Dir1 moves to the drive's current directory. A drive that cannot be
+// read sounds the bell and puts Drive1 back on the drive that Dir1 shows.
+void drive_changed(forms::Runtime& runtime);
+// Dir1 changes: File1 lists the new folder.
+void directory_changed(forms::Runtime& runtime);
+// Command1 (OK) is pressed: write the folder or file back into the main window, unload.
+void ok_pressed(forms::Runtime& runtime);
+// Command2 (Cancel) is pressed: unload, nothing written.
+void cancel_pressed(forms::Runtime& runtime);
+
+}  // namespace browse

@@ -1,0 +1,76 @@
+// The description of the location picker, BROWSE: the form's settings, its five controls
+// in tab order and its event table. Positions and sizes are in cells; a control's top and
+// left count from the top-left cell inside the frame.
+#include "browse/browse.h"
+
+namespace browse {
+
+namespace {
+
+using forms::ControlKind;
+using forms::ControlSettings;
+using forms::Event;
+using forms::kDefaultColour;
+using forms::kTabStop;
+
+constexpr ControlKind kDriveList = ControlKind::kDriveList;
+constexpr ControlKind kDirectoryList = ControlKind::kDirectoryList;
+constexpr ControlKind kFileList = ControlKind::kFileList;
+constexpr ControlKind kButton = ControlKind::kCommandButton;
+constexpr int kButtonColour = kDefaultColour;
+
+ControlSettings plain() {
+  return ControlSettings{};
+}
+
+ControlSettings all_files() {  // plain, read-only and archive files; no hidden or system ones
+  ControlSettings settings;
+  settings.pattern = "*.*";
+  return settings;
+}
+
+ControlSettings cancel_button() {  // pressed by Esc
+  ControlSettings settings;
+  settings.cancel_button = true;
+  return settings;
+}
+
+}  // namespace
+
+forms::FormDescription description() {
+  forms::FormDescription form;
+  form.name = std::string(kFormName);
+  form.module = "BROWSE";
+  form.caption = "Select Location";
+  form.top = 6;
+  form.left = 10;
+  form.height = 19;
+  form.width = 48;
+  form.background = 1;
+  form.foreground = 7;
+  form.frame.sizable = true;
+  form.frame.control_box = true;
+
+  // clang-format off
+  form.controls = {
+    // name       kind            top left h   w   tab tab stop  caption     back fore           other settings
+    {"Drive1",   kDriveList,      1,  1,  1, 21,  0, kTabStop, "",          7,  0,             plain()},
+    {"Dir1",     kDirectoryList,  3,  1, 11, 21,  1, kTabStop, "",          7,  0,             plain()},
+    {"File1",    kFileList,       1, 25, 13, 18,  2, kTabStop, "",          7,  0,             all_files()},
+    {"Command1", kButton,        15,  3,  1, 12,  3, kTabStop, "&OK",       7,  kButtonColour, plain()},
+    {"Command2", kButton,        15, 28,  1, 12,  4, kTabStop, "&Cancel",   7,  kButtonColour, cancel_button()},
+  };
+
+  form.events = {
+    // control    event            handler name       action
+    {"BROWSE",   Event::kLoad,    "Form_Load",       picker_loaded},
+    {"Drive1",   Event::kChange,  "Drive1_Change",   drive_changed},
+    {"Dir1",     Event::kChange,  "Dir1_Change",     directory_changed},
+    {"Command1", Event::kClick,   "Command1_Click",  ok_pressed},
+    {"Command2", Event::kClick,   "Command2_Click",  cancel_pressed},
+  };
+  // clang-format on
+  return form;
+}
+
+}  // namespace browse

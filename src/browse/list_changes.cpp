@@ -1,0 +1,25 @@
+// The picker's lists follow one another: a drive change moves the directory list, a
+// directory change moves the file list.
+#include "browse/browse.h"
+#include "dos/error.h"
+#include "dos/text.h"
+
+namespace browse {
+
+void drive_changed(forms::Runtime& runtime) {
+  forms::Control& drive = runtime.control(kFormName, "Drive1");
+  forms::Control& directory = runtime.control(kFormName, "Dir1");
+  try {
+    directory.set_path(drive.text());
+  } catch (const dos::RuntimeError&) {
+    // No disk, or a folder gone from under the drive: stay on the drive shown before.
+    drive.set_text(dos::left(directory.path(), 2));
+    runtime.bell();
+  }
+}
+
+void directory_changed(forms::Runtime& runtime) {
+  runtime.control(kFormName, "File1").set_path(runtime.control(kFormName, "Dir1").path());
+}
+
+}  // namespace browse
