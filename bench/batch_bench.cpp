@@ -2,8 +2,9 @@
 // fields, through the program in a pseudo-terminal (COMMAND.COM and PKZIP of the Z: folder
 // for each archive), against a loop run from here that per archive writes FILE_ID.DIZ, runs
 // `zip -q -u -j ARCHIVE FILE_ID.DIZ` and `sync ARCHIVE FOLDER` (PKZIP flushes what it
-// writes). The loop without sync is printed beside it. Archives are made once into the
-// build tree and copied fresh for every round; each figure is the median of the rounds.
+// writes). The loop without sync is printed beside it, and so is the program with a
+// do-nothing interpreter (a copy of true as COMSPEC), the batch's own share. Archives are made once
+// into the build tree and copied fresh for every round; each figure is the median of the rounds.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -155,9 +156,23 @@ void fail(const e2e::PtySession& session, const char* what) {
   std::exit(1);
 }
 
-double program_seconds(const fs::path& folder) {
-  e2e::PtySession session(e2e::SessionOptions{
-      {QUILLET_BINARY}, {"DOSDRIVE_D=" + folder.string()}, folder.string(), 25, 80});
+// A folder holding a copy of true as NOTHING.EXE, for COMSPEC=Y:\NOTHING.EXE.
+fs::path do_nothing_folder() {
+  const fs::path folder = fs::path(QUILLET_BENCH_CACHE) / "nothing";
+  fs::create_directories(folder);
+  fs::copy_file(host_program("true"), folder / "NOTHING.EXE", fs::copy_options::overwrite_existing);
+  return folder;
+}
+
+// With an interpreter (COMSPEC=Y:\NOTHING.EXE) that does nothing when nothing_folder is set.
+double program_seconds(const fs::path& folder, const fs::path& nothing_folder = {}) {
+  std::vector<std::string> environment{"DOSDRIVE_D=" + folder.string()};
+  if (!nothing_folder.empty()) {
+    environment.push_back("DOSDRIVE_Y=" + nothing_folder.string());
+    environment.emplace_back("COMSPEC=Y:\\NOTHING.EXE");
+  }
+  e2e::PtySession session(
+      e2e::SessionOptions{{QUILLET_BINARY}, environment, folder.string(), 25, 80});
   if (!session.wait_for_text("Quit")) fail(session, "no main window");
   session.send_keys("D:\\*.ZIP");
   session.tab();
@@ -176,6 +191,7 @@ double program_seconds(const fs::path& folder) {
   session.alt('q');
   session.wait_exit();
   for (const int i : {1, kArchives / 2, kArchives}) {
+    if (!nothing_folder.empty()) break;
     if (stamped_line(folder / host_name(i)) != line_of(i)) fail(session, "wrong FILE_ID.DIZ");
   }
   return seconds;
@@ -195,7 +211,10 @@ int main() {
   std::vector<double> ours;
   std::vector<double> reference;
   std::vector<double> without_sync;
+  std::vector<double> batch_alone;
+  const fs::path nothing = do_nothing_folder();
   for (int round = 0; round < kRounds; ++round) {
+    batch_alone.push_back(program_seconds(fresh_copy(archives, work), nothing));
     ours.push_back(program_seconds(fresh_copy(archives, work)));
     reference.push_back(reference_seconds(fresh_copy(archives, work), true));
     without_sync.push_back(reference_seconds(fresh_copy(archives, work), false));
@@ -206,8 +225,8 @@ int main() {
   const double ratio = ours_s / reference_s;
   std::printf(
       "batch: %d archives, program %.3f s, zip -u -j + sync %.3f s, ratio %.2f (target <= %.1f)"
-      "%s; zip -u -j without sync %.3f s\n",
+      "%s\n       zip -u -j without sync %.3f s; program with a do-nothing interpreter %.3f s\n",
       kArchives, ours_s, reference_s, ratio, kTargetRatio, ratio <= kTargetRatio ? "" : " MISSED",
-      median(without_sync));
+      median(without_sync), median(batch_alone));
   return 0;
 }
