@@ -1,0 +1,232 @@
+// Stamping 200 small archives: the time from Go to the main window's return with empty
+// fields, through the program in a pseudo-terminal (COMMAND.COM and PKZIP of the Z: folder
+// for each archive), against a loop run from here that per archive writes FILE_ID.DIZ, runs
+// `zip -q -u -j ARCHIVE FILE_ID.DIZ` and `sync ARCHIVE FOLDER` (PKZIP flushes what it
+// writes). The loop without sync is printed beside it, and so is the program with a
+// do-nothing interpreter (a copy of true as COMSPEC), the batch's own share. Archives are made once
+// into the build tree and copied fresh for every round; each figure is the median of the rounds.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness/pty_session.h"
+
+extern char** environ;  // NOLINT: passed to the reference programs
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kArchives = 200;
+constexpr int kRounds = 3;
+constexpr double kTargetRatio = 1.0;
+// The description box: interior row 6, column 24 of the window whose interior starts at
+// screen row 3, column 4.
+constexpr int kBoxRow = 10;
+constexpr int kBoxColumn = 30;
+
+std::string host_name(int index) {
+  char name[16] = {};
+  std::snprintf(name, sizeof name, "arc%03d.zip", index);
+  return name;
+}
+
+std::string line_of(int index) {
+  return "Archive " + std::to_string(index) + " stamped by the batch";
+}
+
+void add_entry(zip_t* archive, const char* name, const std::string& bytes, time_t mtime) {
+  zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+  const zip_int64_t index = zip_file_add(archive, name, source, 0);
+  if (index < 0) std::abort();
+  zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), mtime, 0);
+}
+
+// 200 archives of a text, 4 KB of random bytes and an old FILE_ID.DIZ each.
+fs::path make_archives() {
+  const fs::path cache(QUILLET_BENCH_CACHE);
+  const fs::path folder = cache / "archives200";
+  const fs::path done = cache / "archives200.done";
+  if (fs::exists(done)) return folder;
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  std::mt19937 generator(200);
+  for (int i = 1; i <= kArchives; ++i) {
+    std::string data(4096, '\0');
+    for (char& byte : data) byte = static_cast<char>(generator());
+    const std::string text = "Read me of archive " + std::to_string(i) + "\r\n";
+    const std::string old = "old description";
+    zip_t* archive = zip_open((folder / host_name(i)).c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
+    if (archive == nullptr) std::abort();
+    add_entry(archive, "README.TXT", text, 1'500'000'000);
+    add_entry(archive, "DATA.BIN", data, 1'500'000'000);
+    add_entry(archive, "FILE_ID.DIZ", old, 1'500'000'000);
+    if (zip_close(archive) != 0) std::abort();
+  }
+  std::ofstream(done) << "made\n";
+  return folder;
+}
+
+fs::path fresh_copy(const fs::path& archives, const fs::path& work) {
+  fs::remove_all(work);
+  fs::copy(archives, work);
+  ::sync();  // the copies' dirty pages are not charged to the first flush that follows
+  return work;
+}
+
+fs::path host_program(const std::string& name) {
+  std::istringstream path(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin");
+  for (std::string folder; std::getline(path, folder, ':');) {
+    if (fs::exists(fs::path(folder) / name)) return fs::path(folder) / name;
+  }
+  std::fprintf(stderr, "%s not found\n", name.c_str());
+  std::exit(1);
+}
+
+void run(const std::vector<std::string>& command, const fs::path& folder) {
+  std::vector<std::string> args = command;
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDOUT_FILENO);
+    if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    ::execve(argv[0], argv.data(), environ);
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s failed\n", command.front().c_str());
+    std::exit(1);
+  }
+}
+
+double reference_seconds(const fs::path& folder, bool with_sync) {
+  const std::string zip = host_program("zip").string();
+  const std::string sync = host_program("sync").string();
+  const auto start = Clock::now();
+  for (int i = 1; i <= kArchives; ++i) {
+    std::ofstream(folder / "FILE_ID.DIZ", std::ios::binary | std::ios::trunc) << line_of(i);
+    const std::string archive = (folder / host_name(i)).string();
+    run({zip, "-q", "-u", "-j", archive, "FILE_ID.DIZ"}, folder);
+    if (with_sync) run({sync, archive, folder.string()}, folder);
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string stamped_line(const fs::path& archive) {
+  zip_t* zip = zip_open(archive.c_str(), ZIP_RDONLY, nullptr);
+  if (zip == nullptr) return "";
+  std::string line;
+  if (zip_file_t* file = zip_fopen(zip, "FILE_ID.DIZ", 0)) {
+    char buffer[256];
+    for (zip_int64_t got = 0; (got = zip_fread(file, buffer, sizeof buffer)) > 0;) {
+      line.append(buffer, static_cast<std::size_t>(got));
+    }
+    zip_fclose(file);
+  }
+  zip_discard(zip);
+  return line;
+}
+
+bool back_and_empty(const e2e::PtySession& session) {
+  const std::string screen = session.screen_text();
+  return session.on_alternate_screen() && screen.find("Quillet!") != std::string::npos &&
+         screen.find(".ZIP") == std::string::npos && screen.find("stamped") == std::string::npos;
+}
+
+void fail(const e2e::PtySession& session, const char* what) {
+  std::fprintf(stderr, "program: %s\n%s\n", what, session.screen_text().c_str());
+  std::exit(1);
+}
+
+// A folder holding a copy of true as NOTHING.EXE, for COMSPEC=Y:\NOTHING.EXE.
+fs::path do_nothing_folder() {
+  const fs::path folder = fs::path(QUILLET_BENCH_CACHE) / "nothing";
+  fs::create_directories(folder);
+  fs::copy_file(host_program("true"), folder / "NOTHING.EXE", fs::copy_options::overwrite_existing);
+  return folder;
+}
+
+// With an interpreter (COMSPEC=Y:\NOTHING.EXE) that does nothing when nothing_folder is set.
+double program_seconds(const fs::path& folder, const fs::path& nothing_folder = {}) {
+  std::vector<std::string> environment{"DOSDRIVE_D=" + folder.string()};
+  if (!nothing_folder.empty()) {
+    environment.push_back("DOSDRIVE_Y=" + nothing_folder.string());
+    environment.emplace_back("COMSPEC=Y:\\NOTHING.EXE");
+  }
+  e2e::PtySession session(
+      e2e::SessionOptions{{QUILLET_BINARY}, environment, folder.string(), 25, 80});
+  if (!session.wait_for_text("Quit")) fail(session, "no main window");
+  session.send_keys("D:\\*.ZIP");
+  session.tab();
+  if (!session.wait_for_text("ARC001.ZIP")) fail(session, "no archive list");
+  session.tab();
+  session.click(kBoxRow, kBoxColumn);
+  for (int i = 1; i <= kArchives; ++i) {
+    if (i > 1) session.enter();
+    session.send_keys(line_of(i));
+  }
+  if (!session.wait_for_text(line_of(kArchives))) fail(session, "lines not typed");
+  const auto start = Clock::now();
+  session.alt('g');
+  if (!session.wait_for(back_and_empty, std::chrono::minutes(5))) fail(session, "batch not done");
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  session.alt('q');
+  session.wait_exit();
+  for (const int i : {1, kArchives / 2, kArchives}) {
+    if (!nothing_folder.empty()) break;
+    if (stamped_line(folder / host_name(i)) != line_of(i)) fail(session, "wrong FILE_ID.DIZ");
+  }
+  return seconds;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main() {
+  ::unsetenv("COMSPEC");  // the program's start-up supplies Z:\COMMAND.COM
+  const fs::path archives = make_archives();
+  const fs::path work = fs::path(QUILLET_BENCH_CACHE) / "work";
+  std::vector<double> ours;
+  std::vector<double> reference;
+  std::vector<double> without_sync;
+  std::vector<double> batch_alone;
+  const fs::path nothing = do_nothing_folder();
+  for (int round = 0; round < kRounds; ++round) {
+    batch_alone.push_back(program_seconds(fresh_copy(archives, work), nothing));
+    ours.push_back(program_seconds(fresh_copy(archives, work)));
+    reference.push_back(reference_seconds(fresh_copy(archives, work), true));
+    without_sync.push_back(reference_seconds(fresh_copy(archives, work), false));
+  }
+  fs::remove_all(work);
+  const double ours_s = median(ours);
+  const double reference_s = median(reference);
+  const double ratio = ours_s / reference_s;
+  std::printf(
+      "batch: %d archives, program %.3f s, zip -u -j + sync %.3f s, ratio %.2f (target <= %.1f)"
+      "%s\n       zip -u -j without sync %.3f s; program with a do-nothing interpreter %.3f s\n",
+      kArchives, ours_s, reference_s, ratio, kTargetRatio, ratio <= kTargetRatio ? "" : " MISSED",
+      median(without_sync), median(batch_alone));
+  return 0;
+}
