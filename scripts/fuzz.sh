@@ -6,7 +6,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-60}
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUILLET_FUZZ=ON -DQUILLET_TESTS=OFF >/dev/null
-cmake --build "$root/build-fuzz" -j "$(nproc)"
+cmake --build "$root/build-fuzz" -j "$(nproc)" --target fuzzers
 for fuzzer in "$root"/build-fuzz/fuzz/fuzz_*; do
   [[ -x "$fuzzer" ]] || continue
   corpus="$root/build-fuzz/corpus/$(basename "$fuzzer")"

@@ -57,9 +57,10 @@ Form* Runtime::form_by_id(int id) const {
 
 Form& Runtime::load(std::string_view form) {
   if (Form* loaded = loaded_form(form)) return *loaded;
-  const auto found = std::ranges::find_if(registry_ | std::views::reverse,
-                                          [&](const auto& d) { return same_name(d->name, form); });
-  if (found == std::ranges::end(registry_ | std::views::reverse)) no_such_control();
+  // The latest registration of a name wins.
+  const auto found = std::find_if(registry_.rbegin(), registry_.rend(),
+                                  [&](const auto& d) { return same_name(d->name, form); });
+  if (found == registry_.rend()) no_such_control();
   // A new form goes under the others: it is hidden until shown.
   forms_.insert(forms_.begin(), std::make_unique<Form>(*this, **found, next_form_id_++));
   Form& created = *forms_.front();
