@@ -180,6 +180,12 @@ TEST_F(PkzipFastUpdate, ACrashAfterAnyWriteStepLeavesTheOldOrTheNewArchive) {
 
       const auto recovered = recovery_run();
       EXPECT_EQ(recovered.status, 0) << recovered.output;
+      // A half-written undo record is recognised as torn and dropped: the archive is unchanged.
+      const bool torn =
+          recovered.output.find("Removed an unfinished undo record") != std::string::npos;
+      const bool restored = recovered.output.find("Restored X:\\A.ZIP") != std::string::npos;
+      EXPECT_EQ(torn, step == 1) << recovered.output;
+      EXPECT_EQ(restored, step > 1 && step < kWriteSteps) << recovered.output;
       // Until the undo record is gone the old archive comes back; after that it is the new one.
       EXPECT_TRUE(read_file(archive()) == (step < kWriteSteps ? old_ : updated));
       EXPECT_TRUE(temp_files(x_.path()).empty());
