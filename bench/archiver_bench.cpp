@@ -1,6 +1,8 @@
 // Updating FILE_ID.DIZ in archives of 1 MB, 100 MB and 1 GB of incompressible data: the Z:
 // folder's PKZIP.EXE against zip -u -j on a copy of the same archive. Archives are made once
 // into a cache folder and copied fresh for every run; each figure is the median of the runs.
+// FILE_ID.DIZ is the archive's last entry, so PKZIP rewrites only the archive's tail: its
+// time should not grow with the archive, and at 1 GB stay within a hundredth of zip's.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,10 +29,12 @@ struct Size {
   int runs;
 };
 
+constexpr double kTargetRatioAt1Gb = 0.01;
+
 constexpr Size kSizes[] = {
     {"1 MB", std::uint64_t{1} << 20, 9},
     {"100 MB", std::uint64_t{100} << 20, 5},
-    {"1 GB", std::uint64_t{1} << 30, 3},
+    {"1 GB", std::uint64_t{1} << 30, 5},
 };
 
 void write_random(const fs::path& path, std::uint64_t bytes) {
@@ -105,6 +109,8 @@ int main() {
   const fs::path work = cache / "work";
   fs::create_directories(work);
   std::printf("archiver: PKZIP -U against zip -u -j, updating FILE_ID.DIZ (median seconds)\n");
+  double last_ratio = 0;
+  std::vector<double> ours_by_size;
   for (const Size& size : kSizes) {
     const fs::path archive = cached_archive(cache, size);
     std::vector<double> ours;
@@ -124,9 +130,14 @@ int main() {
     }
     const double ours_s = median(ours);
     const double reference_s = median(reference);
-    std::printf("%-7s PKZIP %8.4f s   zip %8.4f s   ratio %.2f\n", size.label, ours_s, reference_s,
+    std::printf("%-7s PKZIP %8.4f s   zip %8.4f s   ratio %.4f\n", size.label, ours_s, reference_s,
                 ours_s / reference_s);
+    last_ratio = ours_s / reference_s;
+    ours_by_size.push_back(ours_s);
   }
+  std::printf("PKZIP at 1 GB / at 1 MB: %.2f; ratio at 1 GB %.4f, target %.2f: %s\n",
+              ours_by_size.back() / ours_by_size.front(), last_ratio, kTargetRatioAt1Gb,
+              last_ratio <= kTargetRatioAt1Gb ? "met" : "missed");
   fs::remove_all(work);
   return 0;
 }

@@ -154,10 +154,10 @@ class CommandCom : public ::testing::Test {
   }
   test_support::Finished command(const std::string& line) const {
     return test_support::run(x_ / "z" / "COMMAND.COM", {"/C", line},
-                           {.environment = {"DOSDRIVE_X=" + x_.path().string(),
-                                            "RECORD_ARGS_FILE=" + (x_ / "record").string()},
-                            .file_size_limit = std::nullopt,
-                            .working_directory = x_.path()});
+                             {.environment = {"DOSDRIVE_X=" + x_.path().string(),
+                                              "RECORD_ARGS_FILE=" + (x_ / "record").string()},
+                              .file_size_limit = std::nullopt,
+                              .working_directory = x_.path()});
   }
   ScratchFolder x_;
 };

@@ -13,136 +13,11 @@
 #include <unistd.h>
 #include <zip.h>
 
-#include "support/scratch.h"
+#include "tools/pkzip_fixture.h"
 
 namespace {
 
-using test_support::read_file;
-using test_support::ScratchFolder;
-using test_support::write_file;
-
-constexpr std::time_t kHeldTime = 1592222400;  // an even second
-constexpr zip_uint16_t kExtendedTimestamp = 0x5455;
-
-struct Entry {
-  std::string name;
-  std::uint32_t crc = 0;
-  std::uint64_t size = 0;
-  std::time_t mtime = 0;
-  std::string raw;  // the stored (compressed) bytes
-  int timestamp_fields = 0;
-  bool operator==(const Entry&) const = default;
-};
-
-struct Archive {
-  std::vector<Entry> entries;
-  std::string comment;
-};
-
-Archive read_archive(const std::filesystem::path& path) {
-  int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
-  if (archive == nullptr) ADD_FAILURE() << "cannot open " << path;
-  Archive result;
-  if (archive == nullptr) return result;
-  int comment_size = 0;
-  const char* comment = zip_get_archive_comment(archive, &comment_size, ZIP_FL_ENC_RAW);
-  if (comment != nullptr) result.comment.assign(comment, static_cast<std::size_t>(comment_size));
-  for (zip_int64_t index = 0; index < zip_get_num_entries(archive, 0); ++index) {
-    const auto at = static_cast<zip_uint64_t>(index);
-    zip_stat_t stat{};
-    zip_stat_index(archive, at, 0, &stat);
-    Entry entry{.name = stat.name,
-                .crc = stat.crc,
-                .size = stat.size,
-                .mtime = stat.mtime,
-                .raw = std::string(stat.comp_size, '\0'),
-                .timestamp_fields = zip_file_extra_fields_count_by_id(
-                    archive, at, kExtendedTimestamp, ZIP_FL_LOCAL | ZIP_FL_CENTRAL)};
-    zip_file_t* file = zip_fopen_index(archive, at, ZIP_FL_COMPRESSED);
-    zip_fread(file, entry.raw.data(), entry.raw.size());
-    zip_fclose(file);
-    result.entries.push_back(entry);
-  }
-  zip_discard(archive);
-  return result;
-}
-
-const Entry* find_entry(const Archive& archive, const std::string& name) {
-  for (const Entry& entry : archive.entries) {
-    if (entry.name == name) return &entry;
-  }
-  return nullptr;
-}
-
-void set_mtime(const std::filesystem::path& path, std::time_t when) {
-  const timespec times[2] = {{when, 0}, {when, 0}};
-  utimensat(AT_FDCWD, path.c_str(), times, 0);
-}
-
-struct stat status_of(const std::filesystem::path& path) {
-  struct stat status {};
-  stat(path.c_str(), &status);
-  return status;
-}
-
-std::string random_bytes(std::size_t count, unsigned seed) {
-  std::mt19937_64 generator(seed);
-  std::string bytes(count, '\0');
-  for (std::size_t at = 0; at + 8 <= count; at += 8) {
-    const std::uint64_t word = generator();
-    std::memcpy(bytes.data() + at, &word, 8);
-  }
-  return bytes;
-}
-
-std::vector<std::string> temp_files(const std::filesystem::path& folder) {
-  std::vector<std::string> found;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.path().filename().string().find(".pkzip-") != std::string::npos) {
-      found.push_back(entry.path().filename().string());
-    }
-  }
-  return found;
-}
-
-// Drive X: is a scratch folder; archives are made there with zip and updated by PKZIP.
-class Pkzip : public ::testing::Test {
- protected:
-  test_support::Finished pkzip(const std::vector<std::string>& arguments,
-                             std::optional<off_t> file_size_limit = std::nullopt) const {
-    return test_support::run(QUILLET_PKZIP_EXE, arguments,
-                           {.environment = {"DOSDRIVE_X=" + x_.path().string()},
-                            .file_size_limit = file_size_limit,
-                            .working_directory = x_.path()});
-  }
-  // An archive made by zip holding data.bin and the given extra files, all dated kHeldTime.
-  void make_archive(const std::string& name, const std::vector<std::string>& files) const {
-    std::vector<std::string> arguments{"-q", name};
-    for (const std::string& file : files) {
-      set_mtime(x_ / file, kHeldTime);
-      arguments.push_back(file);
-    }
-    const auto made = test_support::run(
-        "/usr/bin/zip", arguments,
-        {.environment = {}, .file_size_limit = std::nullopt, .working_directory = x_.path()});
-    ASSERT_EQ(made.status, 0) << made.output;
-  }
-  void expect_valid(const std::filesystem::path& archive) const {
-    EXPECT_EQ(test_support::run("/usr/bin/unzip", {"-tq", archive.string()}, {}).status, 0);
-    const auto python = test_support::run(
-        "/usr/bin/env",
-        {"python3", "-c",
-         "import sys, zipfile; sys.exit(zipfile.ZipFile(sys.argv[1]).testzip() is not None)",
-         archive.string()},
-        {.environment = {"PATH=/usr/local/bin:/usr/bin:/bin:" + std::string(std::getenv("PATH"))},
-         .file_size_limit = std::nullopt,
-         .working_directory = {}});
-    EXPECT_EQ(python.status, 0) << python.output;
-  }
-
-  ScratchFolder x_;
-};
+using namespace pkzip_testing;
 
 TEST_F(Pkzip, CreatesAMissingArchiveUnderItsDosName) {
   write_file(x_ / "file_id.diz", "alpha");
@@ -293,12 +168,16 @@ TEST_F(Pkzip, FailsClearlyOnBadArgumentsAndMissingFiles) {
   EXPECT_FALSE(std::filesystem::exists(x_ / "A.ZIP"));
 }
 
-// A large stored archive: 200 MB that do not compress.
+// A large stored archive: 200 MB that do not compress, behind a FILE_ID.DIZ put first by
+// another tool. Replacing an entry that is not the last rewrites the whole archive.
 class PkzipInterrupted : public Pkzip {
  protected:
   void SetUp() override {
     write_file(x_ / "big.bin", random_bytes(std::size_t{200} << 20, 3));
+    write_file(x_ / "first.diz", "first");
     zip_t* archive = zip_open((x_ / "BIG.ZIP").c_str(), ZIP_CREATE, nullptr);
+    zip_file_add(archive, "FILE_ID.DIZ",
+                 zip_source_file(archive, (x_ / "first.diz").c_str(), 0, -1), 0);
     const zip_int64_t index = zip_file_add(
         archive, "BIG.BIN", zip_source_file(archive, (x_ / "big.bin").c_str(), 0, -1), 0);
     zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
@@ -327,11 +206,12 @@ class PkzipInterrupted : public Pkzip {
 
 TEST_F(PkzipInterrupted, KilledWhileWritingLeavesTheOldArchive) {
   const std::filesystem::path output = x_ / "output";
-  const pid_t child = test_support::start(QUILLET_PKZIP_EXE, {"-U", "X:\\BIG.ZIP", "X:\\FILE_ID.DIZ"},
-                                        {.environment = {"DOSDRIVE_X=" + x_.path().string()},
-                                         .file_size_limit = std::nullopt,
-                                         .working_directory = x_.path()},
-                                        output);
+  const pid_t child =
+      test_support::start(QUILLET_PKZIP_EXE, {"-U", "X:\\BIG.ZIP", "X:\\FILE_ID.DIZ"},
+                          {.environment = {"DOSDRIVE_X=" + x_.path().string()},
+                           .file_size_limit = std::nullopt,
+                           .working_directory = x_.path()},
+                          output);
   while (temp_files(x_.path()).empty()) std::this_thread::sleep_for(std::chrono::microseconds(200));
   kill(child, SIGKILL);
   EXPECT_EQ(test_support::wait_status(child), 128 + SIGKILL);

@@ -1,65 +1,20 @@
 #include "tools/pkzip/archive_layout.h"
 
 #include <algorithm>
-#include <array>
-#include <optional>
-#include <string_view>
-#include <vector>
 
-#include <unistd.h>
+#include "tools/pkzip/zip_format.h"
 
 namespace pkzip {
 
-namespace {
+using namespace zip_format;
 
-constexpr std::string_view kLocalMagic{"PK\x03\x04", 4};
-constexpr std::string_view kEndMagic{"PK\x05\x06", 4};
-constexpr std::string_view kEnd64LocatorMagic{"PK\x06\x07", 4};
-constexpr std::string_view kEnd64Magic{"PK\x06\x06", 4};
-constexpr std::uint64_t kEndSize = 22;
-constexpr std::uint64_t kEnd64LocatorSize = 20;
-constexpr std::uint64_t kEnd64Size = 56;
-constexpr std::uint64_t kMaxComment = 0xFFFF;
-
-std::optional<std::vector<unsigned char>> read_at(int fd, std::uint64_t offset,
-                                                  std::uint64_t count) {
-  std::vector<unsigned char> bytes(count);
-  std::uint64_t done = 0;
-  while (done < count) {
-    const ssize_t got =
-        pread(fd, bytes.data() + done, count - done, static_cast<off_t>(offset + done));
-    if (got <= 0) return std::nullopt;
-    done += static_cast<std::uint64_t>(got);
-  }
-  return bytes;
-}
-
-std::uint64_t little_endian(const unsigned char* bytes, int count) {
-  std::uint64_t value = 0;
-  for (int index = count - 1; index >= 0; --index) value = (value << 8) | bytes[index];
-  return value;
-}
-
-bool has_magic(const unsigned char* bytes, std::string_view magic) {
-  return std::equal(magic.begin(), magic.end(), bytes,
-                    [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; });
-}
-
-struct Directory {
-  std::uint64_t offset = 0;
-  std::uint64_t size = 0;
-  std::uint64_t ends_at = 0;  // where the records after the central directory begin
-};
-
-}  // namespace
-
-Layout check_layout(int fd, std::uint64_t size) {
-  if (size == 0) return Layout::kEmptyFile;
-  if (size < kEndSize) return Layout::kNoEndRecord;
+LayoutFound find_layout(int fd, std::uint64_t size) {
+  if (size == 0) return {.layout = Layout::kEmptyFile, .end = {}};
+  if (size < kEndSize) return {.layout = Layout::kNoEndRecord, .end = {}};
   const std::uint64_t tail_size = std::min(size, kEndSize + kMaxComment);
   const std::uint64_t tail_offset = size - tail_size;
   const auto tail = read_at(fd, tail_offset, tail_size);
-  if (!tail) return Layout::kUnreadable;
+  if (!tail) return {.layout = Layout::kUnreadable, .end = {}};
 
   std::optional<std::uint64_t> end_record;
   bool saw_end_magic = false;
@@ -72,32 +27,58 @@ Layout check_layout(int fd, std::uint64_t size) {
       break;
     }
   }
-  if (!end_record) return saw_end_magic ? Layout::kTrailingData : Layout::kNoEndRecord;
+  if (!end_record) {
+    return {.layout = saw_end_magic ? Layout::kTrailingData : Layout::kNoEndRecord, .end = {}};
+  }
 
-  const unsigned char* end = tail->data() + (*end_record - tail_offset);
-  Directory directory{.offset = little_endian(end + 16, 4),
-                      .size = little_endian(end + 12, 4),
-                      .ends_at = *end_record};
+  LayoutFound found{.layout = Layout::kArchive, .end = {}};
+  ArchiveEnd& end = found.end;
+  const unsigned char* record = tail->data() + (*end_record - tail_offset);
+  end.end_offset = *end_record;
+  end.end_record.assign(record, record + kEndSize);
+  end.comment.assign(record + kEndSize, tail->data() + tail->size());
+  const unsigned char* fields = end.end_record.data();
+  end.directory_offset = little_endian(fields + 16, 4);
+  end.directory_size = little_endian(fields + 12, 4);
+  end.entry_count = little_endian(fields + 10, 2);
+  end.single_disk = little_endian(fields + 4, 2) == 0 && little_endian(fields + 6, 2) == 0 &&
+                    little_endian(fields + 8, 2) == end.entry_count;
   if (*end_record >= kEnd64LocatorSize) {
-    const auto locator = read_at(fd, *end_record - kEnd64LocatorSize, kEnd64LocatorSize);
-    if (!locator) return Layout::kUnreadable;
+    auto locator = read_at(fd, *end_record - kEnd64LocatorSize, kEnd64LocatorSize);
+    if (!locator) return {.layout = Layout::kUnreadable, .end = {}};
     if (has_magic(locator->data(), kEnd64LocatorMagic)) {
       const std::uint64_t record_offset = little_endian(locator->data() + 8, 8);
-      const auto record = record_offset + kEnd64Size <= size
-                              ? read_at(fd, record_offset, kEnd64Size)
-                              : std::nullopt;
-      if (!record || !has_magic(record->data(), kEnd64Magic)) return Layout::kLeadingData;
-      directory = Directory{.offset = little_endian(record->data() + 48, 8),
-                            .size = little_endian(record->data() + 40, 8),
-                            .ends_at = record_offset};
+      auto record64 = record_offset + kEnd64Size <= size ? read_at(fd, record_offset, kEnd64Size)
+                                                         : std::nullopt;
+      if (!record64 || !has_magic(record64->data(), kEnd64Magic)) {
+        return {.layout = Layout::kLeadingData, .end = {}};
+      }
+      const unsigned char* fields64 = record64->data();
+      end.end64_offset = record_offset;
+      end.directory_offset = little_endian(fields64 + 48, 8);
+      end.directory_size = little_endian(fields64 + 40, 8);
+      end.entry_count = little_endian(fields64 + 32, 8);
+      end.single_disk = end.single_disk && little_endian(fields64 + 16, 4) == 0 &&
+                        little_endian(fields64 + 20, 4) == 0 &&
+                        little_endian(fields64 + 24, 8) == end.entry_count &&
+                        little_endian(locator->data() + 4, 4) == 0 &&
+                        little_endian(locator->data() + 16, 4) <= 1;
+      end.end64_record = std::move(*record64);
+      end.end64_locator = std::move(*locator);
     }
   }
   // Offsets that do not add up mean the entries were shifted by bytes put in front.
-  if (directory.offset + directory.size != directory.ends_at) return Layout::kLeadingData;
-  if (directory.size == 0) return directory.offset == 0 ? Layout::kArchive : Layout::kLeadingData;
+  if (end.directory_offset + end.directory_size != end.directory_end()) {
+    return {.layout = Layout::kLeadingData, .end = {}};
+  }
+  if (end.directory_size == 0) {
+    if (end.directory_offset != 0) return {.layout = Layout::kLeadingData, .end = {}};
+    return found;
+  }
   const auto first = read_at(fd, 0, kLocalMagic.size());
-  if (!first) return Layout::kUnreadable;
-  return has_magic(first->data(), kLocalMagic) ? Layout::kArchive : Layout::kLeadingData;
+  if (!first) return {.layout = Layout::kUnreadable, .end = {}};
+  if (!has_magic(first->data(), kLocalMagic)) return {.layout = Layout::kLeadingData, .end = {}};
+  return found;
 }
 
 }  // namespace pkzip

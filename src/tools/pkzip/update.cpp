@@ -19,7 +19,10 @@
 #include "dos/path.h"
 #include "tools/pkzip/archive_file.h"
 #include "tools/pkzip/archive_layout.h"
+#include "tools/pkzip/archive_lock.h"
 #include "tools/pkzip/freshness.h"
+#include "tools/pkzip/in_place_update.h"
+#include "tools/pkzip/undo_record.h"
 
 namespace pkzip {
 
@@ -114,19 +117,37 @@ struct ZipDiscard {
 };
 using ZipHandle = std::unique_ptr<zip_t, ZipDiscard>;
 
-// Puts one file into the open archive; returns the line to report, or a failure.
-std::variant<std::string, Failure> put_file(zip_t* archive, const InputFile& input, Mode mode) {
+// A file that goes into the archive: held is the index of the copy it replaces, or -1.
+struct Change {
+  const InputFile* input = nullptr;
+  zip_int64_t held = -1;
+};
+
+// The change a file makes, or nothing when the held copy is current.
+std::optional<Change> decide(zip_t* archive, const InputFile& input, Mode mode) {
   const zip_int64_t held = locate(archive, input.stored_name);
   if (held >= 0 && !should_replace(archive, static_cast<zip_uint64_t>(held), input, mode)) {
-    return std::string();
+    return std::nullopt;
   }
+  return Change{.input = &input, .held = held};
+}
+
+std::string change_line(const Change& change) {
+  return std::string(change.held >= 0 ? "  Updating: " : "  Adding: ") + change.input->stored_name;
+}
+
+// Puts one file into the open archive.
+std::optional<Failure> apply(zip_t* archive, const Change& change) {
+  const InputFile& input = *change.input;
   zip_source_t* source = zip_source_file(archive, input.host.c_str(), 0, -1);
   if (source == nullptr) {
     return Failure{FailureKind::kFileMissing, input.dos_path + ": " + libzip_message(archive)};
   }
-  zip_int64_t index = held;
-  if (held >= 0) {
-    if (zip_file_replace(archive, static_cast<zip_uint64_t>(held), source, 0) != 0) index = -1;
+  zip_int64_t index = change.held;
+  if (change.held >= 0) {
+    if (zip_file_replace(archive, static_cast<zip_uint64_t>(change.held), source, 0) != 0) {
+      index = -1;
+    }
   } else {
     index = zip_file_add(archive, input.stored_name.c_str(), source, ZIP_FL_ENC_CP437);
   }
@@ -140,7 +161,29 @@ std::variant<std::string, Failure> put_file(zip_t* archive, const InputFile& inp
   zip_file_extra_field_delete_by_id(archive, entry, kExtendedTimestampField, ZIP_EXTRA_FIELD_ALL,
                                     ZIP_FL_LOCAL | ZIP_FL_CENTRAL);
   zip_file_set_mtime(archive, entry, input.status.st_mtime, 0);
-  return std::string(held >= 0 ? "  Updating: " : "  Adding: ") + input.stored_name;
+  return std::nullopt;
+}
+
+// The in-place update of a single change, when the archive allows it.
+InPlaceResult try_in_place(zip_t* archive, const Change& change, const ArchiveLock& lock,
+                           const std::filesystem::path& target, const std::string& archive_dos,
+                           const ArchiveEnd& end) {
+  if (!lock.writable()) return {};
+  const char* held_name =
+      change.held >= 0
+          ? zip_get_name(archive, static_cast<zip_uint64_t>(change.held), ZIP_FL_ENC_RAW)
+          : nullptr;
+  if (change.held >= 0 && held_name == nullptr) return {};
+  return update_in_place(InPlaceRequest{
+      .fd = lock.fd(),
+      .target = target,
+      .archive_dos = archive_dos,
+      .end = &end,
+      .name = held_name != nullptr ? std::string(held_name) : change.input->stored_name,
+      .replaces = change.held >= 0,
+      .file = change.input->host,
+      .file_status = change.input->status,
+  });
 }
 
 }  // namespace
@@ -169,16 +212,35 @@ std::optional<Failure> run_update(const Request& request,
           ? std::filesystem::weakly_canonical(archive_host, link_error)
           : archive_host;
   remove_stale_temps(target);
+  ArchiveLock lock;
+  if (!lock.acquire(target)) {
+    return Failure{FailureKind::kArchiveRefused,
+                   "Cannot open " + archive_dos + ": " + std::strerror(errno)};
+  }
+  switch (recover(target, lock.fd())) {
+    case Recovery::kNone:
+      break;
+    case Recovery::kRestored:
+      report("Restored " + archive_dos + " as it was before an interrupted update");
+      break;
+    case Recovery::kDiscarded:
+      report("Removed an unfinished undo record of " + archive_dos);
+      break;
+    case Recovery::kFailed:
+      return Failure{
+          FailureKind::kWriteFailed,
+          "Cannot restore " + archive_dos + " from its undo record: " + std::strerror(errno)};
+  }
   ArchiveFile file(target);
   if (!file.open()) {
     return Failure{FailureKind::kArchiveRefused,
                    "Cannot open " + archive_dos + ": " + std::strerror(errno)};
   }
+  LayoutFound layout;
   if (file.exists()) {
-    const Layout layout =
-        check_layout(file.read_fd(), static_cast<std::uint64_t>(file.status().st_size));
+    layout = find_layout(file.read_fd(), static_cast<std::uint64_t>(file.status().st_size));
     for (const LayoutRefusal& refusal : kLayoutRefusals) {
-      if (refusal.layout == layout) {
+      if (refusal.layout == layout.layout) {
         return Failure{FailureKind::kArchiveRefused,
                        "Refusing " + archive_dos + ": " + refusal.reason + "; left unchanged"};
       }
@@ -199,26 +261,33 @@ std::optional<Failure> run_update(const Request& request,
   zip_error_fini(&open_error);
 
   report(std::string(file.exists() ? "Updating ZIP: " : "Creating ZIP: ") + archive_dos);
-  bool changed = false;
+  std::vector<Change> changes;
   for (const InputFile& input : inputs) {
     if (file.exists() && input.status.st_dev == file.status().st_dev &&
         input.status.st_ino == file.status().st_ino) {
       report("  Skipping the archive itself: " + input.stored_name);
       continue;
     }
-    auto outcome = put_file(archive.get(), input, request.mode);
-    if (auto* failure = std::get_if<Failure>(&outcome)) return *failure;
-    const std::string& line = std::get<std::string>(outcome);
-    if (line.empty()) {
+    const std::optional<Change> change = decide(archive.get(), input, request.mode);
+    if (!change) {
       report("  Current: " + input.stored_name);
-    } else {
-      report(line);
-      changed = true;
+      continue;
     }
+    report(change_line(*change));
+    changes.push_back(*change);
   }
-  if (!changed) {
+  if (changes.empty()) {
     report("Nothing to do: the archive is up to date");
     return std::nullopt;
+  }
+  if (changes.size() == 1 && layout.layout == Layout::kArchive) {
+    const InPlaceResult in_place =
+        try_in_place(archive.get(), changes.front(), lock, target, archive_dos, layout.end);
+    if (in_place.outcome == InPlaceOutcome::kDone) return std::nullopt;
+    if (in_place.outcome == InPlaceOutcome::kFailed) return in_place.failure;
+  }
+  for (const Change& change : changes) {
+    if (auto failure = apply(archive.get(), change)) return failure;
   }
   if (zip_close(archive.get()) != 0) {
     const int error_number = file.write_errno();

@@ -1,0 +1,36 @@
+#include "tools/pkzip/bytes.h"
+
+#include <cerrno>
+
+#include <unistd.h>
+
+namespace pkzip {
+
+std::optional<Bytes> read_at(int fd, std::uint64_t offset, std::uint64_t count) {
+  Bytes bytes(count);
+  std::uint64_t done = 0;
+  while (done < count) {
+    const ssize_t got =
+        pread(fd, bytes.data() + done, count - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return std::nullopt;
+    done += static_cast<std::uint64_t>(got);
+  }
+  return bytes;
+}
+
+bool write_at(int fd, std::uint64_t offset, const unsigned char* bytes, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t put = pwrite(fd, bytes + done, count - done, static_cast<off_t>(offset + done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      if (put == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+}  // namespace pkzip

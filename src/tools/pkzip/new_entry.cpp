@@ -1,0 +1,122 @@
+#include "tools/pkzip/new_entry.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+#include "tools/pkzip/zip_format.h"
+
+namespace pkzip {
+
+using namespace zip_format;
+
+namespace {
+
+constexpr int kRawDeflateWindowBits = -15;
+constexpr int kMemoryLevel = 8;
+constexpr int kFirstDosYear = 1980;
+constexpr std::uint16_t kMadeByUnix = (3 << 8) | kVersionDeflated;
+
+// Raw deflate of content; nothing when zlib fails.
+std::optional<Bytes> deflate_raw(const Bytes& content) {
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kRawDeflateWindowBits, kMemoryLevel,
+                   Z_DEFAULT_STRATEGY) != Z_OK) {
+    return std::nullopt;
+  }
+  Bytes out(deflateBound(&stream, static_cast<uLong>(content.size())));
+  stream.next_in = const_cast<unsigned char*>(content.data());
+  stream.avail_in = static_cast<uInt>(content.size());
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int status = deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  if (status != Z_STREAM_END) return std::nullopt;
+  return out;
+}
+
+// DOS date and time of a moment, in local time as DOS keeps it; before 1980 is 1980.
+std::uint32_t dos_date_time(std::time_t when) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  if (local.tm_year + 1900 < kFirstDosYear) {
+    local = std::tm{};
+    local.tm_year = kFirstDosYear - 1900;
+    local.tm_mday = 1;
+  }
+  const auto date = static_cast<std::uint32_t>(((local.tm_year + 1900 - kFirstDosYear) << 9) |
+                                               ((local.tm_mon + 1) << 5) | local.tm_mday);
+  const auto time =
+      static_cast<std::uint32_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+  return (date << 16) | time;
+}
+
+}  // namespace
+
+NewEntry make_entry(const EntrySource& source, std::uint64_t local_offset) {
+  std::optional<Bytes> deflated = deflate_raw(source.content);
+  const bool stored = !deflated || deflated->size() >= source.content.size();
+  const Bytes& data = stored ? source.content : *deflated;
+  const std::uint16_t method = stored ? kMethodStored : kMethodDeflated;
+  const auto crc = static_cast<std::uint32_t>(
+      crc32(crc32(0L, Z_NULL, 0), source.content.data(), static_cast<uInt>(source.content.size())));
+  const bool zip64_offset = local_offset >= kMax32;
+  const std::uint16_t needed =
+      zip64_offset ? kVersionZip64 : (stored ? kVersionStored : kVersionDeflated);
+  const CentralRecord* old = source.replaced;
+  const std::uint16_t flags = old == nullptr ? 0 : (old->flags & kFlagUtf8Name);
+  const std::uint32_t when = dos_date_time(source.mtime);
+
+  // The fields the local header and the central record share, from "version needed" on.
+  Bytes common;
+  append_little_endian(common, needed, 2);
+  append_little_endian(common, flags, 2);
+  append_little_endian(common, method, 2);
+  append_little_endian(common, when, 4);
+  append_little_endian(common, crc, 4);
+  append_little_endian(common, data.size(), 4);
+  append_little_endian(common, source.content.size(), 4);
+  append_little_endian(common, source.name.size(), 2);
+
+  NewEntry entry;
+  append_bytes(entry.local, kLocalMagic);
+  entry.local.insert(entry.local.end(), common.begin(), common.end());
+  append_little_endian(entry.local, 0, 2);  // no extra field
+  append_bytes(entry.local, source.name);
+  entry.local.insert(entry.local.end(), data.begin(), data.end());
+
+  Bytes extra;
+  if (zip64_offset) {
+    append_little_endian(extra, kZip64ExtraId, 2);
+    append_little_endian(extra, 8, 2);
+    append_little_endian(extra, local_offset, 8);
+  }
+  Bytes comment;
+  std::uint16_t made_by = kMadeByUnix;
+  std::uint32_t attributes = static_cast<std::uint32_t>(source.mode & 0xFFFF) << 16;
+  if (old != nullptr) {
+    const unsigned char* fixed = old->bytes.data();
+    made_by = static_cast<std::uint16_t>(little_endian(fixed + 4, 2));
+    attributes = static_cast<std::uint32_t>(little_endian(fixed + 38, 4));
+    const std::uint64_t comment_at =
+        kCentralSize + little_endian(fixed + 28, 2) + little_endian(fixed + 30, 2);
+    comment.assign(old->bytes.begin() + static_cast<std::ptrdiff_t>(comment_at), old->bytes.end());
+    extra.insert(extra.end(), old->unix_owner.begin(), old->unix_owner.end());
+  }
+  append_bytes(entry.central, kCentralMagic);
+  append_little_endian(entry.central, made_by, 2);
+  entry.central.insert(entry.central.end(), common.begin(), common.end());
+  append_little_endian(entry.central, extra.size(), 2);
+  append_little_endian(entry.central, comment.size(), 2);
+  append_little_endian(entry.central, 0, 2);  // disk
+  append_little_endian(entry.central, 0, 2);  // internal attributes
+  append_little_endian(entry.central, attributes, 4);
+  append_little_endian(entry.central, zip64_offset ? kMax32 : local_offset, 4);
+  append_bytes(entry.central, source.name);
+  entry.central.insert(entry.central.end(), extra.begin(), extra.end());
+  entry.central.insert(entry.central.end(), comment.begin(), comment.end());
+  return entry;
+}
+
+}  // namespace pkzip

@@ -1,0 +1,35 @@
+#pragma once
+// A file's entry as it is appended to an archive: the local header with the compressed data,
+// and its central directory record. Sizes are written in the local header, so the entry needs
+// no data descriptor.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+#include "tools/pkzip/bytes.h"
+#include "tools/pkzip/central_directory.h"
+
+namespace pkzip {
+
+struct EntrySource {
+  std::string name;  // the name to store, as stored bytes
+  Bytes content;
+  std::time_t mtime = 0;
+  mode_t mode = 0;
+  // The record of the copy it replaces: its host, attributes, comment, name encoding and
+  // Unix owner are kept.
+  const CentralRecord* replaced = nullptr;
+};
+
+struct NewEntry {
+  Bytes local;  // local header, name and data
+  Bytes central;
+};
+
+// local_offset: where the local header will begin in the archive.
+NewEntry make_entry(const EntrySource& source, std::uint64_t local_offset);
+
+}  // namespace pkzip

@@ -1,0 +1,24 @@
+#pragma once
+// The steps in which an in-place update changes the disk, in order. Each is passed to
+// step_done once it has completed.
+//
+// Test hook: when the environment variable QUILLET_PKZIP_KILL_AFTER_STEP holds a step's
+// number, the archiver ends itself with SIGKILL right after that step, as a crash would.
+// Nothing else reads the variable.
+
+namespace pkzip {
+
+enum class WriteStep {
+  kUndoFirstHalf = 1,  // the first half of the undo record is written
+  kUndoComplete,       // the rest of it
+  kUndoSynced,         // the undo record and its folder are flushed
+  kTailFirstHalf,      // the first half of the new tail is written into the archive
+  kTailComplete,       // the rest of it
+  kArchiveCut,         // the archive is cut to its new length
+  kArchiveSynced,      // the archive is flushed
+  kUndoRemoved,        // the undo record is removed and its folder flushed
+};
+
+void step_done(WriteStep step);
+
+}  // namespace pkzip

@@ -1,0 +1,279 @@
+// The in-place update: only the tail from FILE_ID.DIZ (or from the central directory) on is
+// rewritten, and a crash or a full disk at any write step leaves the old archive or the new
+// one, byte for byte, once the next run has looked at the undo record.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/file.h>
+#include <sys/wait.h>
+
+#include "tools/pkzip_fixture.h"
+
+namespace {
+
+using namespace pkzip_testing;
+
+constexpr int kWriteSteps = 8;  // the archiver's write steps, numbered from 1
+constexpr std::size_t kDataSize = 300000;
+constexpr std::string_view kNewDiz = "new description, longer than the old one";
+
+// How an archive is made: by zip with these options, or by Python writing to a pipe (which
+// gives every entry a data descriptor).
+enum class Maker { kZip, kPythonStream };
+
+struct ArchiveCase {
+  const char* label;
+  Maker maker;
+  std::vector<std::string> zip_options;
+  bool holds_diz;
+  std::string comment;
+};
+
+const ArchiveCase kCases[] = {
+    {"replacing the last entry", Maker::kZip, {}, true, ""},
+    {"first stamping", Maker::kZip, {}, false, ""},
+    {"ZIP64 records", Maker::kZip, {"-fz"}, true, ""},
+    {"ZIP64 records, first stamping", Maker::kZip, {"-fz"}, false, ""},
+    {"archive comment", Maker::kZip, {}, true, "kept comment"},
+    {"data descriptors", Maker::kPythonStream, {}, true, ""},
+};
+
+class PkzipFastUpdate : public Pkzip {
+ protected:
+  std::filesystem::path archive() const { return x_ / "A.ZIP"; }
+
+  // Makes old.zip from data.bin and, when asked, an old FILE_ID.DIZ; writes the newer
+  // FILE_ID.DIZ to stamp with.
+  void make_old(const ArchiveCase& c) {
+    write_file(x_ / "data.bin", random_bytes(kDataSize, 7));
+    write_file(x_ / "FILE_ID.DIZ", "old description");
+    std::vector<std::string> files{"data.bin"};
+    if (c.holds_diz) files.push_back("FILE_ID.DIZ");
+    std::filesystem::remove(x_ / "old.zip");
+    for (const std::string& file : files) set_mtime(x_ / file, kHeldTime);
+    if (c.maker == Maker::kZip) {
+      std::vector<std::string> arguments{"-q"};
+      arguments.insert(arguments.end(), c.zip_options.begin(), c.zip_options.end());
+      arguments.push_back("old.zip");
+      arguments.insert(arguments.end(), files.begin(), files.end());
+      const auto made = test_support::run(
+          "/usr/bin/zip", arguments,
+          {.environment = {}, .file_size_limit = std::nullopt, .working_directory = x_.path()});
+      ASSERT_EQ(made.status, 0) << made.output;
+    } else {
+      std::vector<std::string> arguments{"old.zip"};
+      arguments.insert(arguments.end(), files.begin(), files.end());
+      python(
+          "import sys, zipfile\n"
+          "with open(sys.argv[1], 'wb') as out:\n"
+          "  class Pipe:\n"
+          "    def write(self, b): return out.write(b)\n"
+          "    def flush(self): out.flush()\n"
+          "  with zipfile.ZipFile(Pipe(), 'w', zipfile.ZIP_DEFLATED) as z:\n"
+          "    for name in sys.argv[2:]: z.write(name)\n",
+          arguments);
+    }
+    if (!c.comment.empty()) {
+      zip_t* commented = zip_open((x_ / "old.zip").c_str(), 0, nullptr);
+      zip_set_archive_comment(commented, c.comment.data(),
+                              static_cast<zip_uint16_t>(c.comment.size()));
+      ASSERT_EQ(zip_close(commented), 0);
+    }
+    old_ = read_file(x_ / "old.zip");
+    write_file(x_ / "FILE_ID.DIZ", std::string(kNewDiz));
+    set_mtime(x_ / "FILE_ID.DIZ", kHeldTime + 60);
+  }
+
+  void python(const std::string& script, std::vector<std::string> arguments) const {
+    arguments.insert(arguments.begin(), {"python3", "-c", script});
+    const auto made = test_support::run(
+        "/usr/bin/env", arguments,
+        {.environment = {"PATH=/usr/local/bin:/usr/bin:/bin:" + std::string(std::getenv("PATH"))},
+         .file_size_limit = std::nullopt,
+         .working_directory = x_.path()});
+    ASSERT_EQ(made.status, 0) << made.output;
+  }
+
+  test_support::Finished stamp(std::vector<std::string> environment = {},
+                               std::optional<off_t> file_size_limit = std::nullopt) const {
+    environment.push_back("DOSDRIVE_X=" + x_.path().string());
+    return test_support::run(QUILLET_PKZIP_EXE, {"-U", "X:\\A.ZIP", "X:\\FILE_ID.DIZ"},
+                             {.environment = environment,
+                              .file_size_limit = file_size_limit,
+                              .working_directory = x_.path()});
+  }
+
+  // A run that changes nothing (data.bin is current) but recovers what a crash left.
+  test_support::Finished recovery_run() const { return pkzip({"-U", "X:\\A.ZIP", "X:\\DATA.BIN"}); }
+
+  std::string old_;
+};
+
+// Lines of zipcmp that tell a difference name only FILE_ID.DIZ.
+void expect_only_diz_differs(const std::filesystem::path& old_archive,
+                             const std::filesystem::path& new_archive) {
+  const auto compared =
+      test_support::run("/usr/bin/zipcmp", {old_archive.string(), new_archive.string()}, {});
+  EXPECT_EQ(compared.status, 1) << compared.output;
+  std::size_t start = 0;
+  int differences = 0;
+  while (start < compared.output.size()) {
+    const std::size_t end = compared.output.find('\n', start);
+    const std::string line = compared.output.substr(start, end - start);
+    start = end == std::string::npos ? compared.output.size() : end + 1;
+    if (line.starts_with("---") || line.starts_with("+++")) continue;
+    if (!line.starts_with('-') && !line.starts_with('+')) continue;
+    ++differences;
+    EXPECT_NE(line.find("FILE_ID.DIZ"), std::string::npos) << compared.output;
+  }
+  EXPECT_GT(differences, 0) << compared.output;
+}
+
+TEST_F(PkzipFastUpdate, RewritesOnlyTheTailAndKeepsEverythingElse) {
+  for (const ArchiveCase& c : kCases) {
+    SCOPED_TRACE(c.label);
+    make_old(c);
+    write_file(archive(), old_);
+    std::filesystem::permissions(archive(), std::filesystem::perms(0640));
+    const struct stat before = status_of(archive());
+    const auto finished = stamp();
+    ASSERT_EQ(finished.status, 0) << finished.output;
+    const std::string now = read_file(archive());
+    EXPECT_EQ(status_of(archive()).st_ino, before.st_ino);  // changed in place, not replaced
+    EXPECT_EQ(status_of(archive()).st_mode & 07777, 0640U);
+    EXPECT_EQ(now.substr(0, kDataSize), old_.substr(0, kDataSize));
+    EXPECT_TRUE(temp_files(x_.path()).empty());
+    const Archive after = read_archive(archive());
+    const Entry* diz = find_entry(after, "FILE_ID.DIZ");
+    ASSERT_NE(diz, nullptr);
+    EXPECT_EQ(diz->size, kNewDiz.size());
+    EXPECT_EQ(diz->mtime, kHeldTime + 60);
+    EXPECT_EQ(after.entries.back().name, "FILE_ID.DIZ");
+    EXPECT_EQ(after.comment, c.comment);
+    expect_valid(archive());
+    write_file(x_ / "old.zip", old_);
+    expect_only_diz_differs(x_ / "old.zip", archive());
+
+    // The same file again is current: nothing is written.
+    EXPECT_NE(stamp().output.find("Current: FILE_ID.DIZ"), std::string::npos);
+    EXPECT_EQ(read_file(archive()), now);
+  }
+}
+
+TEST_F(PkzipFastUpdate, ACrashAfterAnyWriteStepLeavesTheOldOrTheNewArchive) {
+  for (const ArchiveCase& c : kCases) {
+    SCOPED_TRACE(c.label);
+    make_old(c);
+    write_file(archive(), old_);
+    ASSERT_EQ(stamp().status, 0);
+    const std::string updated = read_file(archive());
+    for (int step = 1; step <= kWriteSteps; ++step) {
+      SCOPED_TRACE("killed after step " + std::to_string(step));
+      write_file(archive(), old_);
+      const auto killed = stamp({"QUILLET_PKZIP_KILL_AFTER_STEP=" + std::to_string(step)});
+      EXPECT_EQ(killed.status, 128 + SIGKILL) << killed.output;
+
+      const auto recovered = recovery_run();
+      EXPECT_EQ(recovered.status, 0) << recovered.output;
+      // A half-written undo record is recognised as torn and dropped: the archive is unchanged.
+      const bool torn =
+          recovered.output.find("Removed an unfinished undo record") != std::string::npos;
+      const bool restored = recovered.output.find("Restored X:\\A.ZIP") != std::string::npos;
+      EXPECT_EQ(torn, step == 1) << recovered.output;
+      EXPECT_EQ(restored, step > 1 && step < kWriteSteps) << recovered.output;
+      // Until the undo record is gone the old archive comes back; after that it is the new one.
+      EXPECT_TRUE(read_file(archive()) == (step < kWriteSteps ? old_ : updated));
+      EXPECT_TRUE(temp_files(x_.path()).empty());
+
+      EXPECT_EQ(stamp().status, 0);
+      EXPECT_TRUE(read_file(archive()) == updated);
+    }
+  }
+}
+
+// A file size limit makes the writes of the new tail fail as a full disk would: above the old
+// length (the old tail then goes back at once), or below it (where putting the old tail back
+// fails too, so the undo record stays for the next run).
+TEST_F(PkzipFastUpdate, AFullDiskWhileWritingTheTailBringsBackTheOldArchive) {
+  const ArchiveCase& first_stamping = kCases[1];
+  make_old(first_stamping);
+  const auto size = static_cast<off_t>(old_.size());
+  const std::pair<const char*, off_t> limits[] = {
+      {"limit past the old end", size + 8},
+      {"limit inside the old central directory", size - 40},
+  };
+  for (const auto& [label, limit] : limits) {
+    SCOPED_TRACE(label);
+    write_file(archive(), old_);
+    const auto finished = stamp({}, limit);
+    EXPECT_EQ(finished.status, 5) << finished.output;
+    EXPECT_NE(finished.output.find("Disk full"), std::string::npos) << finished.output;
+    if (limit > size) {
+      EXPECT_TRUE(read_file(archive()) == old_);
+      EXPECT_TRUE(temp_files(x_.path()).empty());
+    }
+    EXPECT_EQ(recovery_run().status, 0);
+    EXPECT_TRUE(read_file(archive()) == old_);
+    EXPECT_TRUE(temp_files(x_.path()).empty());
+  }
+}
+
+// Where the in-place update does not apply, the archive is written anew and renamed over.
+TEST_F(PkzipFastUpdate, OtherArchivesAreRewrittenWhole) {
+  struct RewriteCase {
+    const char* label;
+    std::vector<std::string> held;
+    std::vector<std::string> stamped;
+  };
+  const RewriteCase cases[] = {
+      {"FILE_ID.DIZ held in front of other entries",
+       {"FILE_ID.DIZ", "data.bin"},
+       {"X:\\FILE_ID.DIZ"}},
+      {"two files change", {"data.bin"}, {"X:\\FILE_ID.DIZ", "X:\\DATA.BIN"}},
+  };
+  for (const RewriteCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_file(x_ / "data.bin", random_bytes(kDataSize, 8));
+    write_file(x_ / "FILE_ID.DIZ", "old");
+    std::filesystem::remove(archive());
+    make_archive("A.ZIP", c.held);
+    const struct stat before = status_of(archive());
+    write_file(x_ / "FILE_ID.DIZ", "new description");
+    set_mtime(x_ / "FILE_ID.DIZ", kHeldTime + 60);
+    set_mtime(x_ / "data.bin", kHeldTime + 60);
+    std::vector<std::string> arguments{"-U", "X:\\A.ZIP"};
+    arguments.insert(arguments.end(), c.stamped.begin(), c.stamped.end());
+    const auto finished = pkzip(arguments);
+    EXPECT_EQ(finished.status, 0) << finished.output;
+    EXPECT_NE(status_of(archive()).st_ino, before.st_ino);
+    EXPECT_EQ(find_entry(read_archive(archive()), "FILE_ID.DIZ")->size, 15U);
+    EXPECT_TRUE(temp_files(x_.path()).empty());
+    expect_valid(archive());
+  }
+}
+
+TEST_F(PkzipFastUpdate, WaitsWhileAnotherWriterHoldsTheArchive) {
+  make_old(kCases[0]);
+  write_file(archive(), old_);
+  const int held = open(archive().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const pid_t child = test_support::start(QUILLET_PKZIP_EXE, {"-U", "X:\\A.ZIP", "X:\\FILE_ID.DIZ"},
+                                          {.environment = {"DOSDRIVE_X=" + x_.path().string()},
+                                           .file_size_limit = std::nullopt,
+                                           .working_directory = x_.path()},
+                                          x_ / "output");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, WNOHANG), 0);  // still waiting for the lock
+  EXPECT_TRUE(read_file(archive()) == old_);
+  close(held);
+  EXPECT_EQ(test_support::wait_status(child), 0);
+  EXPECT_EQ(find_entry(read_archive(archive()), "FILE_ID.DIZ")->size, kNewDiz.size());
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+#pragma once
+// What the archiver's tests share: reading an archive back through libzip, file times, and
+// a fixture with drive X: on a scratch folder where archives are made by zip and updated by
+// the built PKZIP.EXE.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include "support/scratch.h"
+
+namespace pkzip_testing {
+
+using test_support::read_file;
+using test_support::ScratchFolder;
+using test_support::write_file;
+
+constexpr std::time_t kHeldTime = 1592222400;  // an even second
+constexpr zip_uint16_t kExtendedTimestamp = 0x5455;
+
+struct Entry {
+  std::string name;
+  std::uint32_t crc = 0;
+  std::uint64_t size = 0;
+  std::time_t mtime = 0;
+  std::string raw;  // the stored (compressed) bytes
+  int timestamp_fields = 0;
+  bool operator==(const Entry&) const = default;
+};
+
+struct Archive {
+  std::vector<Entry> entries;
+  std::string comment;
+};
+
+inline Archive read_archive(const std::filesystem::path& path) {
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  if (archive == nullptr) ADD_FAILURE() << "cannot open " << path;
+  Archive result;
+  if (archive == nullptr) return result;
+  int comment_size = 0;
+  const char* comment = zip_get_archive_comment(archive, &comment_size, ZIP_FL_ENC_RAW);
+  if (comment != nullptr) result.comment.assign(comment, static_cast<std::size_t>(comment_size));
+  for (zip_int64_t index = 0; index < zip_get_num_entries(archive, 0); ++index) {
+    const auto at = static_cast<zip_uint64_t>(index);
+    zip_stat_t stat{};
+    zip_stat_index(archive, at, 0, &stat);
+    Entry entry{.name = stat.name,
+                .crc = stat.crc,
+                .size = stat.size,
+                .mtime = stat.mtime,
+                .raw = std::string(stat.comp_size, '\0'),
+                .timestamp_fields = zip_file_extra_fields_count_by_id(
+                    archive, at, kExtendedTimestamp, ZIP_FL_LOCAL | ZIP_FL_CENTRAL)};
+    zip_file_t* file = zip_fopen_index(archive, at, ZIP_FL_COMPRESSED);
+    zip_fread(file, entry.raw.data(), entry.raw.size());
+    zip_fclose(file);
+    result.entries.push_back(entry);
+  }
+  zip_discard(archive);
+  return result;
+}
+
+inline const Entry* find_entry(const Archive& archive, const std::string& name) {
+  for (const Entry& entry : archive.entries) {
+    if (entry.name == name) return &entry;
+  }
+  return nullptr;
+}
+
+inline void set_mtime(const std::filesystem::path& path, std::time_t when) {
+  const timespec times[2] = {{when, 0}, {when, 0}};
+  utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+inline struct stat status_of(const std::filesystem::path& path) {
+  struct stat status {};
+  stat(path.c_str(), &status);
+  return status;
+}
+
+inline std::string random_bytes(std::size_t count, unsigned seed) {
+  std::mt19937_64 generator(seed);
+  std::string bytes(count, '\0');
+  for (std::size_t at = 0; at + 8 <= count; at += 8) {
+    const std::uint64_t word = generator();
+    std::memcpy(bytes.data() + at, &word, 8);
+  }
+  return bytes;
+}
+
+inline std::vector<std::string> temp_files(const std::filesystem::path& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename().string().find(".pkzip-") != std::string::npos) {
+      found.push_back(entry.path().filename().string());
+    }
+  }
+  return found;
+}
+
+// Drive X: is a scratch folder; archives are made there with zip and updated by PKZIP.
+class Pkzip : public ::testing::Test {
+ protected:
+  test_support::Finished pkzip(const std::vector<std::string>& arguments,
+                               std::optional<off_t> file_size_limit = std::nullopt) const {
+    return test_support::run(QUILLET_PKZIP_EXE, arguments,
+                             {.environment = {"DOSDRIVE_X=" + x_.path().string()},
+                              .file_size_limit = file_size_limit,
+                              .working_directory = x_.path()});
+  }
+  // An archive made by zip holding data.bin and the given extra files, all dated kHeldTime.
+  void make_archive(const std::string& name, const std::vector<std::string>& files) const {
+    std::vector<std::string> arguments{"-q", name};
+    for (const std::string& file : files) {
+      set_mtime(x_ / file, kHeldTime);
+      arguments.push_back(file);
+    }
+    const auto made = test_support::run(
+        "/usr/bin/zip", arguments,
+        {.environment = {}, .file_size_limit = std::nullopt, .working_directory = x_.path()});
+    ASSERT_EQ(made.status, 0) << made.output;
+  }
+  void expect_valid(const std::filesystem::path& archive) const {
+    EXPECT_EQ(test_support::run("/usr/bin/unzip", {"-tq", archive.string()}, {}).status, 0);
+    const auto python = test_support::run(
+        "/usr/bin/env",
+        {"python3", "-c",
+         "import sys, zipfile; sys.exit(zipfile.ZipFile(sys.argv[1]).testzip() is not None)",
+         archive.string()},
+        {.environment = {"PATH=/usr/local/bin:/usr/bin:/bin:" + std::string(std::getenv("PATH"))},
+         .file_size_limit = std::nullopt,
+         .working_directory = {}});
+    EXPECT_EQ(python.status, 0) << python.output;
+    const auto seven = test_support::run("/usr/bin/7z", {"t", archive.string()}, {});
+    EXPECT_EQ(seven.status, 0) << seven.output;
+  }
+
+  ScratchFolder x_;
+};
+
+}  // namespace pkzip_testing
