@@ -257,6 +257,31 @@ TEST_F(PkzipFastUpdate, OtherArchivesAreRewrittenWhole) {
   }
 }
 
+// libzip is loaded only for a rewrite: with a broken one in the way the in-place update still
+// works, and a rewrite fails with a message that names the cause.
+TEST_F(PkzipFastUpdate, NeedsLibzipOnlyToRewrite) {
+  make_old(kCases[0]);
+  write_file(archive(), old_);
+  const std::filesystem::path libraries = x_ / "lib";
+  std::filesystem::create_directory(libraries);
+  write_file(libraries / "libzip.so.4", "not a library");
+  const auto pkzip_without_libzip = [&](const std::string& archive_name) {
+    return test_support::run(QUILLET_PKZIP_EXE, {"-U", archive_name, "X:\\FILE_ID.DIZ"},
+                             {.environment = {"DOSDRIVE_X=" + x_.path().string(),
+                                              "LD_LIBRARY_PATH=" + libraries.string()},
+                              .file_size_limit = std::nullopt,
+                              .working_directory = x_.path()});
+  };
+  const auto in_place = pkzip_without_libzip("X:\\A.ZIP");
+  EXPECT_EQ(in_place.status, 0) << in_place.output;
+  EXPECT_EQ(find_entry(read_archive(archive()), "FILE_ID.DIZ")->size, kNewDiz.size());
+
+  const auto created = pkzip_without_libzip("X:\\NEW.ZIP");
+  EXPECT_NE(created.status, 0);
+  EXPECT_NE(created.output.find("Cannot load libzip"), std::string::npos) << created.output;
+  EXPECT_FALSE(std::filesystem::exists(x_ / "NEW.ZIP"));
+}
+
 TEST_F(PkzipFastUpdate, WaitsWhileAnotherWriterHoldsTheArchive) {
   make_old(kCases[0]);
   write_file(archive(), old_);
