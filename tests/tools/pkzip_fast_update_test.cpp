@@ -177,6 +177,11 @@ TEST_F(PkzipFastUpdate, ACrashAfterAnyWriteStepLeavesTheOldOrTheNewArchive) {
       write_file(archive(), old_);
       const auto killed = stamp({"QUILLET_PKZIP_KILL_AFTER_STEP=" + std::to_string(step)});
       EXPECT_EQ(killed.status, 128 + SIGKILL) << killed.output;
+      // Once the archive holds the whole new tail, the undo record left beside it (as when
+      // its removal is lost) must not bring back the old archive.
+      const bool done = read_file(archive()) == updated;
+      EXPECT_EQ(done, step >= kWriteSteps - 2 ||
+                          (step == kWriteSteps - 3 && old_.size() <= updated.size()));
 
       const auto recovered = recovery_run();
       EXPECT_EQ(recovered.status, 0) << recovered.output;
@@ -184,10 +189,12 @@ TEST_F(PkzipFastUpdate, ACrashAfterAnyWriteStepLeavesTheOldOrTheNewArchive) {
       const bool torn =
           recovered.output.find("Removed an unfinished undo record") != std::string::npos;
       const bool restored = recovered.output.find("Restored X:\\A.ZIP") != std::string::npos;
+      const bool finished =
+          recovered.output.find("undo record of a finished update") != std::string::npos;
       EXPECT_EQ(torn, step == 1) << recovered.output;
-      EXPECT_EQ(restored, step > 1 && step < kWriteSteps) << recovered.output;
-      // Until the undo record is gone the old archive comes back; after that it is the new one.
-      EXPECT_TRUE(read_file(archive()) == (step < kWriteSteps ? old_ : updated));
+      EXPECT_EQ(restored, step > 1 && !done) << recovered.output;
+      EXPECT_EQ(finished, done && step < kWriteSteps) << recovered.output;
+      EXPECT_TRUE(read_file(archive()) == (done ? updated : old_));
       EXPECT_TRUE(temp_files(x_.path()).empty());
 
       EXPECT_EQ(stamp().status, 0);

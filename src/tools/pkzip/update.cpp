@@ -308,6 +308,9 @@ std::optional<Failure> run_update(const Request& request,
     case Recovery::kRestored:
       report("Restored " + archive_dos + " as it was before an interrupted update");
       break;
+    case Recovery::kFinished:
+      report("Removed the undo record of a finished update of " + archive_dos);
+      break;
     case Recovery::kDiscarded:
       report("Removed an unfinished undo record of " + archive_dos);
       break;
