@@ -36,10 +36,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 
 # The package depends on the run-time libraries the programs link (ncursesw, libzip and
-# what they need), as dpkg-shlibdeps finds them; without it, the Debian 12 names.
+# what they need), as dpkg-shlibdeps finds them; without it, the Debian 12 names. PKZIP.EXE
+# loads libzip only when it rewrites an archive, which dpkg-shlibdeps cannot see: libzip4 is
+# named here and the libraries found are added to it.
 find_program(QUILLET_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(QUILLET_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libzip4")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libncursesw6, libtinfo6, libzip4, zlib1g")
 endif()

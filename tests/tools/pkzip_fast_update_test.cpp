@@ -177,6 +177,11 @@ TEST_F(PkzipFastUpdate, ACrashAfterAnyWriteStepLeavesTheOldOrTheNewArchive) {
       write_file(archive(), old_);
       const auto killed = stamp({"QUILLET_PKZIP_KILL_AFTER_STEP=" + std::to_string(step)});
       EXPECT_EQ(killed.status, 128 + SIGKILL) << killed.output;
+      // Once the archive holds the whole new tail, the undo record left beside it (as when
+      // its removal is lost) must not bring back the old archive.
+      const bool done = read_file(archive()) == updated;
+      EXPECT_EQ(done, step >= kWriteSteps - 2 ||
+                          (step == kWriteSteps - 3 && old_.size() <= updated.size()));
 
       const auto recovered = recovery_run();
       EXPECT_EQ(recovered.status, 0) << recovered.output;
@@ -184,10 +189,12 @@ TEST_F(PkzipFastUpdate, ACrashAfterAnyWriteStepLeavesTheOldOrTheNewArchive) {
       const bool torn =
           recovered.output.find("Removed an unfinished undo record") != std::string::npos;
       const bool restored = recovered.output.find("Restored X:\\A.ZIP") != std::string::npos;
+      const bool finished =
+          recovered.output.find("undo record of a finished update") != std::string::npos;
       EXPECT_EQ(torn, step == 1) << recovered.output;
-      EXPECT_EQ(restored, step > 1 && step < kWriteSteps) << recovered.output;
-      // Until the undo record is gone the old archive comes back; after that it is the new one.
-      EXPECT_TRUE(read_file(archive()) == (step < kWriteSteps ? old_ : updated));
+      EXPECT_EQ(restored, step > 1 && !done) << recovered.output;
+      EXPECT_EQ(finished, done && step < kWriteSteps) << recovered.output;
+      EXPECT_TRUE(read_file(archive()) == (done ? updated : old_));
       EXPECT_TRUE(temp_files(x_.path()).empty());
 
       EXPECT_EQ(stamp().status, 0);
@@ -255,6 +262,31 @@ TEST_F(PkzipFastUpdate, OtherArchivesAreRewrittenWhole) {
     EXPECT_TRUE(temp_files(x_.path()).empty());
     expect_valid(archive());
   }
+}
+
+// libzip is loaded only for a rewrite: with a broken one in the way the in-place update still
+// works, and a rewrite fails with a message that names the cause.
+TEST_F(PkzipFastUpdate, NeedsLibzipOnlyToRewrite) {
+  make_old(kCases[0]);
+  write_file(archive(), old_);
+  const std::filesystem::path libraries = x_ / "lib";
+  std::filesystem::create_directory(libraries);
+  write_file(libraries / "libzip.so.4", "not a library");
+  const auto pkzip_without_libzip = [&](const std::string& archive_name) {
+    return test_support::run(QUILLET_PKZIP_EXE, {"-U", archive_name, "X:\\FILE_ID.DIZ"},
+                             {.environment = {"DOSDRIVE_X=" + x_.path().string(),
+                                              "LD_LIBRARY_PATH=" + libraries.string()},
+                              .file_size_limit = std::nullopt,
+                              .working_directory = x_.path()});
+  };
+  const auto in_place = pkzip_without_libzip("X:\\A.ZIP");
+  EXPECT_EQ(in_place.status, 0) << in_place.output;
+  EXPECT_EQ(find_entry(read_archive(archive()), "FILE_ID.DIZ")->size, kNewDiz.size());
+
+  const auto created = pkzip_without_libzip("X:\\NEW.ZIP");
+  EXPECT_NE(created.status, 0);
+  EXPECT_NE(created.output.find("Cannot load libzip"), std::string::npos) << created.output;
+  EXPECT_FALSE(std::filesystem::exists(x_ / "NEW.ZIP"));
 }
 
 TEST_F(PkzipFastUpdate, WaitsWhileAnotherWriterHoldsTheArchive) {

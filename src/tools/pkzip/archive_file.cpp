@@ -60,14 +60,12 @@ std::filesystem::path folder_of(const std::filesystem::path& target) {
 
 }  // namespace
 
-ArchiveFile::ArchiveFile(std::filesystem::path target) : target_(std::move(target)) {
-  zip_error_init(&error_);
-}
+ArchiveFile::ArchiveFile(std::filesystem::path target) : target_(std::move(target)) {}
 
 ArchiveFile::~ArchiveFile() {
   discard_temp();
   if (read_fd_ >= 0) close(read_fd_);
-  zip_error_fini(&error_);
+  if (sourced_) zip_error_fini(&error_);
 }
 
 bool ArchiveFile::open() {
@@ -82,6 +80,8 @@ bool ArchiveFile::open() {
 }
 
 zip_source_t* ArchiveFile::make_source(zip_error_t* error) {
+  if (!sourced_) zip_error_init(&error_);
+  sourced_ = true;
   return zip_source_function_create(&ArchiveFile::callback, this, error);
 }
 

@@ -29,7 +29,8 @@ class ArchiveFile {
   int read_fd() const { return read_fd_; }
   const struct stat& status() const { return status_; }
 
-  // A source that libzip owns; this object must outlive it.
+  // A source that libzip owns; this object must outlive it. Until the first call nothing of
+  // libzip is used.
   zip_source_t* make_source(zip_error_t* error);
 
   // errno of the last failed write, rename or flush, 0 when none failed.
@@ -59,6 +60,7 @@ class ArchiveFile {
   std::filesystem::path temp_;
   int write_errno_ = 0;
   zip_error_t error_{};
+  bool sourced_ = false;  // libzip is in use: error_ is initialised
 };
 
 // Removes the files a killed run left beside target: only names of this archiver's own

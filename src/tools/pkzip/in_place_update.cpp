@@ -221,7 +221,9 @@ InPlaceResult update_in_place(const InPlaceRequest& request) {
   const UndoRecord undo{.inode = archive.st_ino,
                         .old_length = old_length,
                         .cut = plan->cut,
-                        .tail = std::move(*saved)};
+                        .tail = std::move(*saved),
+                        .new_length = plan->cut + tail.size(),
+                        .new_tail_crc = undo_checksum(tail.data(), tail.size())};
   if (!write_undo(request.target, undo)) return kNotCovered;
 
   if (!write_tail(request.fd, plan->cut, tail)) {

@@ -6,7 +6,8 @@
 // kept. Everything in front of the cut point is never touched.
 //
 // Crash safety: the old tail is saved in an undo record before the archive changes, and
-// removed once the changed archive is flushed. A failed write puts the old tail back.
+// removed once the changed archive is flushed. A failed write puts the old tail back. The
+// record also names the new tail, so a record found beside a finished update is only removed.
 //
 // Not covered, left to the rewriting update: an entry to replace that is not the last one,
 // data descriptors that cannot be told apart, split archives, a gap in front of the central

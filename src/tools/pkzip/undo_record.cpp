@@ -14,9 +14,11 @@ namespace pkzip {
 
 namespace {
 
-constexpr std::string_view kUndoMagic = "PKZUNDO1";
+constexpr std::string_view kUndoMagic = "PKZUNDO2";
+constexpr std::string_view kEarlierUndoMagic = "PKZUNDO1";
 constexpr std::string_view kUndoSuffix = ".pkzip-undo";
-constexpr std::size_t kHeaderSize = 40;
+constexpr std::size_t kEarlierHeaderSize = 40;
+constexpr std::size_t kHeaderSize = 52;
 constexpr std::size_t kCrcSize = 4;
 
 std::filesystem::path folder_of(const std::filesystem::path& target) {
@@ -34,7 +36,7 @@ bool sync_folder(const std::filesystem::path& target) {
 }
 
 std::uint32_t checksum(const unsigned char* bytes, std::size_t count) {
-  return static_cast<std::uint32_t>(crc32(crc32(0L, Z_NULL, 0), bytes, static_cast<uInt>(count)));
+  return undo_checksum(bytes, count);
 }
 
 Bytes encode(const UndoRecord& record) {
@@ -45,21 +47,30 @@ Bytes encode(const UndoRecord& record) {
   append_little_endian(bytes, record.old_length, 8);
   append_little_endian(bytes, record.cut, 8);
   append_little_endian(bytes, record.tail.size(), 8);
+  append_little_endian(bytes, record.new_length.value_or(0), 8);
+  append_little_endian(bytes, record.new_tail_crc, 4);
   bytes.insert(bytes.end(), record.tail.begin(), record.tail.end());
   append_little_endian(bytes, checksum(bytes.data(), bytes.size()), 4);
   return bytes;
 }
 
 std::optional<UndoRecord> decode(const Bytes& bytes) {
-  if (bytes.size() < kHeaderSize + kCrcSize || !has_magic(bytes.data(), kUndoMagic)) {
+  const bool earlier =
+      bytes.size() >= kEarlierUndoMagic.size() && has_magic(bytes.data(), kEarlierUndoMagic);
+  const std::size_t header_size = earlier ? kEarlierHeaderSize : kHeaderSize;
+  if (bytes.size() < header_size + kCrcSize || (!earlier && !has_magic(bytes.data(), kUndoMagic))) {
     return std::nullopt;
   }
   UndoRecord record;
+  if (!earlier) {
+    record.new_length = little_endian(bytes.data() + 40, 8);
+    record.new_tail_crc = static_cast<std::uint32_t>(little_endian(bytes.data() + 48, 4));
+  }
   record.inode = static_cast<ino_t>(little_endian(bytes.data() + 8, 8));
   record.old_length = little_endian(bytes.data() + 16, 8);
   record.cut = little_endian(bytes.data() + 24, 8);
   const std::uint64_t saved = little_endian(bytes.data() + 32, 8);
-  if (saved != bytes.size() - kHeaderSize - kCrcSize || record.cut > record.old_length ||
+  if (saved != bytes.size() - header_size - kCrcSize || record.cut > record.old_length ||
       record.old_length - record.cut != saved) {
     return std::nullopt;
   }
@@ -67,7 +78,7 @@ std::optional<UndoRecord> decode(const Bytes& bytes) {
   if (little_endian(bytes.data() + crc_at, 4) != checksum(bytes.data(), crc_at)) {
     return std::nullopt;
   }
-  record.tail.assign(bytes.begin() + kHeaderSize,
+  record.tail.assign(bytes.begin() + static_cast<std::ptrdiff_t>(header_size),
                      bytes.begin() + static_cast<std::ptrdiff_t>(crc_at));
   return record;
 }
@@ -121,11 +132,31 @@ bool write_undo(const std::filesystem::path& target, const UndoRecord& record) {
   return true;
 }
 
+namespace {
+
+// Whether the archive open as fd already holds the whole new tail the record announces.
+bool finished(int fd, const UndoRecord& record) {
+  struct stat status {};
+  if (!record.new_length || fstat(fd, &status) != 0 ||
+      static_cast<std::uint64_t>(status.st_size) != *record.new_length ||
+      *record.new_length < record.cut) {
+    return false;
+  }
+  const std::uint64_t count = *record.new_length - record.cut;
+  const auto tail = count == 0 ? std::optional<Bytes>(Bytes{}) : read_at(fd, record.cut, count);
+  return tail && checksum(tail->data(), tail->size()) == record.new_tail_crc;
+}
+
+}  // namespace
+
+std::uint32_t undo_checksum(const unsigned char* bytes, std::size_t count) {
+  return static_cast<std::uint32_t>(crc32(crc32(0L, Z_NULL, 0), bytes, static_cast<uInt>(count)));
+}
+
 bool remove_undo(const std::filesystem::path& target) {
-  if (unlink(undo_path(target).c_str()) != 0 && errno != ENOENT) return false;
-  // Should the removal not reach the disk, a crash brings back the old archive: still whole.
-  sync_folder(target);
-  return true;
+  // Not flushed: a record that comes back after a crash finds the update finished, or the
+  // old archive put back, and is removed again.
+  return unlink(undo_path(target).c_str()) == 0 || errno == ENOENT;
 }
 
 bool apply_undo(int fd, const UndoRecord& record) {
@@ -140,6 +171,9 @@ Recovery recover(const std::filesystem::path& target, int fd) {
   struct stat status {};
   const bool belongs =
       record && fd >= 0 && fstat(fd, &status) == 0 && status.st_ino == record->inode;
+  if (belongs && finished(fd, *record)) {
+    return remove_undo(target) ? Recovery::kFinished : Recovery::kFailed;
+  }
   if (belongs && !apply_undo(fd, *record)) return Recovery::kFailed;
   if (!remove_undo(target)) return Recovery::kFailed;
   return belongs ? Recovery::kRestored : Recovery::kDiscarded;

@@ -21,7 +21,9 @@
 #include "tools/pkzip/archive_layout.h"
 #include "tools/pkzip/archive_lock.h"
 #include "tools/pkzip/freshness.h"
+#include "tools/pkzip/held_entries.h"
 #include "tools/pkzip/in_place_update.h"
+#include "tools/pkzip/libzip_loader.h"
 #include "tools/pkzip/undo_record.h"
 
 namespace pkzip {
@@ -90,12 +92,18 @@ zip_int64_t locate(zip_t* archive, const std::string& name) {
   return zip_name_locate(archive, name.c_str(), ZIP_FL_ENC_RAW | ZIP_FL_NOCASE);
 }
 
-bool should_replace(zip_t* archive, zip_uint64_t index, const InputFile& input, Mode mode) {
-  if (mode == Mode::kAdd) return true;
-  zip_stat_t held{};
-  zip_stat_init(&held);
-  if (zip_stat_index(archive, index, 0, &held) != 0) return true;
-  switch (compare_times(input.status.st_mtime, held.mtime)) {
+// What the decision needs of a held copy; without figures the copy is always replaced.
+struct HeldCopy {
+  zip_int64_t index = -1;
+  std::string name;  // as stored
+  std::optional<std::time_t> mtime;
+  std::uint64_t size = 0;
+  std::uint32_t crc = 0;
+};
+
+bool should_replace(const HeldCopy& held, const InputFile& input, Mode mode) {
+  if (mode == Mode::kAdd || !held.mtime) return true;
+  switch (compare_times(input.status.st_mtime, *held.mtime)) {
     case Freshness::kNewer:
       return true;
     case Freshness::kOlder:
@@ -103,7 +111,7 @@ bool should_replace(zip_t* archive, zip_uint64_t index, const InputFile& input, 
     case Freshness::kSameGrain:
       break;
   }
-  if (held.size != static_cast<zip_uint64_t>(input.status.st_size)) return true;
+  if (held.size != static_cast<std::uint64_t>(input.status.st_size)) return true;
   const std::optional<std::uint32_t> crc = file_crc(input.host);
   return !crc || *crc != held.crc;
 }
@@ -121,15 +129,75 @@ using ZipHandle = std::unique_ptr<zip_t, ZipDiscard>;
 struct Change {
   const InputFile* input = nullptr;
   zip_int64_t held = -1;
+  std::string held_name;  // as stored
 };
 
-// The change a file makes, or nothing when the held copy is current.
-std::optional<Change> decide(zip_t* archive, const InputFile& input, Mode mode) {
-  const zip_int64_t held = locate(archive, input.stored_name);
-  if (held >= 0 && !should_replace(archive, static_cast<zip_uint64_t>(held), input, mode)) {
-    return std::nullopt;
+// The held copy of a name as libzip reads it; nothing when the archive lacks the name.
+std::optional<HeldCopy> held_by_libzip(zip_t* archive, const std::string& name) {
+  const zip_int64_t index = locate(archive, name);
+  if (index < 0) return std::nullopt;
+  HeldCopy held{.index = index, .name = {}, .mtime = std::nullopt, .size = 0, .crc = 0};
+  const auto entry = static_cast<zip_uint64_t>(index);
+  if (const char* stored = zip_get_name(archive, entry, ZIP_FL_ENC_RAW)) held.name = stored;
+  zip_stat_t status{};
+  zip_stat_init(&status);
+  if (zip_stat_index(archive, entry, 0, &status) == 0) {
+    held.mtime = status.mtime;
+    held.size = status.size;
+    held.crc = status.crc;
   }
-  return Change{.input = &input, .held = held};
+  return held;
+}
+
+// What the run does with each input, in order.
+struct Decision {
+  const InputFile* input = nullptr;
+  bool is_archive = false;  // the archive itself, skipped
+  std::optional<Change> change;
+};
+
+template <typename Lookup>
+std::vector<Decision> decide_all(const std::vector<InputFile>& inputs, const ArchiveFile& file,
+                                 Mode mode, Lookup&& held_copy) {
+  std::vector<Decision> decisions;
+  for (const InputFile& input : inputs) {
+    Decision decision{.input = &input, .is_archive = false, .change = std::nullopt};
+    if (file.exists() && input.status.st_dev == file.status().st_dev &&
+        input.status.st_ino == file.status().st_ino) {
+      decision.is_archive = true;
+    } else {
+      const std::optional<HeldCopy> held = held_copy(input.stored_name);
+      if (!held || should_replace(*held, input, mode)) {
+        decision.change = Change{.input = &input,
+                                 .held = held ? held->index : -1,
+                                 .held_name = held ? held->name : std::string()};
+      }
+    }
+    decisions.push_back(std::move(decision));
+  }
+  return decisions;
+}
+
+// The decisions taken from the archive's own central directory, without libzip; nothing
+// when that cannot tell them as libzip would.
+std::optional<std::vector<Decision>> decide_without_libzip(const std::vector<InputFile>& inputs,
+                                                           const ArchiveFile& file, Mode mode,
+                                                           const ArchiveEnd& end) {
+  const std::optional<HeldEntries> entries = HeldEntries::read(file.read_fd(), end);
+  if (!entries) return std::nullopt;
+  for (const InputFile& input : inputs) {
+    const std::optional<HeldEntry> held = entries->find(input.stored_name);
+    if (held && !held->size) return std::nullopt;
+  }
+  return decide_all(inputs, file, mode, [&](const std::string& name) -> std::optional<HeldCopy> {
+    const std::optional<HeldEntry> held = entries->find(name);
+    if (!held) return std::nullopt;
+    return HeldCopy{.index = static_cast<zip_int64_t>(held->index),
+                    .name = held->name,
+                    .mtime = held->mtime,
+                    .size = *held->size,
+                    .crc = held->crc};
+  });
 }
 
 std::string change_line(const Change& change) {
@@ -165,25 +233,42 @@ std::optional<Failure> apply(zip_t* archive, const Change& change) {
 }
 
 // The in-place update of a single change, when the archive allows it.
-InPlaceResult try_in_place(zip_t* archive, const Change& change, const ArchiveLock& lock,
+InPlaceResult try_in_place(const Change& change, const ArchiveLock& lock,
                            const std::filesystem::path& target, const std::string& archive_dos,
                            const ArchiveEnd& end) {
-  if (!lock.writable()) return {};
-  const char* held_name =
-      change.held >= 0
-          ? zip_get_name(archive, static_cast<zip_uint64_t>(change.held), ZIP_FL_ENC_RAW)
-          : nullptr;
-  if (change.held >= 0 && held_name == nullptr) return {};
+  if (!lock.writable() || (change.held >= 0 && change.held_name.empty())) return {};
   return update_in_place(InPlaceRequest{
       .fd = lock.fd(),
       .target = target,
       .archive_dos = archive_dos,
       .end = &end,
-      .name = held_name != nullptr ? std::string(held_name) : change.input->stored_name,
+      .name = change.held >= 0 ? change.held_name : change.input->stored_name,
       .replaces = change.held >= 0,
       .file = change.input->host,
       .file_status = change.input->status,
   });
+}
+
+// The archive opened by libzip, loaded first.
+std::variant<ZipHandle, Failure> open_with_libzip(ArchiveFile& file,
+                                                  const std::string& archive_dos) {
+  std::string reason;
+  if (!load_libzip(reason)) {
+    return Failure{FailureKind::kWriteFailed, "Cannot load libzip: " + reason};
+  }
+  zip_error_t open_error{};
+  zip_error_init(&open_error);
+  zip_source_t* source = file.make_source(&open_error);
+  ZipHandle archive(source == nullptr ? nullptr
+                                      : zip_open_from_source(source, ZIP_CREATE, &open_error));
+  if (!archive) {
+    reason = zip_error_strerror(&open_error);
+    zip_error_fini(&open_error);
+    if (source != nullptr) zip_source_free(source);
+    return Failure{FailureKind::kArchiveRefused, "Cannot read " + archive_dos + ": " + reason};
+  }
+  zip_error_fini(&open_error);
+  return archive;
 }
 
 }  // namespace
@@ -223,6 +308,9 @@ std::optional<Failure> run_update(const Request& request,
     case Recovery::kRestored:
       report("Restored " + archive_dos + " as it was before an interrupted update");
       break;
+    case Recovery::kFinished:
+      report("Removed the undo record of a finished update of " + archive_dos);
+      break;
     case Recovery::kDiscarded:
       report("Removed an unfinished undo record of " + archive_dos);
       break;
@@ -247,34 +335,31 @@ std::optional<Failure> run_update(const Request& request,
     }
   }
 
-  zip_error_t open_error{};
-  zip_error_init(&open_error);
-  zip_source_t* source = file.make_source(&open_error);
-  ZipHandle archive(source == nullptr ? nullptr
-                                      : zip_open_from_source(source, ZIP_CREATE, &open_error));
-  if (!archive) {
-    std::string reason = zip_error_strerror(&open_error);
-    zip_error_fini(&open_error);
-    if (source != nullptr) zip_source_free(source);
-    return Failure{FailureKind::kArchiveRefused, "Cannot read " + archive_dos + ": " + reason};
+  ZipHandle archive;
+  std::optional<std::vector<Decision>> decisions;
+  if (layout.layout == Layout::kArchive) {
+    decisions = decide_without_libzip(inputs, file, request.mode, layout.end);
   }
-  zip_error_fini(&open_error);
+  if (!decisions) {
+    auto opened = open_with_libzip(file, archive_dos);
+    if (auto* failure = std::get_if<Failure>(&opened)) return *failure;
+    archive = std::get<ZipHandle>(std::move(opened));
+    decisions = decide_all(inputs, file, request.mode, [&](const std::string& name) {
+      return held_by_libzip(archive.get(), name);
+    });
+  }
 
   report(std::string(file.exists() ? "Updating ZIP: " : "Creating ZIP: ") + archive_dos);
   std::vector<Change> changes;
-  for (const InputFile& input : inputs) {
-    if (file.exists() && input.status.st_dev == file.status().st_dev &&
-        input.status.st_ino == file.status().st_ino) {
-      report("  Skipping the archive itself: " + input.stored_name);
-      continue;
+  for (const Decision& decision : *decisions) {
+    if (decision.is_archive) {
+      report("  Skipping the archive itself: " + decision.input->stored_name);
+    } else if (!decision.change) {
+      report("  Current: " + decision.input->stored_name);
+    } else {
+      report(change_line(*decision.change));
+      changes.push_back(*decision.change);
     }
-    const std::optional<Change> change = decide(archive.get(), input, request.mode);
-    if (!change) {
-      report("  Current: " + input.stored_name);
-      continue;
-    }
-    report(change_line(*change));
-    changes.push_back(*change);
   }
   if (changes.empty()) {
     report("Nothing to do: the archive is up to date");
@@ -282,9 +367,19 @@ std::optional<Failure> run_update(const Request& request,
   }
   if (changes.size() == 1 && layout.layout == Layout::kArchive) {
     const InPlaceResult in_place =
-        try_in_place(archive.get(), changes.front(), lock, target, archive_dos, layout.end);
+        try_in_place(changes.front(), lock, target, archive_dos, layout.end);
     if (in_place.outcome == InPlaceOutcome::kDone) return std::nullopt;
     if (in_place.outcome == InPlaceOutcome::kFailed) return in_place.failure;
+  }
+  if (!archive) {
+    auto opened = open_with_libzip(file, archive_dos);
+    if (auto* failure = std::get_if<Failure>(&opened)) return *failure;
+    archive = std::get<ZipHandle>(std::move(opened));
+    // libzip numbers the entries in central directory order, as the decision did; the names
+    // are looked up again all the same.
+    for (Change& change : changes) {
+      if (change.held >= 0) change.held = locate(archive.get(), change.input->stored_name);
+    }
   }
   for (const Change& change : changes) {
     if (auto failure = apply(archive.get(), change)) return failure;

@@ -16,7 +16,7 @@ enum class WriteStep {
   kTailComplete,       // the rest of it
   kArchiveCut,         // the archive is cut to its new length
   kArchiveSynced,      // the archive is flushed
-  kUndoRemoved,        // the undo record is removed and its folder flushed
+  kUndoRemoved,        // the undo record is removed
 };
 
 void step_done(WriteStep step);
