@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include "dos/error.h"
+#include "dos/fatal.h"
 #include "dos/path.h"
 
 namespace dos {
@@ -16,22 +17,36 @@ namespace {
 
 constexpr std::string_view kComspec = "COMSPEC=";
 
-// Ignores SIGINT and SIGQUIT for as long as it lives, as a parent waiting for a child does.
-class IgnoreInterrupts {
+volatile std::sig_atomic_t interrupted_while_waiting = 0;
+
+extern "C" void note_interrupt(int) {
+  interrupted_while_waiting = 1;
+}
+
+// Survives SIGINT and SIGQUIT for as long as it lives, as a parent waiting for a child does:
+// SIGQUIT is ignored, SIGINT only noted, so that the caller can act on it once the child
+// has ended.
+class HoldInterrupts {
  public:
-  IgnoreInterrupts() {
+  HoldInterrupts() {
+    interrupted_while_waiting = 0;
+    struct sigaction note {};
+    note.sa_handler = note_interrupt;
+    sigemptyset(&note.sa_mask);
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &saved_int_);
+    sigaction(SIGINT, &note, &saved_int_);
     sigaction(SIGQUIT, &ignore, &saved_quit_);
   }
-  ~IgnoreInterrupts() {
+  ~HoldInterrupts() {
     sigaction(SIGINT, &saved_int_, nullptr);
     sigaction(SIGQUIT, &saved_quit_, nullptr);
   }
-  IgnoreInterrupts(const IgnoreInterrupts&) = delete;
-  IgnoreInterrupts& operator=(const IgnoreInterrupts&) = delete;
+  HoldInterrupts(const HoldInterrupts&) = delete;
+  HoldInterrupts& operator=(const HoldInterrupts&) = delete;
+
+  bool interrupted() const { return interrupted_while_waiting != 0; }
 
  private:
   struct sigaction saved_int_ {};
@@ -91,12 +106,13 @@ ProgramRun run_host_program(const std::filesystem::path& program,
   std::vector<char*> envp = pointers(env_strings);
 
   const SpawnAttributes attributes;
-  const IgnoreInterrupts ignore;
+  const HoldInterrupts hold;
   pid_t child = 0;
   const int error = posix_spawn(&child, argv_strings.front().c_str(), nullptr, attributes.get(),
                                 argv.data(), envp.data());
-  if (error != 0) return ProgramRun{.start_error = error, .exit_status = 0};
-  return ProgramRun{.start_error = 0, .exit_status = wait_for(child)};
+  if (error != 0) return ProgramRun{.start_error = error, .exit_status = 0, .interrupted = false};
+  const int status = wait_for(child);
+  return ProgramRun{.start_error = 0, .exit_status = status, .interrupted = hold.interrupted()};
 }
 
 std::filesystem::path interpreter_path(const std::vector<std::string>& environment,
@@ -123,6 +139,9 @@ void run_command_line(const Text& command_line, const std::vector<std::string>& 
   const ProgramRun run = run_host_program(interpreter, {"/C", command_line.bytes()}, environment);
   if (run.start_error == ENOMEM || run.start_error == EAGAIN) raise(ErrorCode::kOutOfMemory);
   if (run.start_error != 0) raise(ErrorCode::kIllegalFunctionCall);
+  // Ctrl+C while the child ran reached the child, and is also this program's break request,
+  // seen now that the run is over: the batch does not go on to the next archive.
+  if (run.interrupted) break_exit();
 }
 
 void run_command_line(const Text& command_line) {

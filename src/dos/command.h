@@ -19,7 +19,9 @@ inline constexpr std::size_t kCommandLineMax = 124;
 // gets the arguments "/C" and the command line, the host working directory and the
 // environment. Its exit status is not looked at. Raises 5 "Illegal function call" for a
 // line longer than kCommandLineMax (nothing runs) or an interpreter that cannot start, and 7
-// "Out of memory" when the host lacks the memory or processes to start it.
+// "Out of memory" when the host lacks the memory or processes to start it. A Ctrl+C (SIGINT)
+// while the interpreter runs goes to the interpreter; once it has ended, it is this
+// program's break request: the program ends through dos::break_exit().
 void run_command_line(const Text& command_line);
 void run_command_line(const Text& command_line, const std::vector<std::string>& environment,
                       const Machine& on);
@@ -29,12 +31,14 @@ std::filesystem::path interpreter_path(const std::vector<std::string>& environme
                                        const Machine& on);
 
 struct ProgramRun {
-  int start_error = 0;  // errno when the program did not start, else 0
-  int exit_status = 0;  // its exit status, 128 + the signal when a signal ended it
+  int start_error = 0;       // errno when the program did not start, else 0
+  int exit_status = 0;       // its exit status, 128 + the signal when a signal ended it
+  bool interrupted = false;  // SIGINT reached this process while it waited
 };
 
 // Starts a host program (no shell) with argv {program, arguments...} and environment, and
-// waits for it. The caller ignores SIGINT and SIGQUIT until it ends; the program starts with
+// waits for it. The caller survives SIGINT (noted in the result) and ignores SIGQUIT until it
+// ends; the program starts with
 // default signal dispositions and no blocked signal.
 ProgramRun run_host_program(const std::filesystem::path& program,
                             const std::vector<std::string>& arguments,

@@ -111,9 +111,12 @@ TEST_F(RunCommandLine, AnInterpreterThatCannotStartIsIllegalFunctionCall) {
   }
 }
 
-void count_interrupt(int) {}
+volatile std::sig_atomic_t count_interrupt_calls = 0;
+void count_interrupt(int) {
+  count_interrupt_calls = count_interrupt_calls + 1;
+}
 
-TEST_F(RunCommandLine, IgnoresInterruptsWhileWaitingAndRestoresHandlersAfter) {
+TEST_F(RunCommandLine, SurvivesInterruptsWhileWaitingAndRestoresHandlersAfter) {
   struct sigaction mine {};
   mine.sa_handler = count_interrupt;
   struct sigaction before_int {};
@@ -129,7 +132,11 @@ TEST_F(RunCommandLine, IgnoresInterruptsWhileWaitingAndRestoresHandlersAfter) {
   sigaddset(&usr2, SIGUSR2);
   sigprocmask(SIG_BLOCK, &usr2, nullptr);
 
-  run("X", environment({"COMSPEC=X:\\REC.COM", "RECORD_ARGS_INTERRUPT_PARENT=1"}));
+  const dos::ProgramRun ran = dos::run_host_program(
+      x_ / "REC.COM", {"/C", "X"}, environment({"RECORD_ARGS_INTERRUPT_PARENT=1"}));
+  EXPECT_EQ(ran.exit_status, 0);
+  EXPECT_TRUE(ran.interrupted);
+  EXPECT_EQ(count_interrupt_calls, 0);
 
   struct sigaction after {};
   sigaction(SIGINT, nullptr, &after);
@@ -142,6 +149,14 @@ TEST_F(RunCommandLine, IgnoresInterruptsWhileWaitingAndRestoresHandlersAfter) {
   sigaction(SIGINT, &before_int, nullptr);
   sigaction(SIGQUIT, &before_quit, nullptr);
   sigaction(SIGUSR1, &before_usr1, nullptr);
+}
+
+TEST_F(RunCommandLine, CtrlCDuringTheRunIsTheProgramsBreakOnceTheRunIsOver) {
+  EXPECT_EXIT(run("X", environment({"COMSPEC=X:\\REC.COM", "RECORD_ARGS_INTERRUPT_PARENT=1"})),
+              ::testing::ExitedWithCode(0), "");
+  // Without Ctrl+C the run simply returns.
+  run("X", environment({"COMSPEC=X:\\REC.COM"}));
+  EXPECT_EQ(recorded(x_ / "record").back(), "default unblocked");
 }
 
 // COMMAND.COM, run with drive X: as its current drive and its own folder as Z:.

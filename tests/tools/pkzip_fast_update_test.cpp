@@ -203,6 +203,24 @@ TEST_F(PkzipFastUpdate, ACrashAfterAnyWriteStepLeavesTheOldOrTheNewArchive) {
   }
 }
 
+// Ctrl+C (SIGINT) at any write step waits until the update is complete: the archiver then
+// ends by the signal, with the new archive in place and no undo record left behind.
+TEST_F(PkzipFastUpdate, AnInterruptDuringTheWriteStepsTakesEffectOnceTheUpdateIsDone) {
+  const ArchiveCase& replacing = kCases[0];
+  make_old(replacing);
+  write_file(archive(), old_);
+  ASSERT_EQ(stamp().status, 0);
+  const std::string updated = read_file(archive());
+  for (int step = 1; step <= kWriteSteps; ++step) {
+    SCOPED_TRACE("interrupted after step " + std::to_string(step));
+    write_file(archive(), old_);
+    const auto interrupted = stamp({"QUILLET_PKZIP_INTERRUPT_AFTER_STEP=" + std::to_string(step)});
+    EXPECT_EQ(interrupted.status, 128 + SIGINT) << interrupted.output;
+    EXPECT_TRUE(read_file(archive()) == updated);
+    EXPECT_TRUE(temp_files(x_.path()).empty());
+  }
+}
+
 // A file size limit makes the writes of the new tail fail as a full disk would: above the old
 // length (the old tail then goes back at once), or below it (where putting the old tail back
 // fails too, so the undo record stays for the next run).

@@ -224,6 +224,9 @@ InPlaceResult update_in_place(const InPlaceRequest& request) {
                         .tail = std::move(*saved),
                         .new_length = plan->cut + tail.size(),
                         .new_tail_crc = undo_checksum(tail.data(), tail.size())};
+  // From the first byte of the undo record to its removal, a Ctrl+C or a terminating
+  // signal waits: the archive is never left with half a tail for the next run to mend.
+  const TerminationHeld held;
   if (!write_undo(request.target, undo)) return kNotCovered;
 
   if (!write_tail(request.fd, plan->cut, tail)) {
@@ -242,8 +245,7 @@ InPlaceResult update_in_place(const InPlaceRequest& request) {
     return {.outcome = InPlaceOutcome::kFailed,
             .failure = Failure{FailureKind::kWriteFailed,
                                "Cannot remove " + undo_path(request.target).string() + ": " +
-                                   std::strerror(errno) + "; the next run restores the old " +
-                                   request.archive_dos}};
+                                   std::strerror(errno) + "; the next run of PKZIP removes it"}};
   }
   step_done(WriteStep::kUndoRemoved);
   return {.outcome = InPlaceOutcome::kDone, .failure = std::nullopt};

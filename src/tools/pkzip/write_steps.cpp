@@ -8,25 +8,34 @@ namespace pkzip {
 
 namespace {
 
-constexpr const char* kKillAfterStepVariable = "QUILLET_PKZIP_KILL_AFTER_STEP";
-
-int kill_after_step() {
-  static const int step = [] {
-    const char* value = std::getenv(kKillAfterStepVariable);
-    if (value == nullptr) return 0;
-    try {
-      return std::stoi(value);
-    } catch (const std::exception&) {
-      return 0;
-    }
-  }();
-  return step;
+int step_of(const char* variable) {
+  const char* value = std::getenv(variable);
+  if (value == nullptr) return 0;
+  try {
+    return std::stoi(value);
+  } catch (const std::exception&) {
+    return 0;
+  }
 }
 
 }  // namespace
 
 void step_done(WriteStep step) {
-  if (static_cast<int>(step) == kill_after_step()) std::raise(SIGKILL);
+  static const int kill_after = step_of("QUILLET_PKZIP_KILL_AFTER_STEP");
+  static const int interrupt_after = step_of("QUILLET_PKZIP_INTERRUPT_AFTER_STEP");
+  if (static_cast<int>(step) == kill_after) std::raise(SIGKILL);
+  if (static_cast<int>(step) == interrupt_after) std::raise(SIGINT);
+}
+
+TerminationHeld::TerminationHeld() {
+  sigset_t held{};
+  sigemptyset(&held);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, signal);
+  sigprocmask(SIG_BLOCK, &held, &saved_);
+}
+
+TerminationHeld::~TerminationHeld() {
+  sigprocmask(SIG_SETMASK, &saved_, nullptr);
 }
 
 }  // namespace pkzip

@@ -2,9 +2,12 @@
 // The steps in which an in-place update changes the disk, in order. Each is passed to
 // step_done once it has completed.
 //
-// Test hook: when the environment variable QUILLET_PKZIP_KILL_AFTER_STEP holds a step's
-// number, the archiver ends itself with SIGKILL right after that step, as a crash would.
-// Nothing else reads the variable.
+// Test hooks: when the environment variable QUILLET_PKZIP_KILL_AFTER_STEP holds a step's
+// number, the archiver ends itself with SIGKILL right after that step, as a crash would;
+// QUILLET_PKZIP_INTERRUPT_AFTER_STEP sends it SIGINT there instead, as a Ctrl+C would.
+// Nothing else reads the variables.
+
+#include <csignal>
 
 namespace pkzip {
 
@@ -20,5 +23,18 @@ enum class WriteStep {
 };
 
 void step_done(WriteStep step);
+
+// Holds back SIGINT, SIGTERM, SIGHUP and SIGQUIT for as long as it lives, so that the steps
+// above run to their end; a signal that arrived meanwhile takes effect when it is destroyed.
+class TerminationHeld {
+ public:
+  TerminationHeld();
+  ~TerminationHeld();
+  TerminationHeld(const TerminationHeld&) = delete;
+  TerminationHeld& operator=(const TerminationHeld&) = delete;
+
+ private:
+  sigset_t saved_{};
+};
 
 }  // namespace pkzip
