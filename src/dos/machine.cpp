@@ -19,11 +19,6 @@ namespace {
 
 constexpr std::string_view kDrivePrefix = "DOSDRIVE_";
 
-char capital_letter(char letter) {
-  if (letter >= 'a' && letter <= 'z') return static_cast<char>(letter - 'a' + 'A');
-  return letter;
-}
-
 bool is_letter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -61,7 +56,7 @@ Machine::Machine(const std::vector<std::string>& environment, std::filesystem::p
     if (!is_letter(letter) || text[kDrivePrefix.size() + 1] != '=') continue;
     const std::filesystem::path value(std::string(text.substr(kDrivePrefix.size() + 2)));
     if (!value.is_absolute()) continue;  // a relative or empty value is ignored
-    folders[capital_letter(letter) - 'A'] = clean_folder(value);
+    folders[to_capital(letter) - 'A'] = clean_folder(value);
   }
   for (std::size_t i = 0; i < folders.size(); ++i) {
     if (folders[i]) drives_.push_back(Drive{static_cast<char>('A' + i), *folders[i]});
@@ -97,14 +92,14 @@ Machine::Machine(const std::vector<std::string>& environment, std::filesystem::p
 }
 
 const Drive* Machine::drive(char letter) const {
-  const char capital = capital_letter(letter);
+  const char capital = to_capital(letter);
   const auto found = std::find_if(drives_.begin(), drives_.end(),
                                   [capital](const Drive& d) { return d.letter == capital; });
   return found == drives_.end() ? nullptr : &*found;
 }
 
 Text Machine::current_directory(char letter) const {
-  return capital_letter(letter) == current_drive_ ? current_directory_ : Text("\\");
+  return to_capital(letter) == current_drive_ ? current_directory_ : Text("\\");
 }
 
 namespace {

@@ -25,10 +25,6 @@ bool is_name_char(char c) {
   return kNamePunctuation.find(c) != std::string_view::npos;
 }
 
-char to_capital(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 std::string capitals(std::string_view name) {
   std::string out(name);
   std::transform(out.begin(), out.end(), out.begin(), to_capital);

@@ -18,10 +18,6 @@ bool is_separator(char c) {
   return c == '\\' || c == '/';
 }
 
-char to_capital(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool is_refused(char c) {
   return static_cast<unsigned char>(c) < 0x20 ||
          kRefusedCharacters.find(c) != std::string_view::npos;

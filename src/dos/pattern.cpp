@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+#include "dos/text.h"
+
 namespace dos {
 
 namespace {
@@ -10,10 +12,6 @@ namespace {
 constexpr std::size_t kNameWidth = 8;
 constexpr std::size_t kExtensionWidth = 3;
 using Fields = std::array<char, kNameWidth + kExtensionWidth>;
-
-char to_capital(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 void fill_field(std::string_view part, char* field, std::size_t width) {
   std::size_t i = 0;

@@ -47,4 +47,10 @@ Text mid(const Text& text, long start, long count);
 
 inline constexpr std::string_view kCrLf = "\r\n";
 
+// The capital of an ASCII letter a to z; every other byte as it is. DOS names and drive
+// letters are in capitals.
+constexpr char to_capital(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 }  // namespace dos
