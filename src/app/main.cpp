@@ -1,12 +1,13 @@
 // The start module: the environment as DOS leaves it at boot, the main window, and the
 // forms run time's loop until the program ends.
 #include "app/startup.h"
+#include "dos/command.h"
 #include "dos/fatal.h"
 #include "forms/process_hooks.h"
 #include "forms/terminal/terminal_backend.h"
 
 int main() {
-  app::ensure_comspec();
+  dos::ensure_comspec();
   const auto backend = forms::make_terminal_backend();
   forms::install_process_hooks(*backend);
   forms::Runtime runtime(*backend);

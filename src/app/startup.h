@@ -5,10 +5,6 @@
 
 namespace app {
 
-// DOS sets COMSPEC at boot: when the environment has no entry beginning with "COMSPEC=",
-// COMSPEC=Z:\COMMAND.COM is added.
-void ensure_comspec();
-
 // Registers the forms, loads the main window and shows it. Closing the main window
 // through its control box ends the program, also while the location picker is open.
 void start(forms::Runtime& runtime);

@@ -5,7 +5,12 @@
 #include <string_view>
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
 
 #include "dos/error.h"
 #include "dos/fatal.h"
@@ -18,39 +23,48 @@ namespace {
 constexpr std::string_view kComspec = "COMSPEC=";
 
 volatile std::sig_atomic_t interrupted_while_waiting = 0;
+volatile std::sig_atomic_t terminated_while_waiting = 0;
 
 extern "C" void note_interrupt(int) {
   interrupted_while_waiting = 1;
 }
+extern "C" void note_termination(int signal) {
+  terminated_while_waiting = signal;
+}
 
-// Survives SIGINT and SIGQUIT for as long as it lives, as a parent waiting for a child does:
-// SIGQUIT is ignored, SIGINT only noted, so that the caller can act on it once the child
-// has ended.
+// Survives the signals that would end the program for as long as it lives, as a parent
+// waiting for a child does: SIGQUIT is ignored; SIGINT, SIGTERM and SIGHUP are only noted,
+// so that the caller can act on them once the child has ended.
 class HoldInterrupts {
  public:
   HoldInterrupts() {
     interrupted_while_waiting = 0;
-    struct sigaction note {};
-    note.sa_handler = note_interrupt;
-    sigemptyset(&note.sa_mask);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &note, &saved_int_);
-    sigaction(SIGQUIT, &ignore, &saved_quit_);
+    terminated_while_waiting = 0;
+    hold(0, SIGINT, note_interrupt);
+    hold(1, SIGTERM, note_termination);
+    hold(2, SIGHUP, note_termination);
+    hold(3, SIGQUIT, SIG_IGN);
   }
   ~HoldInterrupts() {
-    sigaction(SIGINT, &saved_int_, nullptr);
-    sigaction(SIGQUIT, &saved_quit_, nullptr);
+    for (std::size_t i = 0; i < kHeld; ++i) sigaction(signals_[i], &saved_[i], nullptr);
   }
   HoldInterrupts(const HoldInterrupts&) = delete;
   HoldInterrupts& operator=(const HoldInterrupts&) = delete;
 
   bool interrupted() const { return interrupted_while_waiting != 0; }
+  int termination() const { return terminated_while_waiting; }
 
  private:
-  struct sigaction saved_int_ {};
-  struct sigaction saved_quit_ {};
+  static constexpr std::size_t kHeld = 4;
+  void hold(std::size_t slot, int signal, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    signals_[slot] = signal;
+    sigaction(signal, &action, &saved_[slot]);
+  }
+  std::array<int, kHeld> signals_{};
+  std::array<struct sigaction, kHeld> saved_{};
 };
 
 class SpawnAttributes {
@@ -110,9 +124,12 @@ ProgramRun run_host_program(const std::filesystem::path& program,
   pid_t child = 0;
   const int error = posix_spawn(&child, argv_strings.front().c_str(), nullptr, attributes.get(),
                                 argv.data(), envp.data());
-  if (error != 0) return ProgramRun{.start_error = error, .exit_status = 0, .interrupted = false};
+  if (error != 0) return ProgramRun{.start_error = error};
   const int status = wait_for(child);
-  return ProgramRun{.start_error = 0, .exit_status = status, .interrupted = hold.interrupted()};
+  return ProgramRun{.start_error = 0,
+                    .exit_status = status,
+                    .interrupted = hold.interrupted(),
+                    .termination = hold.termination()};
 }
 
 std::filesystem::path interpreter_path(const std::vector<std::string>& environment,
@@ -142,6 +159,26 @@ void run_command_line(const Text& command_line, const std::vector<std::string>& 
   // Ctrl+C while the child ran reached the child, and is also this program's break request,
   // seen now that the run is over: the batch does not go on to the next archive.
   if (run.interrupted) break_exit();
+  // So is a request to end (SIGTERM, or SIGHUP when the terminal has gone).
+  if (run.termination != 0) terminate_exit(run.termination);
+}
+
+void ensure_comspec() {
+  for (const std::string& entry : process_environment()) {
+    if (entry.starts_with(kComspec)) return;
+  }
+  ::setenv("COMSPEC", "Z:\\COMMAND.COM", 1);
+}
+
+bool interpreter_available(const std::vector<std::string>& environment, const Machine& on) {
+  try {
+    const std::filesystem::path program = interpreter_path(environment, on);
+    struct stat status {};
+    return ::stat(program.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+           ::access(program.c_str(), X_OK) == 0;
+  } catch (const RuntimeError&) {
+    return false;
+  }
 }
 
 void run_command_line(const Text& command_line) {

@@ -21,7 +21,8 @@ inline constexpr std::size_t kCommandLineMax = 124;
 // line longer than kCommandLineMax (nothing runs) or an interpreter that cannot start, and 7
 // "Out of memory" when the host lacks the memory or processes to start it. A Ctrl+C (SIGINT)
 // while the interpreter runs goes to the interpreter; once it has ended, it is this
-// program's break request: the program ends through dos::break_exit().
+// program's break request: the program ends through dos::break_exit(). A SIGTERM or SIGHUP
+// meanwhile ends the program through dos::terminate_exit() once the interpreter has ended.
 void run_command_line(const Text& command_line);
 void run_command_line(const Text& command_line, const std::vector<std::string>& environment,
                       const Machine& on);
@@ -29,17 +30,25 @@ void run_command_line(const Text& command_line, const std::vector<std::string>& 
 // The host path of the interpreter named by an environment (see run_command_line).
 std::filesystem::path interpreter_path(const std::vector<std::string>& environment,
                                        const Machine& on);
+// True when that interpreter exists as a plain file this process may run.
+bool interpreter_available(const std::vector<std::string>& environment = process_environment(),
+                           const Machine& on = machine());
+
+// As DOS does at boot: when the process's environment has no entry beginning with
+// "COMSPEC=", sets COMSPEC=Z:\COMMAND.COM.
+void ensure_comspec();
 
 struct ProgramRun {
   int start_error = 0;       // errno when the program did not start, else 0
   int exit_status = 0;       // its exit status, 128 + the signal when a signal ended it
   bool interrupted = false;  // SIGINT reached this process while it waited
+  int termination = 0;       // SIGTERM or SIGHUP that reached it while it waited, else 0
 };
 
 // Starts a host program (no shell) with argv {program, arguments...} and environment, and
-// waits for it. The caller survives SIGINT (noted in the result) and ignores SIGQUIT until it
-// ends; the program starts with
-// default signal dispositions and no blocked signal.
+// waits for it. The caller survives SIGINT, SIGTERM and SIGHUP (noted in the result) and
+// ignores SIGQUIT until it ends; the program starts with default signal dispositions and no
+// blocked signal.
 ProgramRun run_host_program(const std::filesystem::path& program,
                             const std::vector<std::string>& arguments,
                             const std::vector<std::string>& environment);

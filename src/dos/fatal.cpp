@@ -89,6 +89,11 @@ void fatal_error(const RuntimeError& error, std::string_view module, std::string
   std::_Exit(255);
 }
 
+void terminate_exit(int signal) {
+  run_shutdown_hook();
+  std::_Exit(128 + signal);
+}
+
 void break_exit() {
   run_shutdown_hook();
   discard_typed_keys();

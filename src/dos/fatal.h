@@ -22,5 +22,7 @@ std::string fatal_message(int number, std::string_view module, std::string_view 
 [[noreturn]] void fatal_error(const RuntimeError& error, std::string_view module,
                               std::string_view location);
 [[noreturn]] void break_exit();
+// A request to end from outside (SIGTERM, SIGHUP): the hook runs, status 128 + signal.
+[[noreturn]] void terminate_exit(int signal);
 
 }  // namespace dos

@@ -22,12 +22,6 @@ bool write_refused(int errno_value) {
          errno_value == ETXTBSY;
 }
 
-std::filesystem::path host_file_path(const Text& name, const Machine& on) {
-  const Text full = canonicalize(name, on);
-  if (full.view().find_first_of("*?") != std::string_view::npos) raise(ErrorCode::kBadFileName);
-  return host_path(full, on);
-}
-
 // Opens without waiting for a writer of a pipe, then leaves the descriptor blocking.
 int open_file(const std::filesystem::path& path, int flags) {
   const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
@@ -44,6 +38,12 @@ void require_plain_file(int fd) {
 }
 
 }  // namespace
+
+std::filesystem::path host_file_path(const Text& name, const Machine& on) {
+  const Text full = canonicalize(name, on);
+  if (full.view().find_first_of("*?") != std::string_view::npos) raise(ErrorCode::kBadFileName);
+  return host_path(full, on);
+}
 
 File File::open(const Text& name, IfMissing if_missing, const Machine& on) {
   const std::filesystem::path path = host_file_path(name, on);

@@ -22,6 +22,11 @@ namespace dos {
 
 enum class IfMissing { kCreate, kFail };
 
+// The host path of a file name as the file services take it: canonicalised, names with "*"
+// or "?" refused (64), every folder on the way looked up (76 when one is missing); the file
+// itself need not exist.
+std::filesystem::path host_file_path(const Text& name, const Machine& on = machine());
+
 class File {
  public:
   // Opens for reading and writing; when that is refused but reading alone is allowed, for

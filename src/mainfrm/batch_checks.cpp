@@ -1,11 +1,10 @@
 #include "mainfrm/batch_checks.h"
 
-#include <filesystem>
 #include <string>
 
 #include "dos/command.h"
 #include "dos/error.h"
-#include "dos/path.h"
+#include "dos/files.h"
 #include "mainfrm/batch_command.h"
 #include "mainfrm/batch_lines.h"
 
@@ -56,11 +55,7 @@ std::string_view directory_problem(int error_number) {
 
 std::optional<dos::Text> missing_directory(const BatchInput& input) {
   try {
-    const dos::Text full = dos::canonicalize(input.directory + dos::Text(kDescriptionFile));
-    if (full.view().find_first_of("*?") != std::string_view::npos) {
-      dos::raise(dos::ErrorCode::kBadFileName);
-    }
-    dos::host_folder(dos::split_full_path(full).directory);
+    (void)dos::host_file_path(input.directory + dos::Text(kDescriptionFile));
   } catch (const dos::RuntimeError& error) {
     const dos::Text shown =
         input.directory.empty() ? dos::Text("(the current directory)") : input.directory;
@@ -70,22 +65,8 @@ std::optional<dos::Text> missing_directory(const BatchInput& input) {
   return std::nullopt;
 }
 
-bool can_start(const std::filesystem::path& program) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  if (!fs::is_regular_file(program, error)) return false;
-  const fs::perms execute = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
-  return (fs::status(program, error).permissions() & execute) != fs::perms::none;
-}
-
 std::optional<dos::Text> missing_interpreter() {
-  bool found = false;
-  try {
-    found = can_start(dos::interpreter_path(dos::process_environment(), dos::machine()));
-  } catch (const dos::RuntimeError&) {
-    found = false;
-  }
-  if (found) return std::nullopt;
+  if (dos::interpreter_available()) return std::nullopt;
   return refused("The command interpreter (COMSPEC) cannot be found.");
 }
 

@@ -154,7 +154,10 @@ TEST_F(RunCommandLine, SurvivesInterruptsWhileWaitingAndRestoresHandlersAfter) {
 TEST_F(RunCommandLine, CtrlCDuringTheRunIsTheProgramsBreakOnceTheRunIsOver) {
   EXPECT_EXIT(run("X", environment({"COMSPEC=X:\\REC.COM", "RECORD_ARGS_INTERRUPT_PARENT=1"})),
               ::testing::ExitedWithCode(0), "");
-  // Without Ctrl+C the run simply returns.
+  // A request to end arriving meanwhile ends the program once the run is over.
+  EXPECT_EXIT(run("X", environment({"COMSPEC=X:\\REC.COM", "RECORD_ARGS_TERMINATE_PARENT=1"})),
+              ::testing::ExitedWithCode(128 + SIGTERM), "");
+  // Without either the run simply returns.
   run("X", environment({"COMSPEC=X:\\REC.COM"}));
   EXPECT_EQ(recorded(x_ / "record").back(), "default unblocked");
 }

@@ -1,7 +1,7 @@
 // A stand-in interpreter for tests: writes its working directory and arguments, NUL-separated,
 // into the file named by RECORD_ARGS_FILE, then a line telling whether SIGUSR1 has its default
 // action and SIGUSR2 is unblocked. With RECORD_ARGS_INTERRUPT_PARENT set it first sends
-// SIGINT and SIGQUIT to its parent.
+// SIGINT and SIGQUIT to its parent; with RECORD_ARGS_TERMINATE_PARENT, SIGTERM.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     kill(getppid(), SIGINT);
     kill(getppid(), SIGQUIT);
   }
+  if (std::getenv("RECORD_ARGS_TERMINATE_PARENT") != nullptr) kill(getppid(), SIGTERM);
   const char* out = std::getenv("RECORD_ARGS_FILE");
   if (out == nullptr) return 2;
   std::ofstream file(out, std::ios::binary);
