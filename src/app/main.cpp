@@ -1,5 +1,7 @@
 // The start module: the environment as DOS leaves it at boot, the main window, and the
 // forms run time's loop until the program ends.
+#include <new>
+
 #include "app/startup.h"
 #include "dos/fatal.h"
 #include "forms/process_hooks.h"
@@ -14,6 +16,8 @@ int main() {
     app::start(runtime);
   } catch (const dos::RuntimeError& error) {
     dos::fatal_error(error, "QUILLET", "start");
+  } catch (const std::bad_alloc&) {
+    dos::fatal_error(dos::RuntimeError(dos::ErrorCode::kOutOfMemory), "QUILLET", "start");
   }
   return runtime.run();
 }
