@@ -311,6 +311,16 @@ TEST_F(RuntimeTest, HidingTheWindowsEndsAModalBox) {
   EXPECT_FALSE(runtime.modal_form_up());
 }
 
+TEST_F(RuntimeTest, ProgramEndingWhileAMessageBoxIsUpTakesTheBoxAway) {
+  runtime.show("Pad");
+  // The script is used up: the input has ended.
+  EXPECT_THROW(runtime.message_box("Error", "the input ends"), EndProgram);
+  EXPECT_FALSE(runtime.modal_form_up());
+  EXPECT_EQ(runtime.loaded_form("MessageBox"), nullptr);
+  runtime.present();
+  EXPECT_EQ(backend.screen().to_string().find("the input ends"), std::string::npos);
+}
+
 TEST_F(RuntimeTest, ScreenOperationsKeepTheirRules) {
   const auto error_of = [](auto&& operation) {
     try {
