@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -102,14 +103,15 @@ class TerminalBackend final : public Backend {
       }
       std::array<pollfd, 2> fds = {pollfd{STDIN_FILENO, POLLIN, 0},
                                    pollfd{signal_pipe::read_fd(), POLLIN, 0}};
-      if (::poll(fds.data(), fds.size(), -1) < 0) continue;  // interrupted by a signal
+      if (::poll(fds.data(), fds.size(), -1) < 0) {
+        if (errno == EINTR) continue;  // interrupted by a signal
+        return input_ended();          // the keyboard cannot be waited for
+      }
       if (fds[0].revents == 0) continue;
       if (read_input()) {
         empty_reads = 0;
       } else if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 || ++empty_reads > 1) {
-        InputEvent ended;  // the keyboard is gone
-        ended.kind = InputEvent::Kind::kTerminate;
-        return ended;
+        return input_ended();  // the keyboard is gone
       }
     }
   }
@@ -153,6 +155,8 @@ class TerminalBackend final : public Backend {
     if (shut_down_) return;
     shut_down_ = true;
     if (on_screen_) take_down();
+    delscreen(screen_);  // after endwin, which leave_screen or take_down has called
+    screen_ = nullptr;
     signal_pipe::restore();
     if (g_active == this) g_active = nullptr;
   }
@@ -164,6 +168,12 @@ class TerminalBackend final : public Backend {
   }
 
   void mouse_off() { write_terminal(kMouseReportsOff); }
+
+  static InputEvent input_ended() {
+    InputEvent ended;
+    ended.kind = InputEvent::Kind::kTerminate;
+    return ended;
+  }
 
   void take_down() {
     mouse_off();
