@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -135,8 +136,12 @@ class TerminalBackend final : public Backend {
     if (!on_screen_) write_terminal(kClearAndHome);
   }
 
+  // Drops what the terminal holds for us, on the screen or off it, and the decoded keys and
+  // mouse actions; signals stay in their pipe.
   void discard_input() override {
+    ::tcflush(STDIN_FILENO, TCIFLUSH);
     if (on_screen_) flushinp();
+    decoder_.discard_unfinished();
     std::erase_if(pending_, [](const InputEvent& event) {
       return event.kind == InputEvent::Kind::kKey || event.kind == InputEvent::Kind::kMouse ||
              (event.kind == InputEvent::Kind::kBreak && event.signal == 0);
