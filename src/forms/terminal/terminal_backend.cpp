@@ -64,7 +64,10 @@ class TerminalBackend final : public Backend {
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
       signal_pipe::restore();
-      throw std::runtime_error("the terminal type is not known");
+      const char* type = std::getenv("TERM");
+      throw std::runtime_error(type == nullptr || *type == '\0'
+                                   ? std::string("no terminal type is set (TERM)")
+                                   : "the terminal type " + std::string(type) + " is not known");
     }
     raw();
     noecho();
