@@ -1,5 +1,6 @@
 #include "forms/command_button.h"
 
+#include "dos/text.h"
 #include "forms/form.h"
 
 namespace forms {
@@ -11,10 +12,6 @@ struct BoxGlyphs {
 };
 constexpr BoxGlyphs kSingle{0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3};
 constexpr BoxGlyphs kDouble{0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA};  // the focused button
-
-unsigned char upper(unsigned char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
 
 }  // namespace
 
@@ -34,7 +31,7 @@ void CommandButton::set_text(const dos::Text& text) {
       ++i;
       if (bytes[i] != '&' && access_index_ < 0) {
         access_index_ = static_cast<int>(shown_.size());
-        access_key_ = upper(static_cast<unsigned char>(bytes[i]));
+        access_key_ = static_cast<unsigned char>(dos::to_capital(bytes[i]));
       }
     }
     shown_ += bytes[i];

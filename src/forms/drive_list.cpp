@@ -4,6 +4,7 @@
 
 #include "dos/error.h"
 #include "dos/machine.h"
+#include "dos/text.h"
 
 namespace forms {
 
@@ -11,10 +12,6 @@ namespace {
 
 constexpr int kMaxPopupRows = 8;
 constexpr unsigned char kDropGlyph = 0x19;  // down arrow
-
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 }  // namespace
 
@@ -34,7 +31,7 @@ dos::Text DriveList::text() const {
 }
 
 void DriveList::set_text(const dos::Text& text) {
-  const char letter = text.empty() ? '\0' : upper(text.bytes().front());
+  const char letter = text.empty() ? '\0' : dos::to_capital(text.bytes().front());
   const auto found = std::ranges::find(letters_, letter);
   if (found == letters_.end()) dos::raise(dos::ErrorCode::kDeviceUnavailable);
   shown_ = found - letters_.begin();

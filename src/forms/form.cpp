@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "dos/text.h"
+
 namespace forms {
 
 namespace {
@@ -18,10 +20,6 @@ constexpr int kControlBoxColumn = 1;
 constexpr int kControlBoxWidth = 3;
 constexpr int kMinimumHeight = 3;
 constexpr int kMinimumWidth = 12;
-
-unsigned char upper(unsigned char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
 
 }  // namespace
 
@@ -95,7 +93,7 @@ Control* Form::next_in_tab_order(const Control* from, bool backwards) const {
 }
 
 Control* Form::button_with_access_key(unsigned char letter) const {
-  const unsigned char wanted = upper(letter);
+  const auto wanted = static_cast<unsigned char>(dos::to_capital(static_cast<char>(letter)));
   for (const auto& control : controls_) {
     if (control->enabled() && control->visible() && control->access_key() == wanted) {
       return control.get();

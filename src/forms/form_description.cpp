@@ -2,19 +2,13 @@
 
 #include <algorithm>
 
+#include "dos/text.h"
+
 namespace forms {
 
-namespace {
-
-unsigned char fold(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
-}
-
-}  // namespace
-
 bool same_name(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) { return fold(x) == fold(y); });
+  return std::ranges::equal(
+      a, b, [](char x, char y) { return dos::to_capital(x) == dos::to_capital(y); });
 }
 
 const EventBinding* FormDescription::binding(std::string_view control, Event event) const {

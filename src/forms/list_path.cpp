@@ -3,6 +3,7 @@
 #include "dos/error.h"
 #include "dos/machine.h"
 #include "dos/path.h"
+#include "dos/text.h"
 
 namespace forms {
 
@@ -40,7 +41,7 @@ dos::Text clean_list_path(const dos::Text& given) {
     } else if (c == '[') {
       in_brackets = true;
     } else if (c != ' ' && c != '\t') {
-      cleaned += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+      cleaned += dos::to_capital(c);
     }
   }
   return dos::Text(cleaned);

@@ -85,6 +85,15 @@ void Runtime::message_box(const dos::Text& caption, const dos::Text& text) {
   forms_.push_back(std::make_unique<Form>(*this, description, next_form_id_++));
   Form& box = *forms_.back();
   const int id = box.id();
+  // The box refers to the description above: it goes before the description does, also
+  // when the program ends while it is up.
+  struct UnloadOnExit {
+    Runtime& runtime;
+    int id;
+    ~UnloadOnExit() {
+      if (Form* still = runtime.form_by_id(id)) runtime.unload_form(*still);
+    }
+  } unload_on_exit{*this, id};
   Control* previous = focus_;
   modal_ids_.push_back(id);
   box.set_visible(true);

@@ -1,6 +1,7 @@
 #include "forms/runtime.h"
 
 #include <algorithm>
+#include <new>
 #include <ranges>
 
 #include "dos/fatal.h"
@@ -221,6 +222,8 @@ void Runtime::run_handler(const EventBinding& binding, const std::string& module
     action(*this);
   } catch (const dos::RuntimeError& error) {
     fatal_(error, module_name, where);
+  } catch (const std::bad_alloc&) {
+    fatal_(dos::RuntimeError(dos::ErrorCode::kOutOfMemory), module_name, where);
   }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "dos/error.h"
 #include "forms/headless_backend.h"
 #include "forms/runtime.h"
@@ -237,16 +239,21 @@ TEST_F(RuntimeTest, AnUncaughtRuntimeErrorEndsThroughTheFatalPathWithItsHandlerN
   form.events.insert(form.events.begin(),
                      EventBinding{"Ok", Event::kClick, "Ok_Click",
                                   [](Runtime&) { dos::raise(dos::ErrorCode::kDiskFull); }});
+  // Memory running out is error 7.
+  form.events.insert(form.events.begin(), EventBinding{"Stop", Event::kClick, "Stop_Click",
+                                                       [](Runtime&) { throw std::bad_alloc(); }});
   runtime.register_form(form);
-  std::string report;
-  runtime.set_fatal_handler([&](const dos::RuntimeError& error, std::string_view module,
-                                std::string_view where) {
-    report = std::to_string(error.number()) + " " + std::string(module) + " " + std::string(where);
-  });
+  std::vector<std::string> reports;
+  runtime.set_fatal_handler(
+      [&](const dos::RuntimeError& error, std::string_view module, std::string_view where) {
+        reports.push_back(std::to_string(error.number()) + " " + std::string(module) + " " +
+                          std::string(where));
+      });
   runtime.show("Failing");
   backend.alt('O');
+  backend.key(Key::kEsc);
   runtime.run_until_idle();
-  EXPECT_EQ(report, "61 FAILING Ok_Click");
+  EXPECT_EQ(reports, (Log{"61 FAILING Ok_Click", "7 FAILING Stop_Click"}));
 }
 
 TEST_F(RuntimeTest, MessageBoxIsModalAndClosedByEnterOrEsc) {
@@ -302,6 +309,16 @@ TEST_F(RuntimeTest, HidingTheWindowsEndsAModalBox) {
   runtime.message_box("Error", "gone");
   EXPECT_EQ(show_error, 0);
   EXPECT_FALSE(runtime.modal_form_up());
+}
+
+TEST_F(RuntimeTest, ProgramEndingWhileAMessageBoxIsUpTakesTheBoxAway) {
+  runtime.show("Pad");
+  // The script is used up: the input has ended.
+  EXPECT_THROW(runtime.message_box("Error", "the input ends"), EndProgram);
+  EXPECT_FALSE(runtime.modal_form_up());
+  EXPECT_EQ(runtime.loaded_form("MessageBox"), nullptr);
+  runtime.present();
+  EXPECT_EQ(backend.screen().to_string().find("the input ends"), std::string::npos);
 }
 
 TEST_F(RuntimeTest, ScreenOperationsKeepTheirRules) {

@@ -32,6 +32,8 @@ class InputDecoder {
   // end waits for the rest in the next batch. Events go to the back of out.
   void decode(const std::vector<RawInput>& items, Clock::time_point now,
               std::deque<InputEvent>& out);
+  // Forgets a mouse report cut off at the end of the last batch.
+  void discard_unfinished() { unfinished_.clear(); }
 
  private:
   // Decodes the mouse report that starts at items[start] with an introducer of that many

@@ -4,9 +4,11 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -62,7 +64,10 @@ class TerminalBackend final : public Backend {
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
       signal_pipe::restore();
-      throw std::runtime_error("the terminal type is not known");
+      const char* type = std::getenv("TERM");
+      throw std::runtime_error(type == nullptr || *type == '\0'
+                                   ? std::string("no terminal type is set (TERM)")
+                                   : "the terminal type " + std::string(type) + " is not known");
     }
     raw();
     noecho();
@@ -102,14 +107,15 @@ class TerminalBackend final : public Backend {
       }
       std::array<pollfd, 2> fds = {pollfd{STDIN_FILENO, POLLIN, 0},
                                    pollfd{signal_pipe::read_fd(), POLLIN, 0}};
-      if (::poll(fds.data(), fds.size(), -1) < 0) continue;  // interrupted by a signal
+      if (::poll(fds.data(), fds.size(), -1) < 0) {
+        if (errno == EINTR) continue;  // interrupted by a signal
+        return input_ended();          // the keyboard cannot be waited for
+      }
       if (fds[0].revents == 0) continue;
       if (read_input()) {
         empty_reads = 0;
       } else if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 || ++empty_reads > 1) {
-        InputEvent ended;  // the keyboard is gone
-        ended.kind = InputEvent::Kind::kTerminate;
-        return ended;
+        return input_ended();  // the keyboard is gone
       }
     }
   }
@@ -133,8 +139,12 @@ class TerminalBackend final : public Backend {
     if (!on_screen_) write_terminal(kClearAndHome);
   }
 
+  // Drops what the terminal holds for us, on the screen or off it, and the decoded keys and
+  // mouse actions; signals stay in their pipe.
   void discard_input() override {
+    ::tcflush(STDIN_FILENO, TCIFLUSH);
     if (on_screen_) flushinp();
+    decoder_.discard_unfinished();
     std::erase_if(pending_, [](const InputEvent& event) {
       return event.kind == InputEvent::Kind::kKey || event.kind == InputEvent::Kind::kMouse ||
              (event.kind == InputEvent::Kind::kBreak && event.signal == 0);
@@ -153,6 +163,8 @@ class TerminalBackend final : public Backend {
     if (shut_down_) return;
     shut_down_ = true;
     if (on_screen_) take_down();
+    delscreen(screen_);  // after endwin, which leave_screen or take_down has called
+    screen_ = nullptr;
     signal_pipe::restore();
     if (g_active == this) g_active = nullptr;
   }
@@ -164,6 +176,12 @@ class TerminalBackend final : public Backend {
   }
 
   void mouse_off() { write_terminal(kMouseReportsOff); }
+
+  static InputEvent input_ended() {
+    InputEvent ended;
+    ended.kind = InputEvent::Kind::kTerminate;
+    return ended;
+  }
 
   void take_down() {
     mouse_off();

@@ -1,0 +1,19 @@
+// A stand-in command interpreter for the end-to-end tests: it says that it runs, then
+// keeps running, without reading the keyboard, until a file named GO appears in its
+// working directory (or half a minute has passed), and ends with status 0.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+int main() {
+  std::fputs("Slow interpreter running\r\n", stdout);
+  std::fflush(stdout);
+  constexpr auto kPoll = std::chrono::milliseconds(10);
+  constexpr auto kLongest = std::chrono::seconds(30);
+  const auto until = std::chrono::steady_clock::now() + kLongest;
+  while (!std::filesystem::exists("GO") && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(kPoll);
+  }
+  return 0;
+}
