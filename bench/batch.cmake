@@ -4,7 +4,7 @@ pkg_check_modules(VTERM IMPORTED_TARGET vterm)
 if(VTERM_FOUND)
   add_executable(batch_bench batch_bench.cpp ${PROJECT_SOURCE_DIR}/tests/e2e/harness/pty_session.cpp)
   target_include_directories(batch_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests/e2e)
-  target_link_libraries(batch_bench PRIVATE PkgConfig::LIBZIP PkgConfig::VTERM util)
+  target_link_libraries(batch_bench PRIVATE quillet_forms PkgConfig::LIBZIP PkgConfig::VTERM util)
   target_compile_definitions(batch_bench PRIVATE QUILLET_BINARY="${CMAKE_BINARY_DIR}/quillet"
     QUILLET_BENCH_CACHE="${CMAKE_BINARY_DIR}/bench-cache/batch")
   add_dependencies(batch_bench quillet tools)

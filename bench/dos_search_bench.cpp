@@ -17,8 +17,8 @@
 #include "dos/collate.h"
 #include "dos/machine.h"
 #include "dos/search.h"
+#include "ls_sort.h"
 
-extern char** environ;  // NOLINT: passed to the reference programs
 
 namespace {
 
@@ -65,33 +65,6 @@ std::size_t search_and_sort(const dos::Machine& machine) {
   return names.size();
 }
 
-// ls -f folder | sort >/dev/null, with no shell in between.
-void reference(const std::filesystem::path& folder) {
-  int pipe_fds[2] = {-1, -1};
-  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return;
-  std::string ls = "ls", f = "-f", dir = folder.string(), sort = "sort";
-  char* ls_args[] = {ls.data(), f.data(), dir.data(), nullptr};
-  char* sort_args[] = {sort.data(), nullptr};
-  posix_spawn_file_actions_t ls_actions;
-  posix_spawn_file_actions_init(&ls_actions);
-  posix_spawn_file_actions_adddup2(&ls_actions, pipe_fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_t sort_actions;
-  posix_spawn_file_actions_init(&sort_actions);
-  posix_spawn_file_actions_adddup2(&sort_actions, pipe_fds[0], STDIN_FILENO);
-  posix_spawn_file_actions_addopen(&sort_actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t ls_pid = -1;
-  pid_t sort_pid = -1;
-  ::posix_spawnp(&ls_pid, "ls", &ls_actions, nullptr, ls_args, environ);
-  ::posix_spawnp(&sort_pid, "sort", &sort_actions, nullptr, sort_args, environ);
-  ::close(pipe_fds[0]);
-  ::close(pipe_fds[1]);
-  int status = 0;
-  ::waitpid(ls_pid, &status, 0);
-  ::waitpid(sort_pid, &status, 0);
-  posix_spawn_file_actions_destroy(&ls_actions);
-  posix_spawn_file_actions_destroy(&sort_actions);
-}
-
 }  // namespace
 
 int main() {
@@ -99,7 +72,7 @@ int main() {
   const dos::Machine machine({"DOSDRIVE_D=" + folder.string()}, "/nonexistent-z", "/");
   std::size_t found = 0;
   const double ours = best_seconds([&] { found = search_and_sort(machine); });
-  const double theirs = best_seconds([&] { reference(folder); });
+  const double theirs = best_seconds([&] { run_ls_sort(folder); });
   std::printf(
       "dos_search: %zu names listed and sorted in %.1f ms; ls -f | sort %.1f ms; "
       "ratio %.2f (target <= 2.0)\n",

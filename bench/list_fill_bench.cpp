@@ -22,9 +22,9 @@
 #include "forms/headless_backend.h"
 #include "forms/runtime.h"
 #include "harness/pty_session.h"
+#include "ls_sort.h"
 #include "mainfrm/mainfrm.h"
 
-extern char** environ;  // NOLINT: passed to the reference programs
 
 namespace {
 
@@ -147,35 +147,11 @@ double search_ms() {
   return elapsed_ms(started);
 }
 
-// ls -f folder | sort >/dev/null, with no shell in between.
+// ls -f folder | sort >/dev/null, timed.
 double reference_ms(const std::filesystem::path& folder) {
-  int pipe_fds[2] = {-1, -1};
-  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return -1;
-  std::string ls = "ls", all = "-f", dir = folder.string(), sort = "sort";
-  char* ls_args[] = {ls.data(), all.data(), dir.data(), nullptr};
-  char* sort_args[] = {sort.data(), nullptr};
-  posix_spawn_file_actions_t ls_actions;
-  posix_spawn_file_actions_init(&ls_actions);
-  posix_spawn_file_actions_adddup2(&ls_actions, pipe_fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_t sort_actions;
-  posix_spawn_file_actions_init(&sort_actions);
-  posix_spawn_file_actions_adddup2(&sort_actions, pipe_fds[0], STDIN_FILENO);
-  posix_spawn_file_actions_addopen(&sort_actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   const auto started = Clock::now();
-  pid_t ls_pid = -1;
-  pid_t sort_pid = -1;
-  const bool spawned =
-      ::posix_spawnp(&ls_pid, "ls", &ls_actions, nullptr, ls_args, environ) == 0 &&
-      ::posix_spawnp(&sort_pid, "sort", &sort_actions, nullptr, sort_args, environ) == 0;
-  ::close(pipe_fds[0]);
-  ::close(pipe_fds[1]);
-  int status = 0;
-  if (ls_pid > 0) ::waitpid(ls_pid, &status, 0);
-  if (sort_pid > 0) ::waitpid(sort_pid, &status, 0);
-  const double took = elapsed_ms(started);
-  posix_spawn_file_actions_destroy(&ls_actions);
-  posix_spawn_file_actions_destroy(&sort_actions);
-  return spawned ? took : -1;
+  const bool ran = run_ls_sort(folder);
+  return ran ? elapsed_ms(started) : -1;
 }
 
 }  // namespace

@@ -25,6 +25,8 @@ constexpr std::u32string_view kHigh =
 
 static_assert(kHigh.size() == 128);
 
+}  // namespace
+
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -42,8 +44,6 @@ void append_utf8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
-
-}  // namespace
 
 char32_t cp437_to_unicode(unsigned char byte) {
   if (byte < 0x20) return kLow[byte];

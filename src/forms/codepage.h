@@ -7,6 +7,8 @@
 namespace forms {
 
 char32_t cp437_to_unicode(unsigned char byte);
+// Appends the UTF-8 encoding of a Unicode character.
+void append_utf8(std::string& out, char32_t code_point);
 // The UTF-8 encoding of the byte's glyph.
 std::string cp437_to_utf8(unsigned char byte);
 // The byte for a Unicode character typed or pasted by the user, 0 when code page 437 has none.

@@ -58,23 +58,17 @@ std::string unzipped(const fs::path& archive, const std::string& member) {
   return unzip.status == 0 ? unzip.output : "unzip failed: " + unzip.output;
 }
 
-std::string cells(const PtySession& s, int row, int left, int width) {
-  std::string text;
-  for (int column = left; column < left + width; ++column) text += s.cell(row, column).text;
-  return text;
-}
-
 // The archive list: 9 rows of 17 cells at interior row 6, column 2.
 std::string archive_list(const PtySession& s) {
   std::string text;
   for (int row = 0; row < 9; ++row) {
-    text += cells(s, kInteriorTop + 6 + row, kInteriorLeft + 2, 17) + "\n";
+    text += s.cells(kInteriorTop + 6 + row, kInteriorLeft + 2, 17) + "\n";
   }
   return text;
 }
 
 bool main_window_shown(const PtySession& s) {
-  return cells(s, 2, 3, 73).find("Quillet!") != std::string::npos;
+  return s.cells(2, 3, 73).find("Quillet!") != std::string::npos;
 }
 
 class InstalledCopy : public ::testing::Test {
@@ -159,7 +153,7 @@ TEST_F(InstalledCopy, BatchStampsEveryArchive) {
   ASSERT_TRUE(session->wait_for(
       [](const PtySession& s) {
         return main_window_shown(s) && archive_list(s).find(".ZIP") == std::string::npos &&
-               cells(s, kSpecRow, kInteriorLeft + 15, 54).find("ZIP") == std::string::npos;
+               s.cells(kSpecRow, kInteriorLeft + 15, 54).find("ZIP") == std::string::npos;
       },
       kBatchTimeout))
       << session->screen_text();

@@ -1,5 +1,7 @@
 #include "harness/pty_session.h"
 
+#include "forms/codepage.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -34,24 +36,6 @@ int palette_colour(const VTermColor& colour, bool foreground) {
   if (!VTERM_COLOR_IS_INDEXED(&colour) || colour.indexed.idx >= 16) return kOtherColour;
   const int index = colour.indexed.idx;
   return kAnsiToPalette[static_cast<std::size_t>(index & 7)] + (index & 8);
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 std::string name_of(const std::string& entry) {
@@ -237,6 +221,12 @@ void PtySession::settle(milliseconds time) {
   }
 }
 
+std::string PtySession::cells(int row, int left, int width) const {
+  std::string text;
+  for (int column = left; column < left + width; ++column) text += cell(row, column).text;
+  return text;
+}
+
 ScreenCell PtySession::cell(int row, int column) const {
   VTermScreenCell raw{};
   vterm_screen_get_cell(screen_, VTermPos{row, column}, &raw);
@@ -246,7 +236,7 @@ ScreenCell PtySession::cell(int row, int column) const {
     result.text.push_back(' ');
   } else {
     for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && raw.chars[i] != 0; ++i) {
-      append_utf8(result.text, static_cast<char32_t>(raw.chars[i]));
+      forms::append_utf8(result.text, static_cast<char32_t>(raw.chars[i]));
     }
   }
   result.fg = palette_colour(raw.fg, true);

@@ -77,6 +77,8 @@ class PtySession {
   std::string row_text(int row) const;  // UTF-8, trailing blanks kept
   std::string screen_text() const;      // rows joined by '\n'
   ScreenCell cell(int row, int column) const;
+  // The glyphs of width cells of a row from column left, one each (UTF-8).
+  std::string cells(int row, int left, int width) const;
   Cursor cursor() const { return cursor_; }
   bool on_alternate_screen() const { return alternate_screen_; }
   MouseReports mouse_reports() const { return mouse_reports_; }

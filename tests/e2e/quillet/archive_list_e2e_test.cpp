@@ -19,11 +19,7 @@ constexpr int kListWidth = 17;
 constexpr int kListRows = 9;
 
 std::string list_row(const PtySession& s, int row) {
-  std::string text;
-  for (int column = kListLeft; column < kListLeft + kListWidth; ++column) {
-    text += s.cell(kListTop + row, column).text;
-  }
-  return text;
+  return s.cells(kListTop + row, kListLeft, kListWidth);
 }
 
 std::string padded(std::string name) {

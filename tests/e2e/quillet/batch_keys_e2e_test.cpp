@@ -22,12 +22,6 @@ constexpr int kText2Left = kInteriorLeft + 15;
 constexpr int kBoxRow = kInteriorTop + 6 + 1;
 constexpr int kBoxColumn = kInteriorLeft + 24 + 2;
 
-std::string cells(const PtySession& s, int row, int left, int width) {
-  std::string text;
-  for (int column = left; column < left + width; ++column) text += s.cell(row, column).text;
-  return text;
-}
-
 TEST(BatchKeysTest, KeysTypedWhileTheInterpreterRunsAreThrownAway) {
   test_support::ScratchFolder scratch;
   fs::copy_file(QUILLET_SLOW_INTERPRETER, scratch / "SLOW.EXE");
@@ -64,7 +58,7 @@ TEST(BatchKeysTest, KeysTypedWhileTheInterpreterRunsAreThrownAway) {
   // The focus is on the empty Text2: what is typed now is all it gets.
   s.send_keys("ready");
   ASSERT_TRUE(s.wait_for([](const PtySession& p) {
-    return cells(p, kText2Row, kText2Left, 8) == "ready   ";
+    return p.cells(kText2Row, kText2Left, 8) == "ready   ";
   })) << s.screen_text();
   s.click(kInteriorTop + 17, kInteriorLeft + 55 + 6);  // Quit
   const e2e::ExitStatus status = s.wait_exit();

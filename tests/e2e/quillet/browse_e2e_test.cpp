@@ -24,14 +24,8 @@ constexpr int kBoxTop = kInteriorTop + 6;
 constexpr int kBoxLeft = kInteriorLeft + 24;
 constexpr int kBoxWidth = 45;
 
-std::string cells(const PtySession& s, int row, int left, int width) {
-  std::string text;
-  for (int column = left; column < left + width; ++column) text += s.cell(row, column).text;
-  return text;
-}
-
 bool has(const PtySession& s, int row, int left, int width, std::string_view text) {
-  return cells(s, row, left, width).find(text) != std::string::npos;
+  return s.cells(row, left, width).find(text) != std::string::npos;
 }
 
 // A scratch folder as drive D:, the working directory, with subfolders and files whose
@@ -77,7 +71,7 @@ TEST_F(BrowseProgramTest, DoubleClickedFolderFillsTheSpecificationField) {
   session.click(kPickerTop + 15, kPickerLeft + 3 + 5);  // OK
   ASSERT_TRUE(session.wait_for([](const PtySession& s) {
     return !has(s, kPickerTop - 1, kPickerLeft, 46, "Select Location") &&
-           cells(s, kInteriorTop + 1, kInteriorLeft + 15, 8) == "D:\\SUB\\ " &&
+           s.cells(kInteriorTop + 1, kInteriorLeft + 15, 8) == "D:\\SUB\\ " &&
            s.cursor().row == kInteriorTop + 1 && s.cursor().column == kInteriorLeft + 15 + 7;
   })) << screen();
 }

@@ -21,11 +21,7 @@ constexpr int kBoxWidth = 45;
 constexpr int kBoxRows = 9;
 
 std::string box_row(const PtySession& s, int row) {
-  std::string text;
-  for (int column = kBoxLeft; column < kBoxLeft + kBoxWidth; ++column) {
-    text += s.cell(kBoxTop + row, column).text;
-  }
-  return text;
+  return s.cells(kBoxTop + row, kBoxLeft, kBoxWidth);
 }
 
 // The box shows exactly these lines from its top row.

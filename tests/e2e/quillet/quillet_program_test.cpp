@@ -17,13 +17,6 @@ using e2e::PtySession;
 constexpr int kInteriorTop = 3;
 constexpr int kInteriorLeft = 4;
 
-// The cells from column left, width wide, of one screen row (one glyph each).
-std::string cells(const PtySession& s, int row, int left, int width) {
-  std::string text;
-  for (int column = left; column < left + width; ++column) text += s.cell(row, column).text;
-  return text;
-}
-
 struct Placed {
   const char* text;
   int top;    // inside the window
@@ -44,7 +37,7 @@ constexpr Placed kButtons[] = {{"Go!", 16, 4, 12}, {"Browse", 16, 30, 12}, {"Qui
 
 bool button_shows(const PtySession& s, const Placed& button) {
   for (int row = kInteriorTop + button.top; row < kInteriorTop + button.top + 3; ++row) {
-    if (cells(s, row, kInteriorLeft + button.left, button.width).find(button.text) !=
+    if (s.cells(row, kInteriorLeft + button.left, button.width).find(button.text) !=
         std::string::npos) {
       return true;
     }
@@ -53,9 +46,9 @@ bool button_shows(const PtySession& s, const Placed& button) {
 }
 
 bool main_window_shown(const PtySession& s) {
-  if (cells(s, 2, 3, 73).find("Quillet!") == std::string::npos) return false;
+  if (s.cells(2, 3, 73).find("Quillet!") == std::string::npos) return false;
   for (const Placed& label : kLabels) {
-    if (cells(s, kInteriorTop + label.top, kInteriorLeft + label.left, label.width) != label.text) {
+    if (s.cells(kInteriorTop + label.top, kInteriorLeft + label.left, label.width) != label.text) {
       return false;
     }
   }
