@@ -15,9 +15,7 @@ namespace pkzip {
 namespace {
 
 constexpr std::string_view kUndoMagic = "PKZUNDO2";
-constexpr std::string_view kEarlierUndoMagic = "PKZUNDO1";
 constexpr std::string_view kUndoSuffix = ".pkzip-undo";
-constexpr std::size_t kEarlierHeaderSize = 40;
 constexpr std::size_t kHeaderSize = 52;
 constexpr std::size_t kCrcSize = 4;
 
@@ -47,7 +45,7 @@ Bytes encode(const UndoRecord& record) {
   append_little_endian(bytes, record.old_length, 8);
   append_little_endian(bytes, record.cut, 8);
   append_little_endian(bytes, record.tail.size(), 8);
-  append_little_endian(bytes, record.new_length.value_or(0), 8);
+  append_little_endian(bytes, record.new_length, 8);
   append_little_endian(bytes, record.new_tail_crc, 4);
   bytes.insert(bytes.end(), record.tail.begin(), record.tail.end());
   append_little_endian(bytes, checksum(bytes.data(), bytes.size()), 4);
@@ -55,22 +53,17 @@ Bytes encode(const UndoRecord& record) {
 }
 
 std::optional<UndoRecord> decode(const Bytes& bytes) {
-  const bool earlier =
-      bytes.size() >= kEarlierUndoMagic.size() && has_magic(bytes.data(), kEarlierUndoMagic);
-  const std::size_t header_size = earlier ? kEarlierHeaderSize : kHeaderSize;
-  if (bytes.size() < header_size + kCrcSize || (!earlier && !has_magic(bytes.data(), kUndoMagic))) {
+  if (bytes.size() < kHeaderSize + kCrcSize || !has_magic(bytes.data(), kUndoMagic)) {
     return std::nullopt;
   }
   UndoRecord record;
-  if (!earlier) {
-    record.new_length = little_endian(bytes.data() + 40, 8);
-    record.new_tail_crc = static_cast<std::uint32_t>(little_endian(bytes.data() + 48, 4));
-  }
+  record.new_length = little_endian(bytes.data() + 40, 8);
+  record.new_tail_crc = static_cast<std::uint32_t>(little_endian(bytes.data() + 48, 4));
   record.inode = static_cast<ino_t>(little_endian(bytes.data() + 8, 8));
   record.old_length = little_endian(bytes.data() + 16, 8);
   record.cut = little_endian(bytes.data() + 24, 8);
   const std::uint64_t saved = little_endian(bytes.data() + 32, 8);
-  if (saved != bytes.size() - header_size - kCrcSize || record.cut > record.old_length ||
+  if (saved != bytes.size() - kHeaderSize - kCrcSize || record.cut > record.old_length ||
       record.old_length - record.cut != saved) {
     return std::nullopt;
   }
@@ -78,7 +71,7 @@ std::optional<UndoRecord> decode(const Bytes& bytes) {
   if (little_endian(bytes.data() + crc_at, 4) != checksum(bytes.data(), crc_at)) {
     return std::nullopt;
   }
-  record.tail.assign(bytes.begin() + static_cast<std::ptrdiff_t>(header_size),
+  record.tail.assign(bytes.begin() + static_cast<std::ptrdiff_t>(kHeaderSize),
                      bytes.begin() + static_cast<std::ptrdiff_t>(crc_at));
   return record;
 }
@@ -137,12 +130,11 @@ namespace {
 // Whether the archive open as fd already holds the whole new tail the record announces.
 bool finished(int fd, const UndoRecord& record) {
   struct stat status {};
-  if (!record.new_length || fstat(fd, &status) != 0 ||
-      static_cast<std::uint64_t>(status.st_size) != *record.new_length ||
-      *record.new_length < record.cut) {
+  if (fstat(fd, &status) != 0 || static_cast<std::uint64_t>(status.st_size) != record.new_length ||
+      record.new_length < record.cut) {
     return false;
   }
-  const std::uint64_t count = *record.new_length - record.cut;
+  const std::uint64_t count = record.new_length - record.cut;
   const auto tail = count == 0 ? std::optional<Bytes>(Bytes{}) : read_at(fd, record.cut, count);
   return tail && checksum(tail->data(), tail->size()) == record.new_tail_crc;
 }

@@ -13,8 +13,7 @@
 //   n bytes  the saved bytes
 //   4 bytes  CRC-32 of everything before it
 // A record shorter or longer than that, or with another CRC, was torn while being written,
-// which happens only before the archive's first byte changes: it is simply removed. A record
-// "PKZUNDO1" of an earlier version has neither new length nor its CRC.
+// which happens only before the archive's first byte changes: it is simply removed.
 //
 // A record beside an archive that already holds the whole new tail (new length and CRC
 // agree) belongs to an update that finished: it is removed and the archive left as it is.
@@ -38,7 +37,7 @@ struct UndoRecord {
   std::uint64_t old_length = 0;
   std::uint64_t cut = 0;
   Bytes tail;
-  std::optional<std::uint64_t> new_length;  // nothing in a record of an earlier version
+  std::uint64_t new_length = 0;
   std::uint32_t new_tail_crc = 0;
 };
 
