@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>

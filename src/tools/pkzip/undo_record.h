@@ -23,7 +23,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "tools/pkzip/bytes.h"
