@@ -204,8 +204,11 @@ TEST_F(CommandCom, RunsAProgramNamedByItsPath) {
   EXPECT_EQ(recorded(x_ / "record")[2], "a;b");
 }
 
-TEST_F(CommandCom, AnUnknownProgramIsABadCommand) {
-  for (const char* line : {"NOSUCH", "NOSUCH.EXE -U", "X:\\NODIR\\PKZIP", "BIN\\PKZIP"}) {
+TEST_F(CommandCom, AnUnknownProgramOrOneThatCannotStartIsABadCommand) {
+  write_file(x_ / "TEXT.COM", "not a program\n");
+  std::filesystem::permissions(x_ / "TEXT.COM", std::filesystem::perms::owner_all);
+  for (const char* line :
+       {"NOSUCH", "NOSUCH.EXE -U", "X:\\NODIR\\PKZIP", "BIN\\PKZIP", "TEXT A.ZIP"}) {
     const auto finished = command(line);
     EXPECT_NE(finished.status, 0) << line;
     EXPECT_EQ(finished.output, "Bad command or file name\n") << line;

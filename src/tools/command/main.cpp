@@ -1,13 +1,20 @@
 // COMMAND.COM: the command interpreter. "/C line" runs one command line and ends with the
-// exit status of the program it ran; there is no interactive prompt.
+// exit status of the program it ran; there is no interactive prompt. Once it has found the
+// program it becomes that program (same process), so its parent sees the program's own
+// exit status, or the signal that ended it.
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "dos/command.h"
 #include "dos/machine.h"
 #include "tools/command/program_search.h"
+
+extern char** environ;  // NOLINT: handed on to the program
 
 namespace {
 
@@ -30,21 +37,31 @@ void say(std::string_view text) {
   std::fflush(stdout);
 }
 
+// Replaces this process by program with argv {program, arguments...} and this process's
+// environment, with default signal dispositions and no blocked signal. Returns only when
+// the program cannot start.
+void become(const std::filesystem::path& program, std::vector<std::string>& words) {
+  words.front() = program.string();
+  std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (signal != SIGKILL && signal != SIGSTOP) std::signal(signal, SIG_DFL);
+  }
+  sigset_t none{};
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::execve(argv.front(), argv.data(), environ);
+}
+
 int run_line(std::string_view line) {
   std::vector<std::string> words = split_words(line);
   if (words.empty()) return 0;
   const auto program = command::find_program(dos::Text(words.front()), dos::machine());
-  if (!program) {
-    say("Bad command or file name\n");
-    return kNotFoundStatus;
-  }
-  words.erase(words.begin());
-  const dos::ProgramRun run = dos::run_host_program(*program, words, dos::process_environment());
-  if (run.start_error != 0) {
-    say("Bad command or file name\n");
-    return kNotFoundStatus;
-  }
-  return run.exit_status;
+  if (program) become(*program, words);
+  say("Bad command or file name\n");
+  return kNotFoundStatus;
 }
 
 }  // namespace
