@@ -72,23 +72,30 @@ Machine::Machine(const std::vector<std::string>& environment, std::filesystem::p
       best_length = length;
     }
   }
-  current_directory_ = "\\";
+  current_directory_ = std::make_shared<CurrentDirectory>();
   if (best == nullptr) {
     current_drive_ = drives_.front().letter;
     return;
   }
   current_drive_ = best->letter;
-  std::filesystem::path folder = best->host_folder;
-  Text directory;
-  const std::filesystem::path rest = here.lexically_relative(best->host_folder);
-  for (const auto& component : rest) {
-    if (component.empty() || component == ".") continue;
-    Text name = dos_name_of(folder, component.string());
-    if (name.empty()) break;  // not readable: stop at the last folder that could be named
-    directory += "\\" + name;
-    folder /= component;
-  }
-  if (!directory.empty()) current_directory_ = directory;
+  current_directory_->below = here.lexically_relative(best->host_folder);
+}
+
+const Text& Machine::current_directory_names() const {
+  CurrentDirectory& current = *current_directory_;
+  std::call_once(current.named, [this, &current] {
+    std::filesystem::path folder = drive(current_drive_)->host_folder;
+    Text directory;
+    for (const auto& component : current.below) {
+      if (component.empty() || component == ".") continue;
+      Text name = dos_name_of(folder, component.string());
+      if (name.empty()) break;  // not readable: stop at the last folder that could be named
+      directory += "\\" + name;
+      folder /= component;
+    }
+    current.names = directory.empty() ? Text("\\") : directory;
+  });
+  return current.names;
 }
 
 const Drive* Machine::drive(char letter) const {
@@ -99,7 +106,7 @@ const Drive* Machine::drive(char letter) const {
 }
 
 Text Machine::current_directory(char letter) const {
-  return to_capital(letter) == current_drive_ ? current_directory_ : Text("\\");
+  return to_capital(letter) == current_drive_ ? current_directory_names() : Text("\\");
 }
 
 namespace {

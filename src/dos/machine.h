@@ -5,6 +5,8 @@
 // DOSDRIVE_X=/host/folder entries of the environment add or replace drives.
 
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,13 +34,23 @@ class Machine {
 
   char current_drive() const { return current_drive_; }
   // The current directory of a drive as DOS names, without the drive: "\" at the root,
-  // "\DIR\SUB" below it. A drive other than the current one is at its root.
+  // "\DIR\SUB" below it. A drive other than the current one is at its root. The names of
+  // the current drive's directory are read from its folders on first use only.
   Text current_directory(char letter) const;
 
  private:
+  // The DOS names of the working directory below the current drive's folder, worked out
+  // once and shared by copies of the machine.
+  struct CurrentDirectory {
+    std::once_flag named;
+    std::filesystem::path below;  // the working directory relative to the drive's folder
+    Text names;
+  };
+  const Text& current_directory_names() const;
+
   std::vector<Drive> drives_;
   char current_drive_ = 'C';
-  Text current_directory_;  // of the current drive
+  std::shared_ptr<CurrentDirectory> current_directory_;  // of the current drive
 };
 
 // The machine of this process, built on first use from the process's environment, the
