@@ -197,9 +197,9 @@ TEST_F(CommandCom, TakesTheCurrentDirectoryFirstAndComBeforeExe) {
             (std::vector<std::string>{"-U", "A.ZIP", "B"}));
 }
 
-TEST_F(CommandCom, RunsAProgramNamedByItsPath) {
+TEST_F(CommandCom, RunsAProgramNamedByItsPathUnderItsDosName) {
   std::filesystem::create_directory(x_ / "bin");
-  std::filesystem::copy_file(QUILLET_RECORD_ARGS, x_ / "bin" / "TOOL.EXE");
+  std::filesystem::copy_file(QUILLET_RECORD_ARGS, x_ / "bin" / "tool.exe");
   EXPECT_EQ(command("X:\\BIN\\TOOL a;b").status, 0);
   EXPECT_EQ(recorded(x_ / "record")[2], "a;b");
 }

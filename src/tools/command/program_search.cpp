@@ -2,10 +2,11 @@
 
 #include <array>
 #include <string_view>
-#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "dos/error.h"
+#include "dos/names.h"
 #include "dos/path.h"
 
 namespace command {
@@ -26,17 +27,46 @@ bool has_extension(std::string_view name) {
   return base.find('.') != std::string_view::npos;
 }
 
-std::optional<std::filesystem::path> existing_program(const dos::Text& name,
-                                                      const dos::Machine& on) {
-  try {
-    std::filesystem::path host = dos::host_path(name, on);
-    std::error_code error;
-    if (std::filesystem::is_regular_file(host, error)) return host;
-  } catch (const dos::RuntimeError&) {
-    // A name the machine cannot map names no program.
+// The folders looked in, each listed once for all the spellings it is asked about.
+class Folders {
+ public:
+  explicit Folders(const dos::Machine& on) : on_(on) {}
+
+  // The host path of the plain file whose DOS path is name, if any.
+  std::optional<std::filesystem::path> program(const dos::Text& name) {
+    try {
+      const dos::FullPathParts parts = dos::split_full_path(dos::canonicalize(name, on_));
+      const Listing& listing = listing_of(parts.directory);
+      for (const dos::Entry& entry : listing.entries) {
+        if (entry.kind == dos::EntryKind::kFile && entry.dos_name == parts.name) {
+          return listing.folder / entry.host_name;
+        }
+      }
+    } catch (const dos::RuntimeError&) {
+      // A name the machine cannot map names no program.
+    }
+    return std::nullopt;
   }
-  return std::nullopt;
-}
+
+ private:
+  struct Listing {
+    dos::Text directory;
+    std::filesystem::path folder;
+    std::vector<dos::Entry> entries;
+  };
+
+  const Listing& listing_of(const dos::Text& directory) {
+    for (const Listing& listing : listings_) {
+      if (listing.directory == directory) return listing;
+    }
+    std::filesystem::path folder = dos::host_folder(directory, on_);
+    std::vector<dos::Entry> entries = dos::list_folder(folder, dos::Detail::kTypes);
+    return listings_.emplace_back(Listing{directory, std::move(folder), std::move(entries)});
+  }
+
+  const dos::Machine& on_;
+  std::vector<Listing> listings_;
+};
 
 }  // namespace
 
@@ -47,9 +77,10 @@ std::optional<std::filesystem::path> find_program(const dos::Text& name, const d
   }
   std::vector<dos::Text> places{dos::Text()};
   if (!names_a_place(name.view())) places.emplace_back(kToolFolder);
+  Folders folders(on);
   for (const dos::Text& place : places) {
     for (const dos::Text& spelling : spellings) {
-      if (auto found = existing_program(place + spelling, on)) return found;
+      if (auto found = folders.program(place + spelling)) return found;
     }
   }
   return std::nullopt;
