@@ -42,7 +42,7 @@ void require_plain_file(int fd) {
 std::filesystem::path host_file_path(const Text& name, const Machine& on) {
   const Text full = canonicalize(name, on);
   if (full.view().find_first_of("*?") != std::string_view::npos) raise(ErrorCode::kBadFileName);
-  return host_path(full, on);
+  return host_path_of_full(full, on);
 }
 
 File File::open(const Text& name, IfMissing if_missing, const Machine& on) {

@@ -144,7 +144,10 @@ std::filesystem::path host_folder(const Text& full_directory, const Machine& on)
 }
 
 std::filesystem::path host_path(const Text& name, const Machine& on) {
-  const Text full = canonicalize(name, on);
+  return host_path_of_full(canonicalize(name, on), on);
+}
+
+std::filesystem::path host_path_of_full(const Text& full, const Machine& on) {
   const Drive& drive = drive_of(full, on);
   const std::vector<std::string> components = full_path_components(full.view());
   if (components.empty()) return drive.host_folder;

@@ -28,6 +28,8 @@ Text canonicalize(const Text& name, const Machine& on = machine());
 // (so a created file gets its DOS name). Raises what canonicalize raises, and 76 "Path not
 // found" when a folder on the way does not exist.
 std::filesystem::path host_path(const Text& name, const Machine& on = machine());
+// The same for a path that canonicalize already gave.
+std::filesystem::path host_path_of_full(const Text& full_path, const Machine& on = machine());
 
 // The two halves of a full path: the directory with its final "\" ("C:\ARC\") and the
 // last name ("A.ZIP"; empty when the path ends in "\").

@@ -74,8 +74,9 @@ std::optional<std::uint32_t> file_crc(const std::filesystem::path& host) {
 std::variant<InputFile, Failure> resolve_input(const dos::Text& name) {
   InputFile input;
   try {
-    input.dos_path = dos::canonicalize(name).bytes();
-    input.host = dos::host_path(name);
+    const dos::Text full = dos::canonicalize(name);
+    input.dos_path = full.bytes();
+    input.host = dos::host_path_of_full(full);
   } catch (const dos::RuntimeError& error) {
     return Failure{FailureKind::kFileMissing, name.bytes() + ": " + error.what()};
   }
@@ -278,8 +279,9 @@ std::optional<Failure> run_update(const Request& request,
   std::string archive_dos;
   std::filesystem::path archive_host;
   try {
-    archive_dos = dos::canonicalize(request.archive).bytes();
-    archive_host = dos::host_path(request.archive);
+    const dos::Text full = dos::canonicalize(request.archive);
+    archive_dos = full.bytes();
+    archive_host = dos::host_path_of_full(full);
   } catch (const dos::RuntimeError& error) {
     return Failure{FailureKind::kArchiveRefused, request.archive.bytes() + ": " + error.what()};
   }
