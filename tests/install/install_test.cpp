@@ -89,11 +89,7 @@ class InstalledCopy : public ::testing::Test {
   // folder of archives.
   std::unique_ptr<PtySession> start_program() const {
     return std::make_unique<PtySession>(
-        e2e::SessionOptions{{program().string()},
-                            {"DOSDRIVE_D=" + files_.path().string(), "COMSPEC=Z:\\COMMAND.COM"},
-                            files_.path().string(),
-                            25,
-                            80});
+        e2e::on_drive_d(program().string(), files_.path().string(), {"COMSPEC=Z:\\COMMAND.COM"}));
   }
 
   ScratchFolder stage_;

@@ -74,6 +74,12 @@ std::vector<char*> c_strings(std::vector<std::string>& strings) {
 
 }  // namespace
 
+SessionOptions on_drive_d(const std::string& program, const std::string& folder,
+                          std::vector<std::string> environment) {
+  environment.insert(environment.begin(), "DOSDRIVE_D=" + folder);
+  return SessionOptions{{program}, std::move(environment), folder, 25, 80};
+}
+
 PtySession::PtySession(const SessionOptions& options)
     : rows_(options.rows), columns_(options.columns) {
   if (options.argv.empty()) throw std::invalid_argument("no program to run");

@@ -29,6 +29,11 @@ struct SessionOptions {
   int columns = 80;
 };
 
+// A program started at 80 by 25 in folder, which is also its drive D:, with further
+// environment entries.
+SessionOptions on_drive_d(const std::string& program, const std::string& folder,
+                          std::vector<std::string> environment = {});
+
 // A colour number of the 16-colour text-mode palette (0 black, 1 blue, ... 15 bright
 // white), kDefaultColour for the terminal's own colour, kOtherColour for anything else.
 inline constexpr int kDefaultColour = -1;

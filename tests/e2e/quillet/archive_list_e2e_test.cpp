@@ -34,11 +34,7 @@ TEST_P(ArchiveListProgramTest, TabListsTheArchivesInAlphabeticalOrder) {
   for (const char* name : {"zeta.zip", "alpha.zip", "mid.zip", "notes.txt"}) {
     test_support::write_file(scratch / name, "PK\x05\x06");
   }
-  PtySession session(e2e::SessionOptions{{QUILLET_BINARY},
-                                         {"DOSDRIVE_D=" + scratch.path().string()},
-                                         scratch.path().string(),
-                                         25,
-                                         80});
+  PtySession session(e2e::on_drive_d(QUILLET_BINARY, scratch.path().string()));
   ASSERT_TRUE(session.wait_for_text("Quit")) << session.screen_text();
   const std::string specification = GetParam();
   session.send_keys(specification);

@@ -84,11 +84,7 @@ class BatchProgramTest : public ::testing::Test {
   // into the description box (Enter between them).
   PtySession& start_with_lines(const std::vector<std::string>& lines) {
     session =
-        std::make_unique<PtySession>(e2e::SessionOptions{{QUILLET_BINARY},
-                                                         {"DOSDRIVE_D=" + scratch.path().string()},
-                                                         scratch.path().string(),
-                                                         25,
-                                                         80});
+        std::make_unique<PtySession>(e2e::on_drive_d(QUILLET_BINARY, scratch.path().string()));
     PtySession& s = *session;
     EXPECT_TRUE(s.wait_for_text("Quit")) << s.screen_text();
     s.send_keys("D:\\*.ZIP");

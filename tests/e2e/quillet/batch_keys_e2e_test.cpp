@@ -26,12 +26,7 @@ TEST(BatchKeysTest, KeysTypedWhileTheInterpreterRunsAreThrownAway) {
   test_support::ScratchFolder scratch;
   fs::copy_file(QUILLET_SLOW_INTERPRETER, scratch / "SLOW.EXE");
   test_support::write_file(scratch / "A.ZIP", "not looked at");
-  PtySession s(
-      e2e::SessionOptions{{QUILLET_BINARY},
-                          {"DOSDRIVE_D=" + scratch.path().string(), "COMSPEC=D:\\SLOW.EXE"},
-                          scratch.path().string(),
-                          25,
-                          80});
+  PtySession s(e2e::on_drive_d(QUILLET_BINARY, scratch.path().string(), {"COMSPEC=D:\\SLOW.EXE"}));
   ASSERT_TRUE(s.wait_for_text("Quit")) << s.screen_text();
   s.send_keys("D:\\*.ZIP");
   s.tab();

@@ -53,11 +53,7 @@ class BrowseProgramTest : public ::testing::Test {
   }
 
   test_support::ScratchFolder scratch;
-  PtySession session{e2e::SessionOptions{{QUILLET_BINARY},
-                                         {"DOSDRIVE_D=" + scratch.path().string()},
-                                         scratch.path().string(),
-                                         25,
-                                         80}};
+  PtySession session{e2e::on_drive_d(QUILLET_BINARY, scratch.path().string())};
 };
 
 TEST_F(BrowseProgramTest, DoubleClickedFolderFillsTheSpecificationField) {

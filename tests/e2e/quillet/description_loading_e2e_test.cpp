@@ -49,11 +49,7 @@ TEST(DescriptionLoadingProgramTest, TabToGoLoadsTheLinesAndGoStampsThem) {
   }
   test_support::write_file(scratch / "ids.txt", "First archive\r\nSecond archive");
 
-  PtySession session(e2e::SessionOptions{{QUILLET_BINARY},
-                                         {"DOSDRIVE_D=" + scratch.path().string()},
-                                         scratch.path().string(),
-                                         25,
-                                         80});
+  PtySession session(e2e::on_drive_d(QUILLET_BINARY, scratch.path().string()));
   ASSERT_TRUE(session.wait_for_text("Quit")) << session.screen_text();
   session.send_keys("D:\\*.ZIP");
   ASSERT_TRUE(session.wait_for_row(kInteriorTop + 1, "D:\\*.ZIP")) << session.screen_text();
