@@ -5,6 +5,7 @@
 #include "dos/error.h"
 #include "dos/machine.h"
 #include "dos/text.h"
+#include "forms/list_box.h"
 
 namespace forms {
 
@@ -108,26 +109,12 @@ bool DriveList::key(const KeyEvent& key) {
     if (opens) drop_down();
     return opens;
   }
-  const long page = popup_rows();
+  const long last = static_cast<long>(lines_.size()) - 1;
+  if (const auto target = list_key_target(key.key, highlight_, popup_rows(), last)) {
+    move_highlight(*target);
+    return true;
+  }
   switch (key.key) {
-    case Key::kUp:
-      move_highlight(highlight_ - 1);
-      return true;
-    case Key::kDown:
-      move_highlight(highlight_ + 1);
-      return true;
-    case Key::kPageUp:
-      move_highlight(highlight_ - page);
-      return true;
-    case Key::kPageDown:
-      move_highlight(highlight_ + page);
-      return true;
-    case Key::kHome:
-      move_highlight(0);
-      return true;
-    case Key::kEnd:
-      move_highlight(static_cast<long>(lines_.size()) - 1);
-      return true;
     case Key::kEnter:
       take(highlight_);
       return true;

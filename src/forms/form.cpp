@@ -102,24 +102,22 @@ Control* Form::button_with_access_key(unsigned char letter) const {
   return nullptr;
 }
 
-Control* Form::cancel_button() const {
+Control* Form::marked_button(bool ControlSettings::*mark) const {
   for (const auto& control : controls_) {
-    if (control->is_button() && control->description().settings.cancel_button &&
-        control->enabled() && control->visible()) {
+    if (control->is_button() && control->description().settings.*mark && control->enabled() &&
+        control->visible()) {
       return control.get();
     }
   }
   return nullptr;
 }
 
+Control* Form::cancel_button() const {
+  return marked_button(&ControlSettings::cancel_button);
+}
+
 Control* Form::default_button() const {
-  for (const auto& control : controls_) {
-    if (control->is_button() && control->description().settings.default_button &&
-        control->enabled() && control->visible()) {
-      return control.get();
-    }
-  }
-  return nullptr;
+  return marked_button(&ControlSettings::default_button);
 }
 
 FormPart Form::part_at(int row, int column) const {

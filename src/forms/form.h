@@ -61,6 +61,8 @@ class Form {
   void draw(CellScreen& screen, bool active, const Control* focus) const;
 
  private:
+  // The enabled, visible button whose settings have the mark, if any.
+  Control* marked_button(bool ControlSettings::*mark) const;
   std::vector<Control*> tab_order() const;
 
   Runtime& runtime_;

@@ -107,31 +107,31 @@ void ListBox::draw(Canvas& canvas, bool focused) const {
   }
 }
 
+std::optional<long> list_key_target(Key key, long current, long page, long last) {
+  switch (key) {
+    case Key::kUp:
+      return current - 1;
+    case Key::kDown:
+      return current + 1;
+    case Key::kPageUp:
+      return current - page;
+    case Key::kPageDown:
+      return current < 0 ? page - 1 : current + page;
+    case Key::kHome:
+      return 0;
+    case Key::kEnd:
+      return last;
+    default:
+      return std::nullopt;
+  }
+}
+
 bool ListBox::key(const KeyEvent& key) {
   const long page = std::max(1, area().height);
   const long last = static_cast<long>(items_.size()) - 1;
-  switch (key.key) {
-    case Key::kUp:
-      select(selected_ - 1);
-      return true;
-    case Key::kDown:
-      select(selected_ + 1);
-      return true;
-    case Key::kPageUp:
-      select(selected_ - page);
-      return true;
-    case Key::kPageDown:
-      select(selected_ < 0 ? page - 1 : selected_ + page);
-      return true;
-    case Key::kHome:
-      select(0);
-      return true;
-    case Key::kEnd:
-      select(last);
-      return true;
-    default:
-      return false;
-  }
+  const std::optional<long> target = list_key_target(key.key, selected_, page, last);
+  if (target) select(*target);
+  return target.has_value();
 }
 
 void ListBox::mouse_press(int row, int) {

@@ -3,11 +3,17 @@
 // A sorted list keeps its items in the collating order of sorted lists: a new item goes in
 // front of the first item that does not sort before it, so before the equal ones.
 
+#include <optional>
 #include <vector>
 
 #include "forms/control.h"
 
 namespace forms {
+
+// Where a moving key (Up, Down, PgUp, PgDn, Home, End) takes the highlight of a list whose
+// highlighted line is current (-1: none) and whose last line is last, page lines to a page;
+// nothing for any other key.
+std::optional<long> list_key_target(Key key, long current, long page, long last);
 
 class ListBox : public Control {
  public:
