@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace dos {
 
@@ -72,6 +74,31 @@ EntryKind kind_of(mode_t mode) {
   if (S_ISREG(mode)) return EntryKind::kFile;
   if (S_ISDIR(mode)) return EntryKind::kFolder;
   return EntryKind::kSystem;
+}
+
+// The kind of a folder entry from the type its folder gives, a link followed; nothing for a
+// dangling link.
+std::optional<EntryKind> entry_kind(int folder_fd, const char* name, unsigned char type) {
+  switch (type) {
+    case DT_REG:
+      return EntryKind::kFile;
+    case DT_DIR:
+      return EntryKind::kFolder;
+    case DT_LNK:
+    case DT_UNKNOWN: {
+      struct stat status {};
+      if (::fstatat(folder_fd, name, &status, 0) != 0) return std::nullopt;
+      return kind_of(status.st_mode);
+    }
+    default:
+      return EntryKind::kSystem;
+  }
+}
+
+bool same_capitals(std::string_view host_name, std::string_view dos_name) {
+  return host_name.size() == dos_name.size() &&
+         std::equal(host_name.begin(), host_name.end(), dos_name.begin(),
+                    [](char host, char dos) { return to_capital(host) == dos; });
 }
 
 bool user_may_write(int folder_fd, const char* name) {
@@ -140,24 +167,9 @@ std::vector<Entry> list_folder(const std::filesystem::path& folder, Detail detai
     Entry entry;
     entry.host_name = name;
     entry.hidden = name.front() == '.';
-    switch (record->d_type) {
-      case DT_REG:
-        entry.kind = EntryKind::kFile;
-        break;
-      case DT_DIR:
-        entry.kind = EntryKind::kFolder;
-        break;
-      case DT_LNK:
-      case DT_UNKNOWN: {
-        struct stat status {};
-        if (::fstatat(folder_fd, record->d_name, &status, 0) != 0) continue;  // dangling
-        entry.kind = kind_of(status.st_mode);
-        break;
-      }
-      default:
-        entry.kind = EntryKind::kSystem;
-        break;
-    }
+    const std::optional<EntryKind> kind = entry_kind(folder_fd, record->d_name, record->d_type);
+    if (!kind) continue;  // a dangling link
+    entry.kind = *kind;
     if (detail == Detail::kFull) entry.read_only = !user_may_write(folder_fd, record->d_name);
     entries.push_back(std::move(entry));
   }
@@ -171,6 +183,54 @@ std::vector<Entry> list_folder(const std::filesystem::path& folder, Detail detai
   return entries;
 }
 
+FolderNames::FolderNames(std::filesystem::path folder) : folder_(std::move(folder)) {
+  const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder_.c_str()));
+  if (!dir) return;
+  while (const dirent* record = ::readdir(dir.get())) {
+    const std::string_view name(record->d_name);
+    if (name == "." || name == "..") continue;
+    records_.push_back(Record{std::string(name), record->d_type});
+  }
+}
+
+std::optional<Entry> FolderNames::resolved(const Record& record) const {
+  Entry entry;
+  entry.host_name = record.host_name;
+  entry.dos_name = Text(capitals(record.host_name));
+  entry.hidden = record.host_name.front() == '.';
+  const std::filesystem::path host = folder_ / record.host_name;
+  const std::optional<EntryKind> kind = entry_kind(AT_FDCWD, host.c_str(), record.type);
+  if (!kind) return std::nullopt;  // a dangling link
+  entry.kind = *kind;
+  entry.read_only = !user_may_write(AT_FDCWD, host.c_str());
+  return entry;
+}
+
+std::optional<Entry> FolderNames::find(std::string_view dos_name) const {
+  if (dos_name.find('~') != std::string_view::npos) {
+    for (Entry& entry : list_folder(folder_, Detail::kTypes)) {
+      if (entry.dos_name.view() != dos_name) continue;
+      entry.read_only = !user_may_write(AT_FDCWD, (folder_ / entry.host_name).c_str());
+      return std::move(entry);
+    }
+    return std::nullopt;
+  }
+  // Rule 1 alone: the first host name in byte order whose capitals these are, leaving out
+  // dangling links as the listing does.
+  std::vector<const Record*> spellings;
+  for (const Record& record : records_) {
+    if (is_dos_name(record.host_name) && same_capitals(record.host_name, dos_name)) {
+      spellings.push_back(&record);
+    }
+  }
+  std::sort(spellings.begin(), spellings.end(),
+            [](const Record* a, const Record* b) { return a->host_name < b->host_name; });
+  for (const Record* record : spellings) {
+    if (std::optional<Entry> entry = resolved(*record)) return entry;
+  }
+  return std::nullopt;
+}
+
 std::optional<Entry> find_dos_name(const std::filesystem::path& folder, std::string_view dos_name) {
   // A host entry named exactly like a valid DOS name in capitals always keeps that name:
   // it sorts before every other spelling of it.
@@ -182,14 +242,11 @@ std::optional<Entry> find_dos_name(const std::filesystem::path& folder, std::str
       entry.host_name = dos_name;
       entry.dos_name = Text(dos_name);
       entry.kind = kind_of(status.st_mode);
-      entry.read_only = ::access(direct.c_str(), W_OK) != 0;
+      entry.read_only = !user_may_write(AT_FDCWD, direct.c_str());
       return entry;
     }
   }
-  for (Entry& entry : list_folder(folder)) {
-    if (entry.dos_name.view() == dos_name) return std::move(entry);
-  }
-  return std::nullopt;
+  return FolderNames(folder).find(dos_name);
 }
 
 Text dos_name_of(const std::filesystem::path& folder, const std::string& host_name) {

@@ -22,6 +22,10 @@
 //
 // Listings are read afresh for each look-up or search, one read of the folder each (never
 // one per name); nothing is cached, so a change by another program is seen at once.
+//
+// Looking up one name needs no full listing: a name without "~" can only be a valid 8.3
+// host name's capitals (rule 1), so it belongs to the first such host name in byte order.
+// Only a name with "~" needs the whole rule.
 
 #include <filesystem>
 #include <optional>
@@ -60,8 +64,27 @@ std::vector<Entry> list_folder(const std::filesystem::path& folder, Detail detai
 // in the order of the input.
 std::vector<Text> short_names(const std::vector<std::string>& host_names);
 
+// The host names of one folder, read once, for looking up several DOS names in it.
+class FolderNames {
+ public:
+  explicit FolderNames(std::filesystem::path folder);  // empty when it cannot be read
+
+  // The entry whose DOS name is dos_name (capitals), with its kind and read-only mark.
+  std::optional<Entry> find(std::string_view dos_name) const;
+
+ private:
+  struct Record {
+    std::string host_name;
+    unsigned char type = 0;  // the folder's d_type for it
+  };
+  std::optional<Entry> resolved(const Record& record) const;
+
+  std::filesystem::path folder_;
+  std::vector<Record> records_;
+};
+
 // The entry of a folder whose DOS name is dos_name (capitals), if any. One status call
-// when an entry of that exact host name exists, else one listing.
+// when an entry of that exact host name exists, else one read of the folder.
 std::optional<Entry> find_dos_name(const std::filesystem::path& folder, std::string_view dos_name);
 
 // The DOS name of the entry host_name of a folder; empty when it does not exist.

@@ -105,5 +105,39 @@ TEST(FolderListing, LooksUpDosNames) {
   EXPECT_EQ(dos_name_of(temp.root(), "nothing"), Text());
 }
 
+// A look-up by name must give exactly what the full listing gives, for every name of a
+// folder whose spellings clash in every way the naming rule knows.
+TEST(FolderListing, LookUpAgreesWithTheListing) {
+  TempDrive temp;
+  for (const char* name : {"a.zip", "A.Zip", "b.zip", "ab~1.zip", "Long Archive.zip",
+                           "longar~1.zip", "Sub", "plain"}) {
+    temp.file(name);
+  }
+  temp.folder("sub");
+  ::symlink("missing", (temp.root() / "C.ZIP").c_str());  // dangling: takes no name
+  temp.file("c.zip");
+  ::symlink("b.zip", (temp.root() / "D.ZIP").c_str());
+  const auto locked = temp.file("locked.txt");
+  ::chmod(locked.c_str(), 0444);
+
+  const FolderNames names(temp.root());
+  const std::vector<Entry> listing = list_folder(temp.root());
+  ASSERT_EQ(listing.size(), 12u);
+  for (const Entry& listed : listing) {
+    SCOPED_TRACE(listed.dos_name.bytes());
+    for (const std::optional<Entry>& found :
+         {names.find(listed.dos_name.view()), find_dos_name(temp.root(), listed.dos_name.view())}) {
+      ASSERT_TRUE(found);
+      EXPECT_EQ(found->host_name, listed.host_name);
+      EXPECT_EQ(found->kind, listed.kind);
+      EXPECT_EQ(found->read_only, listed.read_only);
+    }
+  }
+  for (const char* absent : {"E.ZIP", "LONGAR~3.ZIP", "a.zip", ""}) {
+    EXPECT_FALSE(names.find(absent)) << absent;
+  }
+  EXPECT_FALSE(FolderNames(temp.root() / "missing").find("A.ZIP"));
+}
+
 }  // namespace
 }  // namespace dos

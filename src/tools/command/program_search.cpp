@@ -27,7 +27,7 @@ bool has_extension(std::string_view name) {
   return base.find('.') != std::string_view::npos;
 }
 
-// The folders looked in, each listed once for all the spellings it is asked about.
+// The folders looked in, each read once for all the spellings it is asked about.
 class Folders {
  public:
   explicit Folders(const dos::Machine& on) : on_(on) {}
@@ -37,11 +37,8 @@ class Folders {
     try {
       const dos::FullPathParts parts = dos::split_full_path(dos::canonicalize(name, on_));
       const Listing& listing = listing_of(parts.directory);
-      for (const dos::Entry& entry : listing.entries) {
-        if (entry.kind == dos::EntryKind::kFile && entry.dos_name == parts.name) {
-          return listing.folder / entry.host_name;
-        }
-      }
+      const std::optional<dos::Entry> entry = listing.names.find(parts.name.view());
+      if (entry && entry->kind == dos::EntryKind::kFile) return listing.folder / entry->host_name;
     } catch (const dos::RuntimeError&) {
       // A name the machine cannot map names no program.
     }
@@ -52,7 +49,7 @@ class Folders {
   struct Listing {
     dos::Text directory;
     std::filesystem::path folder;
-    std::vector<dos::Entry> entries;
+    dos::FolderNames names;
   };
 
   const Listing& listing_of(const dos::Text& directory) {
@@ -60,8 +57,8 @@ class Folders {
       if (listing.directory == directory) return listing;
     }
     std::filesystem::path folder = dos::host_folder(directory, on_);
-    std::vector<dos::Entry> entries = dos::list_folder(folder, dos::Detail::kTypes);
-    return listings_.emplace_back(Listing{directory, std::move(folder), std::move(entries)});
+    dos::FolderNames names(folder);
+    return listings_.emplace_back(Listing{directory, std::move(folder), std::move(names)});
   }
 
   const dos::Machine& on_;

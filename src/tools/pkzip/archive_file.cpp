@@ -6,8 +6,9 @@
 #include <cstring>
 #include <random>
 #include <string>
-#include <system_error>
+#include <string_view>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -264,20 +265,24 @@ void ArchiveFile::discard_temp() {
 
 void remove_stale_temps(const std::filesystem::path& target) {
   const std::string prefix = temp_prefix(target);
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder_of(target), error)) {
-    const std::string name = entry.path().filename().string();
+  const std::filesystem::path folder = folder_of(target);
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* record = ::readdir(dir)) {
+    const std::string_view name(record->d_name);
     if (name.size() != prefix.size() + kTempRandomSize || !name.starts_with(prefix)) continue;
-    const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const std::filesystem::path path = folder / name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat opened {};
     struct stat named {};
     if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-        lstat(entry.path().c_str(), &named) == 0 && same_file(opened, named)) {
-      unlink(entry.path().c_str());
+        lstat(path.c_str(), &named) == 0 && same_file(opened, named)) {
+      unlink(path.c_str());
     }
     close(fd);
   }
+  ::closedir(dir);
 }
 
 }  // namespace pkzip
