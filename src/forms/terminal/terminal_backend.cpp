@@ -127,12 +127,13 @@ class TerminalBackend final : public Backend {
 
   void enter_screen() override {
     if (on_screen_ || shut_down_) return;
-    refresh();
     on_screen_ = true;
     apply_terminal_size();
-    mouse_on();
+    // The first update after endwin takes the terminal back (modes, alternate screen) and
+    // paints the whole screen: one paint, of what is to be shown now.
     force_full_redraw();
     draw();
+    mouse_on();
   }
 
   void clear_plain_screen() override {
