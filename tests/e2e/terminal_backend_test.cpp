@@ -184,9 +184,10 @@ TEST_F(TerminalBackendTest, LeavesAndReentersTheScreen) {
   ASSERT_TRUE(session.wait_for_text("plain screen")) << screen();
   EXPECT_EQ(session.row_text(0).find("plain screen"), 0u);  // cleared and homed first
   EXPECT_EQ(session.terminal_problems(), "");
+  session.resize(30, 100);  // while away: the frame comes back whole at the new size
   session.send_keys("typed while away\r");
   ASSERT_TRUE(session.wait_for([](const PtySession& s) {
-    return s.on_alternate_screen() && s.cell(2, 15).fg == 15;
+    return s.on_alternate_screen() && s.cell(2, 15).fg == 15 && frame_complete(s);
   })) << screen();
   expect_events({"key char 108"});
   EXPECT_EQ(session.mouse_reports(), e2e::MouseReports::kDrag);

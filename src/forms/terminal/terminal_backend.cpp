@@ -130,8 +130,9 @@ class TerminalBackend final : public Backend {
     on_screen_ = true;
     apply_terminal_size();
     // The first update after endwin takes the terminal back (modes, alternate screen) and
-    // paints the whole screen: one paint, of what is to be shown now.
-    force_full_redraw();
+    // paints the whole screen from the curses window, which still holds what was shown
+    // before: only the cells that changed since are put into it.
+    clearok(curscr, TRUE);
     draw();
     mouse_on();
   }
@@ -204,7 +205,10 @@ class TerminalBackend final : public Backend {
     if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
       return;
     }
-    if (size.ws_row != LINES || size.ws_col != COLS) resizeterm(size.ws_row, size.ws_col);
+    if (size.ws_row != LINES || size.ws_col != COLS) {
+      resizeterm(size.ws_row, size.ws_col);
+      presented_.reset();  // the window was cut or grown: it is filled anew
+    }
   }
 
   std::optional<InputEvent> signal_event(int number) {
@@ -301,7 +305,7 @@ class TerminalBackend final : public Backend {
   InputDecoder decoder_;
   std::deque<InputEvent> pending_;
   std::optional<CellScreen> latest_;
-  std::optional<CellScreen> presented_;  // what the terminal shows, when it shows a screen
+  std::optional<CellScreen> presented_;  // what the curses window holds, when it holds a screen
   std::optional<bool> cursor_visible_;
   bool on_screen_ = true;
   bool shut_down_ = false;
