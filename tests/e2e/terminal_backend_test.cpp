@@ -189,7 +189,7 @@ TEST_F(TerminalBackendTest, LeavesAndReentersTheScreen) {
   ASSERT_TRUE(session.wait_for([](const PtySession& s) {
     return s.on_alternate_screen() && s.cell(2, 15).fg == 15 && frame_complete(s);
   })) << screen();
-  expect_events({"key char 108"});
+  expect_events({"key char 108", "resize"});  // the resize is reported once back
   EXPECT_EQ(session.mouse_reports(), e2e::MouseReports::kDrag);
   EXPECT_EQ(session.row_text(1).substr(0, 23), "␀←•☺█│╔ß");
   EXPECT_TRUE(session.cursor().visible);
