@@ -3,6 +3,7 @@
 #   bin/quillet                      the program
 #   libexec/quillet/COMMAND.COM      the Z: folder: the command interpreter
 #   libexec/quillet/PKZIP.EXE        and the archiver
+#   libexec/quillet/.pkzip-rewrite   the archiver's rewriting update, which PKZIP.EXE runs
 #   share/man/man1/quillet.1         the manual page
 #
 # The program looks for its Z: folder beside itself, then in zdrive/ beside itself (the
@@ -15,7 +16,8 @@ set(QUILLET_INSTALL_TOOLDIR libexec/quillet)
 set(QUILLET_INSTALL_MAN1DIR share/man/man1)
 
 install(TARGETS quillet RUNTIME DESTINATION ${QUILLET_INSTALL_BINDIR})
-install(TARGETS quillet_command_com quillet_pkzip_exe RUNTIME DESTINATION ${QUILLET_INSTALL_TOOLDIR})
+install(TARGETS quillet_command_com quillet_pkzip_exe quillet_pkzip_rewriter
+        RUNTIME DESTINATION ${QUILLET_INSTALL_TOOLDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/man/quillet.1 DESTINATION ${QUILLET_INSTALL_MAN1DIR})
 
 set(CPACK_GENERATOR DEB)
@@ -36,13 +38,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 
 # The package depends on the run-time libraries the programs link (ncursesw, libzip and
-# what they need), as dpkg-shlibdeps finds them; without it, the Debian 12 names. PKZIP.EXE
-# loads libzip only when it rewrites an archive, which dpkg-shlibdeps cannot see: libzip4 is
-# named here and the libraries found are added to it.
+# what they need), as dpkg-shlibdeps finds them; without it, the Debian 12 names.
 find_program(QUILLET_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(QUILLET_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libzip4")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libncursesw6, libtinfo6, libzip4, zlib1g")
 endif()

@@ -181,8 +181,9 @@ TEST(DebianPackage, HoldsTheLayoutAndNamesTheLibraries) {
 
   const Finished contents = run(QUILLET_DPKG_DEB, {"-c", package.string()}, {});
   ASSERT_EQ(contents.status, 0) << contents.output;
-  for (const char* file : {"./usr/bin/quillet", "./usr/libexec/quillet/COMMAND.COM",
-                           "./usr/libexec/quillet/PKZIP.EXE", "./usr/share/man/man1/quillet.1"}) {
+  for (const char* file :
+       {"./usr/bin/quillet", "./usr/libexec/quillet/COMMAND.COM", "./usr/libexec/quillet/PKZIP.EXE",
+        "./usr/libexec/quillet/.pkzip-rewrite", "./usr/share/man/man1/quillet.1"}) {
     EXPECT_NE(contents.output.find(std::string(file) + "\n"), std::string::npos) << file << "\n"
                                                                                  << contents.output;
   }

@@ -216,6 +216,7 @@ TEST_F(PkzipFastUpdate, AnInterruptDuringTheWriteStepsTakesEffectOnceTheUpdateIs
     write_file(archive(), old_);
     const auto interrupted = stamp({"QUILLET_PKZIP_INTERRUPT_AFTER_STEP=" + std::to_string(step)});
     EXPECT_EQ(interrupted.status, 128 + SIGINT) << interrupted.output;
+    EXPECT_NE(interrupted.output.find("Updating: FILE_ID.DIZ"), std::string::npos);
     EXPECT_TRUE(read_file(archive()) == updated);
     EXPECT_TRUE(temp_files(x_.path()).empty());
   }
@@ -282,29 +283,55 @@ TEST_F(PkzipFastUpdate, OtherArchivesAreRewrittenWhole) {
   }
 }
 
-// libzip is loaded only for a rewrite: with a broken one in the way the in-place update still
-// works, and a rewrite fails with a message that names the cause.
+// PKZIP.EXE has no libzip: with a broken one in the way the in-place update still works; a
+// rewrite is handed over to the rewriting archiver beside it, which prints the run's lines
+// once, or fails with a message that names the cause when it cannot start.
 TEST_F(PkzipFastUpdate, NeedsLibzipOnlyToRewrite) {
   make_old(kCases[0]);
   write_file(archive(), old_);
   const std::filesystem::path libraries = x_ / "lib";
   std::filesystem::create_directory(libraries);
   write_file(libraries / "libzip.so.4", "not a library");
-  const auto pkzip_without_libzip = [&](const std::string& archive_name) {
-    return test_support::run(QUILLET_PKZIP_EXE, {"-U", archive_name, "X:\\FILE_ID.DIZ"},
-                             {.environment = {"DOSDRIVE_X=" + x_.path().string(),
-                                              "LD_LIBRARY_PATH=" + libraries.string()},
+  const auto run_pkzip = [&](const std::filesystem::path& program, const std::string& archive_name,
+                             std::vector<std::string> environment) {
+    environment.push_back("DOSDRIVE_X=" + x_.path().string());
+    return test_support::run(program, {"-U", archive_name, "X:\\FILE_ID.DIZ"},
+                             {.environment = environment,
                               .file_size_limit = std::nullopt,
                               .working_directory = x_.path()});
   };
-  const auto in_place = pkzip_without_libzip("X:\\A.ZIP");
+  const std::string broken = "LD_LIBRARY_PATH=" + libraries.string();
+  const auto in_place = run_pkzip(QUILLET_PKZIP_EXE, "X:\\A.ZIP", {broken});
   EXPECT_EQ(in_place.status, 0) << in_place.output;
   EXPECT_EQ(find_entry(read_archive(archive()), "FILE_ID.DIZ")->size, kNewDiz.size());
 
-  const auto created = pkzip_without_libzip("X:\\NEW.ZIP");
+  const auto created = run_pkzip(QUILLET_PKZIP_EXE, "X:\\NEW.ZIP", {broken});
   EXPECT_NE(created.status, 0);
-  EXPECT_NE(created.output.find("Cannot load libzip"), std::string::npos) << created.output;
+  EXPECT_NE(created.output.find("libzip.so.4"), std::string::npos) << created.output;
   EXPECT_FALSE(std::filesystem::exists(x_ / "NEW.ZIP"));
+
+  const std::filesystem::path alone = x_ / "alone";
+  std::filesystem::create_directory(alone);
+  std::filesystem::copy_file(QUILLET_PKZIP_EXE, alone / "PKZIP.EXE");
+  const auto no_rewriter = run_pkzip(alone / "PKZIP.EXE", "X:\\NEW.ZIP", {});
+  EXPECT_NE(no_rewriter.status, 0);
+  EXPECT_NE(no_rewriter.output.find("Cannot rewrite the archive: cannot start"), std::string::npos)
+      << no_rewriter.output;
+  EXPECT_FALSE(std::filesystem::exists(x_ / "NEW.ZIP"));
+
+  const auto rewritten = run_pkzip(QUILLET_PKZIP_EXE, "X:\\NEW.ZIP", {});
+  EXPECT_EQ(rewritten.status, 0) << rewritten.output;
+  const auto count = [&](std::string_view line) {
+    std::size_t found = 0;
+    for (std::size_t at = rewritten.output.find(line); at != std::string::npos;
+         at = rewritten.output.find(line, at + 1)) {
+      ++found;
+    }
+    return found;
+  };
+  EXPECT_EQ(count("PKZIP  DOS archive utility"), 1U) << rewritten.output;
+  EXPECT_EQ(count("Creating ZIP: X:\\NEW.ZIP"), 1U) << rewritten.output;
+  EXPECT_EQ(find_entry(read_archive(x_ / "NEW.ZIP"), "FILE_ID.DIZ")->size, kNewDiz.size());
 }
 
 TEST_F(PkzipFastUpdate, WaitsWhileAnotherWriterHoldsTheArchive) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/pkzip/arguments.h"
+#include "tools/pkzip/libzip_access.h"
 #include "tools/pkzip/update.h"
 
 namespace {
@@ -14,9 +15,10 @@ constexpr std::string_view kBanner = "PKZIP  DOS archive utility of Quillet (on 
 constexpr std::string_view kUsage = "Usage: PKZIP [-A | -U] archive[.ZIP] file...";
 
 void say(std::FILE* stream, std::string_view line) {
+  if (stream != stdout) std::fflush(stdout);  // the lines keep their order
   std::fwrite(line.data(), 1, line.size(), stream);
   std::fputc('\n', stream);
-  std::fflush(stream);
+  if (stream != stdout || !pkzip::output_held()) std::fflush(stream);
 }
 
 }  // namespace
@@ -24,7 +26,11 @@ void say(std::FILE* stream, std::string_view line) {
 int main(int argc, char** argv) {
   // A file size limit then fails the write, like a full disk, instead of ending the run.
   std::signal(SIGXFSZ, SIG_IGN);
-  say(stdout, kBanner);
+  pkzip::keep_command_line(argv);
+  if (!pkzip::continues_a_run()) {
+    say(stdout, kBanner);
+    pkzip::keep_printed_lines();
+  }
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const auto parsed = pkzip::parse_arguments(arguments);
   if (const auto* usage = std::get_if<pkzip::UsageError>(&parsed)) {

@@ -23,7 +23,7 @@
 #include "tools/pkzip/freshness.h"
 #include "tools/pkzip/held_entries.h"
 #include "tools/pkzip/in_place_update.h"
-#include "tools/pkzip/libzip_loader.h"
+#include "tools/pkzip/libzip_access.h"
 #include "tools/pkzip/undo_record.h"
 
 namespace pkzip {
@@ -250,12 +250,12 @@ InPlaceResult try_in_place(const Change& change, const ArchiveLock& lock,
   });
 }
 
-// The archive opened by libzip, loaded first.
+// The archive opened by libzip (PKZIP.EXE hands the run over instead).
 std::variant<ZipHandle, Failure> open_with_libzip(ArchiveFile& file,
                                                   const std::string& archive_dos) {
   std::string reason;
-  if (!load_libzip(reason)) {
-    return Failure{FailureKind::kWriteFailed, "Cannot load libzip: " + reason};
+  if (!libzip_ready(reason)) {
+    return Failure{FailureKind::kWriteFailed, "Cannot rewrite the archive: " + reason};
   }
   zip_error_t open_error{};
   zip_error_init(&open_error);
@@ -321,6 +321,7 @@ std::optional<Failure> run_update(const Request& request,
           FailureKind::kWriteFailed,
           "Cannot restore " + archive_dos + " from its undo record: " + std::strerror(errno)};
   }
+  keep_printed_lines();  // what was done so far is reported even if the run is handed over
   ArchiveFile file(target);
   if (!file.open()) {
     return Failure{FailureKind::kArchiveRefused,

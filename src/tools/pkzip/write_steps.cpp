@@ -1,6 +1,7 @@
 #include "tools/pkzip/write_steps.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -35,6 +36,7 @@ TerminationHeld::TerminationHeld() {
 }
 
 TerminationHeld::~TerminationHeld() {
+  std::fflush(stdout);  // the lines held back are printed before a held signal ends the run
   sigprocmask(SIG_SETMASK, &saved_, nullptr);
 }
 

@@ -1,0 +1,90 @@
+// PKZIP.EXE without libzip: a run that needs it is handed over to the rewriting archiver in
+// the same folder.
+#include <stdio_ext.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "tools/pkzip/libzip_access.h"
+
+namespace pkzip {
+
+namespace {
+
+constexpr const char* kRewriterName = ".pkzip-rewrite";
+
+char** g_argv = nullptr;
+
+std::filesystem::path rewriter() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return self.parent_path() / kRewriterName;
+}
+
+}  // namespace
+
+void keep_command_line(char** argv) {
+  g_argv = argv;
+}
+
+bool output_held() {
+  return true;
+}
+
+void keep_printed_lines() {
+  std::fflush(stdout);
+}
+
+bool continues_a_run() {
+  return false;
+}
+
+bool libzip_ready(std::string& reason) {
+  const std::filesystem::path program = rewriter();
+  if (g_argv != nullptr) {
+    __fpurge(stdout);  // the lines held back: the rewriting archiver prints them again
+    ::execv(program.c_str(), g_argv);
+  }
+  reason = "cannot start " + program.string() + ": " + std::strerror(errno);
+  return false;
+}
+
+}  // namespace pkzip
+
+// The libzip functions the rewriting update calls. They are reached only after
+// libzip_ready, which never returns true here.
+#define PKZIP_ABSENT(result, name, parameters)                      \
+  extern "C" result name parameters {                               \
+    std::fputs("PKZIP: " #name " called without libzip\n", stderr); \
+    std::abort();                                                   \
+  }
+
+PKZIP_ABSENT(int, zip_close, (zip_t*))
+PKZIP_ABSENT(void, zip_discard, (zip_t*))
+PKZIP_ABSENT(void, zip_error_fini, (zip_error_t*))
+PKZIP_ABSENT(void, zip_error_init, (zip_error_t*))
+PKZIP_ABSENT(void, zip_error_set, (zip_error_t*, int, int))
+PKZIP_ABSENT(const char*, zip_error_strerror, (zip_error_t*))
+PKZIP_ABSENT(zip_int64_t, zip_error_to_data, (const zip_error_t*, void*, zip_uint64_t))
+PKZIP_ABSENT(zip_int64_t, zip_file_add, (zip_t*, const char*, zip_source_t*, zip_flags_t))
+PKZIP_ABSENT(int, zip_file_extra_field_delete_by_id,
+             (zip_t*, zip_uint64_t, zip_uint16_t, zip_uint16_t, zip_flags_t))
+PKZIP_ABSENT(int, zip_file_replace, (zip_t*, zip_uint64_t, zip_source_t*, zip_flags_t))
+PKZIP_ABSENT(int, zip_file_set_mtime, (zip_t*, zip_uint64_t, time_t, zip_flags_t))
+PKZIP_ABSENT(zip_error_t*, zip_get_error, (zip_t*))
+PKZIP_ABSENT(const char*, zip_get_name, (zip_t*, zip_uint64_t, zip_flags_t))
+PKZIP_ABSENT(zip_int64_t, zip_name_locate, (zip_t*, const char*, zip_flags_t))
+PKZIP_ABSENT(zip_t*, zip_open_from_source, (zip_source_t*, int, zip_error_t*))
+PKZIP_ABSENT(zip_source_t*, zip_source_file, (zip_t*, const char*, zip_uint64_t, zip_int64_t))
+PKZIP_ABSENT(void, zip_source_free, (zip_source_t*))
+PKZIP_ABSENT(zip_source_t*, zip_source_function_create, (zip_source_callback, void*, zip_error_t*))
+PKZIP_ABSENT(zip_int64_t, zip_source_seek_compute_offset,
+             (zip_uint64_t, zip_uint64_t, void*, zip_uint64_t, zip_error_t*))
+PKZIP_ABSENT(int, zip_stat_index, (zip_t*, zip_uint64_t, zip_flags_t, zip_stat_t*))
+PKZIP_ABSENT(void, zip_stat_init, (zip_stat_t*))
