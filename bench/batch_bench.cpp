@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kArchives = 200;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 constexpr double kTargetRatio = 1.0;
 // The description box: interior row 6, column 24 of the window whose interior starts at
 // screen row 3, column 4.

@@ -47,7 +47,7 @@ bool continues_a_run() {
 
 bool libzip_ready(std::string& reason) {
   const std::filesystem::path program = rewriter();
-  if (g_argv != nullptr) {
+  if (g_argv != nullptr && ::access(program.c_str(), X_OK) == 0) {
     __fpurge(stdout);  // the lines held back: the rewriting archiver prints them again
     ::execv(program.c_str(), g_argv);
   }
