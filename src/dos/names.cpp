@@ -208,10 +208,23 @@ std::optional<Entry> FolderNames::resolved(const Record& record) const {
 
 std::optional<Entry> FolderNames::find(std::string_view dos_name) const {
   if (dos_name.find('~') != std::string_view::npos) {
-    for (Entry& entry : list_folder(folder_, Detail::kTypes)) {
-      if (entry.dos_name.view() != dos_name) continue;
-      entry.read_only = !user_may_write(AT_FDCWD, (folder_ / entry.host_name).c_str());
-      return std::move(entry);
+    // The whole rule, over the entries the listing would hold.
+    std::vector<const Record*> listed;
+    std::vector<std::string> host_names;
+    for (const Record& record : records_) {
+      if ((record.type == DT_LNK || record.type == DT_UNKNOWN) &&
+          !entry_kind(AT_FDCWD, (folder_ / record.host_name).c_str(), record.type)) {
+        continue;  // a dangling link
+      }
+      listed.push_back(&record);
+      host_names.push_back(record.host_name);
+    }
+    const std::vector<Text> names = short_names(host_names);
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+      if (names[i].view() != dos_name) continue;
+      std::optional<Entry> entry = resolved(*listed[i]);
+      if (entry) entry->dos_name = names[i];
+      return entry;
     }
     return std::nullopt;
   }

@@ -114,7 +114,9 @@ TEST(FolderListing, LookUpAgreesWithTheListing) {
     temp.file(name);
   }
   temp.folder("sub");
-  ::symlink("missing", (temp.root() / "C.ZIP").c_str());  // dangling: takes no name
+  // Dangling links take no name, neither capitals nor a number.
+  ::symlink("missing", (temp.root() / "C.ZIP").c_str());
+  ::symlink("missing", (temp.root() / "Long Archive 0.zip").c_str());
   temp.file("c.zip");
   ::symlink("b.zip", (temp.root() / "D.ZIP").c_str());
   const auto locked = temp.file("locked.txt");

@@ -1,11 +1,13 @@
 #include "support/scratch.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,33 +35,74 @@ std::string read_file(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+namespace {
+
+struct Command {
+  std::vector<std::string> argv_strings;
+  std::vector<std::string> env_strings;
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+
+  Command(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+          const RunOptions& options)
+      : argv_strings{program.string()}, env_strings(options.environment) {
+    argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
+    for (auto& s : argv_strings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    for (auto& s : env_strings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+  }
+};
+
+// In the child: the folder and the limit of the options, then the program.
+[[noreturn]] void exec_child(Command& command, const RunOptions& options) {
+  if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) {
+    _exit(126);
+  }
+  if (options.file_size_limit) {
+    const rlimit limit{static_cast<rlim_t>(*options.file_size_limit),
+                       static_cast<rlim_t>(*options.file_size_limit)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  execve(command.argv[0], command.argv.data(), command.envp.data());
+  _exit(127);
+}
+
+}  // namespace
+
 pid_t start(const std::filesystem::path& program, const std::vector<std::string>& arguments,
             const RunOptions& options, const std::filesystem::path& output_file) {
-  std::vector<std::string> argv_strings{program.string()};
-  argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
-  std::vector<std::string> env_strings = options.environment;
-  std::vector<char*> argv;
-  for (auto& s : argv_strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (auto& s : env_strings) envp.push_back(s.data());
-  envp.push_back(nullptr);
+  Command command(program, arguments, options);
   const pid_t child = fork();
   if (child == 0) {
     const int out = open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(out, STDOUT_FILENO);
     dup2(out, STDERR_FILENO);
-    if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0)
-      _exit(126);
-    if (options.file_size_limit) {
-      const rlimit limit{static_cast<rlim_t>(*options.file_size_limit),
-                         static_cast<rlim_t>(*options.file_size_limit)};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
+    exec_child(command, options);
   }
   return child;
+}
+
+Finished run_on_terminal(const std::filesystem::path& program,
+                         const std::vector<std::string>& arguments, const RunOptions& options) {
+  Command command(program, arguments, options);
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+  if (child == 0) exec_child(command, options);
+  Finished finished;
+  if (child < 0) return finished;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(master, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;  // EIO once the program and its terminal are gone
+    for (ssize_t i = 0; i < got; ++i) {
+      if (buffer[i] != '\r') finished.output += buffer[i];
+    }
+  }
+  close(master);
+  finished.status = wait_status(child);
+  return finished;
 }
 
 int wait_status(pid_t child) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tools/pkzip/arguments.h"
-#include "tools/pkzip/libzip_access.h"
+#include "tools/pkzip/hand_over.h"
 #include "tools/pkzip/update.h"
 
 namespace {
@@ -14,11 +14,11 @@ namespace {
 constexpr std::string_view kBanner = "PKZIP  DOS archive utility of Quillet (on libzip)";
 constexpr std::string_view kUsage = "Usage: PKZIP [-A | -U] archive[.ZIP] file...";
 
-void say(std::FILE* stream, std::string_view line) {
-  if (stream != stdout) std::fflush(stdout);  // the lines keep their order
-  std::fwrite(line.data(), 1, line.size(), stream);
-  std::fputc('\n', stream);
-  if (stream != stdout || !pkzip::output_held()) std::fflush(stream);
+// A message on standard error, after the lines of the run so far.
+void complain(std::string_view line) {
+  pkzip::keep_printed_lines();
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fputc('\n', stderr);
 }
 
 }  // namespace
@@ -28,21 +28,21 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   pkzip::keep_command_line(argv);
   if (!pkzip::continues_a_run()) {
-    say(stdout, kBanner);
+    pkzip::print_line(kBanner);
     pkzip::keep_printed_lines();
   }
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const auto parsed = pkzip::parse_arguments(arguments);
   if (const auto* usage = std::get_if<pkzip::UsageError>(&parsed)) {
-    say(stderr, "PKZIP: " + usage->message);
-    say(stderr, kUsage);
+    complain("PKZIP: " + usage->message);
+    complain(kUsage);
     return pkzip::exit_status(pkzip::FailureKind::kUsage);
   }
-  const auto failure = pkzip::run_update(std::get<pkzip::Request>(parsed),
-                                         [](std::string_view line) { say(stdout, line); });
+  const auto failure = pkzip::run_update(std::get<pkzip::Request>(parsed), pkzip::print_line);
   if (failure) {
-    say(stderr, "PKZIP: " + failure->message);
+    complain("PKZIP: " + failure->message);
     return pkzip::exit_status(failure->kind);
   }
+  pkzip::keep_printed_lines();
   return 0;
 }

@@ -21,9 +21,9 @@
 #include "tools/pkzip/archive_layout.h"
 #include "tools/pkzip/archive_lock.h"
 #include "tools/pkzip/freshness.h"
+#include "tools/pkzip/hand_over.h"
 #include "tools/pkzip/held_entries.h"
 #include "tools/pkzip/in_place_update.h"
-#include "tools/pkzip/libzip_access.h"
 #include "tools/pkzip/undo_record.h"
 
 namespace pkzip {

@@ -1,6 +1,6 @@
 // PKZIP.EXE without libzip: a run that needs it is handed over to the rewriting archiver in
-// the same folder.
-#include <stdio_ext.h>
+// the same folder, and the lines it has only decided are held until it is clear that it will
+// not be.
 #include <unistd.h>
 #include <zip.h>
 
@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "tools/pkzip/libzip_access.h"
+#include "tools/pkzip/hand_over.h"
 
 namespace pkzip {
 
@@ -20,12 +20,7 @@ namespace {
 constexpr const char* kRewriterName = ".pkzip-rewrite";
 
 char** g_argv = nullptr;
-
-std::filesystem::path rewriter() {
-  std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return self.parent_path() / kRewriterName;
-}
+std::string g_held;  // lines not yet printed, each with its line end
 
 }  // namespace
 
@@ -33,12 +28,20 @@ void keep_command_line(char** argv) {
   g_argv = argv;
 }
 
-bool output_held() {
-  return true;
+void print_line(std::string_view line) {
+  g_held.append(line);
+  g_held += '\n';
 }
 
 void keep_printed_lines() {
-  std::fflush(stdout);
+  std::size_t done = 0;
+  while (done < g_held.size()) {
+    const ssize_t put = ::write(STDOUT_FILENO, g_held.data() + done, g_held.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) break;  // standard output is gone: nothing more can be shown
+    done += static_cast<std::size_t>(put);
+  }
+  g_held.clear();
 }
 
 bool continues_a_run() {
@@ -46,11 +49,16 @@ bool continues_a_run() {
 }
 
 bool libzip_ready(std::string& reason) {
-  const std::filesystem::path program = rewriter();
-  if (g_argv != nullptr && ::access(program.c_str(), X_OK) == 0) {
-    __fpurge(stdout);  // the lines held back: the rewriting archiver prints them again
-    ::execv(program.c_str(), g_argv);
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) {
+    reason = "cannot find the rewriting archiver: " + error.message();
+    return false;
   }
+  const std::filesystem::path program = self.parent_path() / kRewriterName;
+  // The held lines go with this process: the rewriting archiver prints them again. When it
+  // cannot start they are still here, and are printed before the failure.
+  if (g_argv != nullptr) ::execv(program.c_str(), g_argv);
   reason = "cannot start " + program.string() + ": " + std::strerror(errno);
   return false;
 }

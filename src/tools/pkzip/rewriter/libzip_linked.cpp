@@ -1,13 +1,17 @@
 // The rewriting archiver: linked with libzip, it goes on with a run that PKZIP.EXE began,
 // printing each line as it goes.
-#include "tools/pkzip/libzip_access.h"
+#include <cstdio>
+
+#include "tools/pkzip/hand_over.h"
 
 namespace pkzip {
 
 void keep_command_line(char** /*argv*/) {}
 
-bool output_held() {
-  return false;
+void print_line(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
 }
 
 void keep_printed_lines() {}

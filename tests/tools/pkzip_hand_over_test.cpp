@@ -1,0 +1,89 @@
+// PKZIP.EXE hands the runs that need the rewrite over to the rewriting archiver. Whatever it
+// held back must come out exactly once: on a terminal and into a file, with more lines than
+// one buffer holds, and when the in-place update gives up after its undo record failed.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/pkzip_fixture.h"
+
+namespace {
+
+using namespace pkzip_testing;
+
+std::vector<std::string> lines_of(const std::string& output) {
+  std::vector<std::string> lines;
+  std::istringstream stream(output);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+struct HandOverCase {
+  const char* label;
+  std::vector<std::string> archived;  // what A.ZIP holds, in this order
+  std::vector<std::string> files;     // what the run puts in
+  std::optional<off_t> file_size_limit;
+  const char* last_decided;  // the last line decided before the hand-over
+};
+
+class PkzipHandOver : public Pkzip {
+ protected:
+  void make_files(const std::vector<std::string>& names) const {
+    for (const std::string& name : names) write_file(x_ / name, "text of " + name);
+  }
+  void remake(const HandOverCase& c) {
+    std::filesystem::remove(x_ / "A.ZIP");
+    write_file(x_ / "data.bin", random_bytes(2000, 3));
+    make_archive("A.ZIP", c.archived);
+  }
+};
+
+std::vector<std::string> many_files() {
+  std::vector<std::string> names;
+  for (int i = 0; i < 300; ++i) names.push_back("F" + std::to_string(1000 + i) + ".TXT");
+  return names;
+}
+
+TEST_F(PkzipHandOver, PrintsEachLineOnce) {
+  const std::vector<std::string> many = many_files();
+  const std::vector<HandOverCase> cases = {
+      {"two files to add", {"data.bin"}, {"C.TXT", "D.TXT"}, std::nullopt, "  Adding: D.TXT"},
+      {"the held copy is not the last entry",
+       {"FILE_ID.DIZ", "data.bin"},
+       {"FILE_ID.DIZ"},
+       std::nullopt,
+       "  Updating: FILE_ID.DIZ"},
+      {"more lines than a buffer holds", {"data.bin"}, many, std::nullopt, "  Adding: F1299.TXT"},
+      {"the undo record cannot be written", {"data.bin"}, {"G.TXT"}, off_t{100}, "  Adding: G.TXT"},
+  };
+  for (const HandOverCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    make_files(c.files);
+    write_file(x_ / "FILE_ID.DIZ", "old description");
+    std::vector<std::string> arguments{"-A", "X:\\A.ZIP"};
+    for (const std::string& name : c.files) arguments.push_back("X:\\" + name);
+    const test_support::RunOptions options{.environment = {"DOSDRIVE_X=" + x_.path().string()},
+                                           .file_size_limit = c.file_size_limit,
+                                           .working_directory = x_.path()};
+    for (const bool terminal : {false, true}) {
+      SCOPED_TRACE(terminal ? "on a terminal" : "into a file");
+      remake(c);
+      write_file(x_ / "FILE_ID.DIZ", "new description, longer than the old one");
+      const test_support::Finished run =
+          terminal ? test_support::run_on_terminal(QUILLET_PKZIP_EXE, arguments, options)
+                   : test_support::run(QUILLET_PKZIP_EXE, arguments, options);
+      EXPECT_EQ(run.status != 0, c.file_size_limit.has_value()) << run.output;
+      std::map<std::string, int> seen;
+      for (const std::string& line : lines_of(run.output)) ++seen[line];
+      for (const auto& [line, count] : seen) EXPECT_EQ(count, 1) << line << "\n" << run.output;
+      EXPECT_EQ(lines_of(run.output).front().rfind("PKZIP  DOS archive utility", 0), 0U);
+      EXPECT_EQ(seen.count("Updating ZIP: X:\\A.ZIP"), 1U) << run.output;
+      EXPECT_EQ(seen.count(c.last_decided), 1U) << run.output;
+    }
+  }
+}
+
+}  // namespace
