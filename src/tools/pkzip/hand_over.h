@@ -7,7 +7,7 @@
 // So that each line is printed once, PKZIP.EXE prints the banner and what it has done (a
 // recovery from an undo record) at once, and holds the lines of what it has only decided in
 // memory: they are printed when the run ends, before a message on standard error, and before
-// a held signal ends the run; a hand-over drops them with the rest of the process, and the
+// a signal ends the run; a hand-over drops them with the rest of the process, and the
 // rewriting archiver prints them again.
 
 #include <string>
@@ -15,8 +15,9 @@
 
 namespace pkzip {
 
-// Remembers the command line, for a hand-over.
-void keep_command_line(char** argv);
+// Remembers the command line, for a hand-over, and makes a signal that ends the run print
+// the held lines first.
+void start_run(char** argv);
 
 // One line of the run on standard output: printed at once, or held by PKZIP.EXE.
 void print_line(std::string_view line);

@@ -26,7 +26,7 @@ void complain(std::string_view line) {
 int main(int argc, char** argv) {
   // A file size limit then fails the write, like a full disk, instead of ending the run.
   std::signal(SIGXFSZ, SIG_IGN);
-  pkzip::keep_command_line(argv);
+  pkzip::start_run(argv);
   if (!pkzip::continues_a_run()) {
     pkzip::print_line(kBanner);
     pkzip::keep_printed_lines();

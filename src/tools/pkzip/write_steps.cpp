@@ -1,11 +1,8 @@
 #include "tools/pkzip/write_steps.h"
 
-#include <array>
 #include <csignal>
 #include <cstdlib>
 #include <string>
-
-#include "tools/pkzip/hand_over.h"
 
 namespace pkzip {
 
@@ -30,29 +27,14 @@ void step_done(WriteStep step) {
   if (static_cast<int>(step) == interrupt_after) std::raise(SIGINT);
 }
 
-namespace {
-
-constexpr std::array<int, 4> kHeldSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-}  // namespace
-
 TerminationHeld::TerminationHeld() {
   sigset_t held{};
   sigemptyset(&held);
-  for (const int signal : kHeldSignals) sigaddset(&held, signal);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, signal);
   sigprocmask(SIG_BLOCK, &held, &saved_);
 }
 
 TerminationHeld::~TerminationHeld() {
-  // A signal that arrived meanwhile ends the run now: the lines held back are printed first.
-  sigset_t pending{};
-  sigpending(&pending);
-  for (const int signal : kHeldSignals) {
-    if (sigismember(&pending, signal) == 1) {
-      keep_printed_lines();
-      break;
-    }
-  }
   sigprocmask(SIG_SETMASK, &saved_, nullptr);
 }
 

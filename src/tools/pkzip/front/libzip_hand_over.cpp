@@ -4,7 +4,9 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,18 +24,9 @@ constexpr const char* kRewriterName = ".pkzip-rewrite";
 char** g_argv = nullptr;
 std::string g_held;  // lines not yet printed, each with its line end
 
-}  // namespace
+constexpr std::array<int, 4> kEndingSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-void keep_command_line(char** argv) {
-  g_argv = argv;
-}
-
-void print_line(std::string_view line) {
-  g_held.append(line);
-  g_held += '\n';
-}
-
-void keep_printed_lines() {
+void write_held() {
   std::size_t done = 0;
   while (done < g_held.size()) {
     const ssize_t put = ::write(STDOUT_FILENO, g_held.data() + done, g_held.size() - done);
@@ -41,6 +34,57 @@ void keep_printed_lines() {
     if (put <= 0) break;  // standard output is gone: nothing more can be shown
     done += static_cast<std::size_t>(put);
   }
+}
+
+// A signal that ends the run prints the held lines first. They change only while the
+// signals are blocked, so the handler never sees them half changed.
+extern "C" void print_held_and_end(int signal) {
+  write_held();
+  std::raise(signal);  // the handler was reset on entry: taken as soon as it returns
+}
+
+class SignalsBlocked {
+ public:
+  SignalsBlocked() {
+    sigset_t blocked{};
+    sigemptyset(&blocked);
+    for (const int signal : kEndingSignals) sigaddset(&blocked, signal);
+    sigprocmask(SIG_BLOCK, &blocked, &saved_);
+  }
+  ~SignalsBlocked() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+  SignalsBlocked(const SignalsBlocked&) = delete;
+  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+ private:
+  sigset_t saved_{};
+};
+
+}  // namespace
+
+void start_run(char** argv) {
+  g_argv = argv;
+  struct sigaction action {};
+  action.sa_handler = print_held_and_end;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : kEndingSignals) {
+    struct sigaction previous {};
+    // One ignored by whoever started the run stays ignored.
+    if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
+      sigaction(signal, &action, nullptr);
+    }
+  }
+}
+
+void print_line(std::string_view line) {
+  const SignalsBlocked blocked;
+  g_held.append(line);
+  g_held += '\n';
+}
+
+void keep_printed_lines() {
+  const SignalsBlocked blocked;
+  write_held();
   g_held.clear();
 }
 

@@ -6,7 +6,7 @@
 
 namespace pkzip {
 
-void keep_command_line(char** /*argv*/) {}
+void start_run(char** /*argv*/) {}
 
 void print_line(std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
