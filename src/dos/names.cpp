@@ -95,14 +95,30 @@ std::optional<EntryKind> entry_kind(int folder_fd, const char* name, unsigned ch
   }
 }
 
+bool user_may_write(int folder_fd, const char* name) {
+  return ::faccessat(folder_fd, name, W_OK, AT_EACCESS) == 0;
+}
+
+// The entry host_name of folder, of the type its folder gives (DT_UNKNOWN: not known), with
+// its capitals as DOS name; nothing when it does not exist or is a dangling link.
+std::optional<Entry> entry_named(const std::filesystem::path& folder, const std::string& host_name,
+                                 unsigned char type) {
+  const std::filesystem::path host = folder / host_name;
+  const std::optional<EntryKind> kind = entry_kind(AT_FDCWD, host.c_str(), type);
+  if (!kind) return std::nullopt;
+  Entry entry;
+  entry.host_name = host_name;
+  entry.dos_name = Text(capitals(host_name));
+  entry.hidden = host_name.front() == '.';
+  entry.kind = *kind;
+  entry.read_only = !user_may_write(AT_FDCWD, host.c_str());
+  return entry;
+}
+
 bool same_capitals(std::string_view host_name, std::string_view dos_name) {
   return host_name.size() == dos_name.size() &&
          std::equal(host_name.begin(), host_name.end(), dos_name.begin(),
                     [](char host, char dos) { return to_capital(host) == dos; });
-}
-
-bool user_may_write(int folder_fd, const char* name) {
-  return ::faccessat(folder_fd, name, W_OK, AT_EACCESS) == 0;
 }
 
 struct DirCloser {
@@ -194,16 +210,7 @@ FolderNames::FolderNames(std::filesystem::path folder) : folder_(std::move(folde
 }
 
 std::optional<Entry> FolderNames::resolved(const Record& record) const {
-  Entry entry;
-  entry.host_name = record.host_name;
-  entry.dos_name = Text(capitals(record.host_name));
-  entry.hidden = record.host_name.front() == '.';
-  const std::filesystem::path host = folder_ / record.host_name;
-  const std::optional<EntryKind> kind = entry_kind(AT_FDCWD, host.c_str(), record.type);
-  if (!kind) return std::nullopt;  // a dangling link
-  entry.kind = *kind;
-  entry.read_only = !user_may_write(AT_FDCWD, host.c_str());
-  return entry;
+  return entry_named(folder_, record.host_name, record.type);
 }
 
 std::optional<Entry> FolderNames::find(std::string_view dos_name) const {
@@ -248,14 +255,7 @@ std::optional<Entry> find_dos_name(const std::filesystem::path& folder, std::str
   // A host entry named exactly like a valid DOS name in capitals always keeps that name:
   // it sorts before every other spelling of it.
   if (is_dos_name(dos_name) && capitals(dos_name) == dos_name) {
-    struct stat status {};
-    const std::filesystem::path direct = folder / std::string(dos_name);
-    if (::stat(direct.c_str(), &status) == 0) {
-      Entry entry;
-      entry.host_name = dos_name;
-      entry.dos_name = Text(dos_name);
-      entry.kind = kind_of(status.st_mode);
-      entry.read_only = !user_may_write(AT_FDCWD, direct.c_str());
+    if (std::optional<Entry> entry = entry_named(folder, std::string(dos_name), DT_UNKNOWN)) {
       return entry;
     }
   }

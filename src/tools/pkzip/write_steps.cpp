@@ -30,7 +30,7 @@ void step_done(WriteStep step) {
 TerminationHeld::TerminationHeld() {
   sigset_t held{};
   sigemptyset(&held);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, signal);
+  for (const int signal : kEndingSignals) sigaddset(&held, signal);
   sigprocmask(SIG_BLOCK, &held, &saved_);
 }
 

@@ -7,9 +7,13 @@
 // QUILLET_PKZIP_INTERRUPT_AFTER_STEP sends it SIGINT there instead, as a Ctrl+C would.
 // Nothing else reads the variables.
 
+#include <array>
 #include <csignal>
 
 namespace pkzip {
+
+// The signals that end a run when they are not caught.
+inline constexpr std::array<int, 4> kEndingSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 enum class WriteStep {
   kUndoFirstHalf = 1,  // the first half of the undo record is written
@@ -24,8 +28,8 @@ enum class WriteStep {
 
 void step_done(WriteStep step);
 
-// Holds back SIGINT, SIGTERM, SIGHUP and SIGQUIT for as long as it lives, so that the steps
-// above run to their end; a signal that arrived meanwhile takes effect when it is destroyed.
+// Holds back the ending signals for as long as it lives, so that the steps above run to their
+// end; a signal that arrived meanwhile takes effect when it is destroyed.
 class TerminationHeld {
  public:
   TerminationHeld();

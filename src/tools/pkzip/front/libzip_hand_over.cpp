@@ -4,7 +4,6 @@
 #include <unistd.h>
 #include <zip.h>
 
-#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include <system_error>
 
 #include "tools/pkzip/hand_over.h"
+#include "tools/pkzip/write_steps.h"
 
 namespace pkzip {
 
@@ -23,8 +23,6 @@ constexpr const char* kRewriterName = ".pkzip-rewrite";
 
 char** g_argv = nullptr;
 std::string g_held;  // lines not yet printed, each with its line end
-
-constexpr std::array<int, 4> kEndingSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void write_held() {
   std::size_t done = 0;
@@ -42,22 +40,6 @@ extern "C" void print_held_and_end(int signal) {
   write_held();
   std::raise(signal);  // the handler was reset on entry: taken as soon as it returns
 }
-
-class SignalsBlocked {
- public:
-  SignalsBlocked() {
-    sigset_t blocked{};
-    sigemptyset(&blocked);
-    for (const int signal : kEndingSignals) sigaddset(&blocked, signal);
-    sigprocmask(SIG_BLOCK, &blocked, &saved_);
-  }
-  ~SignalsBlocked() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-  SignalsBlocked(const SignalsBlocked&) = delete;
-  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
-
- private:
-  sigset_t saved_{};
-};
 
 }  // namespace
 
@@ -77,13 +59,13 @@ void start_run(char** argv) {
 }
 
 void print_line(std::string_view line) {
-  const SignalsBlocked blocked;
+  const TerminationHeld held;  // the handler sees the held lines whole
   g_held.append(line);
   g_held += '\n';
 }
 
 void keep_printed_lines() {
-  const SignalsBlocked blocked;
+  const TerminationHeld held;  // the handler sees the held lines whole
   write_held();
   g_held.clear();
 }
