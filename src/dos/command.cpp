@@ -140,8 +140,8 @@ std::filesystem::path interpreter_path(const std::vector<std::string>& environme
   return host_path(Text("\\COMMAND.COM"), on);
 }
 
-void run_command_line(const Text& command_line, const std::vector<std::string>& environment,
-                      const Machine& on) {
+CommandRun run_command_line(const Text& command_line, const std::vector<std::string>& environment,
+                            const Machine& on) {
   // A host argument ends at a NUL byte, so a line holding one cannot be passed whole.
   if (command_line.size() > kCommandLineMax ||
       command_line.view().find('\0') != std::string_view::npos) {
@@ -156,11 +156,11 @@ void run_command_line(const Text& command_line, const std::vector<std::string>& 
   const ProgramRun run = run_host_program(interpreter, {"/C", command_line.bytes()}, environment);
   if (run.start_error == ENOMEM || run.start_error == EAGAIN) raise(ErrorCode::kOutOfMemory);
   if (run.start_error != 0) raise(ErrorCode::kIllegalFunctionCall);
-  // Ctrl+C while the child ran reached the child, and is also this program's break request,
-  // seen now that the run is over: the batch does not go on to the next archive.
-  if (run.interrupted) break_exit();
-  // So is a request to end (SIGTERM, or SIGHUP when the terminal has gone).
+  // A request to end (SIGTERM, or SIGHUP when the terminal has gone) is acted on now that
+  // the run is over. Ctrl+C reached the child too, and is also this program's break
+  // request: the caller sees it in the result.
   if (run.termination != 0) terminate_exit(run.termination);
+  return CommandRun{.exit_status = run.exit_status, .interrupted = run.interrupted};
 }
 
 void ensure_comspec() {
@@ -181,8 +181,8 @@ bool interpreter_available(const std::vector<std::string>& environment, const Ma
   }
 }
 
-void run_command_line(const Text& command_line) {
-  run_command_line(command_line, process_environment(), machine());
+CommandRun run_command_line(const Text& command_line) {
+  return run_command_line(command_line, process_environment(), machine());
 }
 
 }  // namespace dos

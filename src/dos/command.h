@@ -13,19 +13,25 @@ namespace dos {
 
 inline constexpr std::size_t kCommandLineMax = 124;
 
+// What a run of a command line came to.
+struct CommandRun {
+  int exit_status = 0;       // the interpreter's, so the program's it ran (see exit_status.h)
+  bool interrupted = false;  // Ctrl+C (SIGINT) reached this program while it waited
+};
+
 // Runs command_line through the command interpreter and waits until it ends. The
 // interpreter is the program named by the first environment entry beginning with the exact
 // bytes "COMSPEC=" (the rest is its DOS path), else \COMMAND.COM of the current drive; it
 // gets the arguments "/C" and the command line, the host working directory and the
-// environment. Its exit status is not looked at. Raises 5 "Illegal function call" for a
-// line longer than kCommandLineMax (nothing runs) or an interpreter that cannot start, and 7
-// "Out of memory" when the host lacks the memory or processes to start it. A Ctrl+C (SIGINT)
-// while the interpreter runs goes to the interpreter; once it has ended, it is this
-// program's break request: the program ends through dos::break_exit(). A SIGTERM or SIGHUP
-// meanwhile ends the program through dos::terminate_exit() once the interpreter has ended.
-void run_command_line(const Text& command_line);
-void run_command_line(const Text& command_line, const std::vector<std::string>& environment,
-                      const Machine& on);
+// environment. Raises 5 "Illegal function call" for a line longer than kCommandLineMax
+// (nothing runs) or an interpreter that cannot start, and 7 "Out of memory" when the host
+// lacks the memory or processes to start it. A Ctrl+C (SIGINT) while the interpreter runs
+// goes to the interpreter; once it has ended, the run reports it as interrupted, and the
+// caller acts on the break request. A SIGTERM or SIGHUP meanwhile ends the program through
+// dos::terminate_exit() once the interpreter has ended.
+CommandRun run_command_line(const Text& command_line);
+CommandRun run_command_line(const Text& command_line, const std::vector<std::string>& environment,
+                            const Machine& on);
 
 // The host path of the interpreter named by an environment (see run_command_line).
 std::filesystem::path interpreter_path(const std::vector<std::string>& environment,

@@ -95,8 +95,16 @@ void terminate_exit(int signal) {
 }
 
 void break_exit() {
+  break_exit(std::string_view());
+}
+
+void break_exit(std::string_view line) {
   run_shutdown_hook();
   discard_typed_keys();
+  if (!line.empty()) {
+    write_console(line);
+    write_console("\r\n");
+  }
   write_console("*Break*");
   press_any_key();
   std::_Exit(0);

@@ -22,6 +22,8 @@ std::string fatal_message(int number, std::string_view module, std::string_view 
 [[noreturn]] void fatal_error(const RuntimeError& error, std::string_view module,
                               std::string_view location);
 [[noreturn]] void break_exit();
+// The same with a line written before "*Break*", such as how far a batch got.
+[[noreturn]] void break_exit(std::string_view line);
 // A request to end from outside (SIGTERM, SIGHUP): the hook runs, status 128 + signal.
 [[noreturn]] void terminate_exit(int signal);
 

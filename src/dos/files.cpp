@@ -141,4 +141,22 @@ void create_empty(const Text& name, const Machine& on) {
   ::close(fd);
 }
 
+std::optional<FileIdentity> host_file_identity(const std::filesystem::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  return FileIdentity{status.st_dev, status.st_ino};
+}
+
+std::optional<FileIdentity> file_identity(const Text& name, const Machine& on) {
+  try {
+    return host_file_identity(host_file_path(name, on));
+  } catch (const RuntimeError&) {
+    return std::nullopt;
+  }
+}
+
+Text identity_text(const FileIdentity& identity) {
+  return Text(std::to_string(identity.device) + ":" + std::to_string(identity.inode));
+}
+
 }  // namespace dos

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 #include "dos/machine.h"
@@ -68,5 +69,21 @@ class File {
 // Opens the file for output and closes it again: it exists afterwards with length 0,
 // created when missing, cut when it held bytes.
 void create_empty(const Text& name, const Machine& on = machine());
+
+// The host file that a name leads to, told apart from every other file by its device and
+// inode: another file given the same name has another identity.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// The identity of the plain file a name leads to (links followed); nothing when the name
+// is refused or leads to no plain file.
+std::optional<FileIdentity> file_identity(const Text& name, const Machine& on = machine());
+// The identity of a host file; nothing when it is no plain file.
+std::optional<FileIdentity> host_file_identity(const std::filesystem::path& path);
+// The identity as a text ("2049:131074"), for keeping it where only texts are kept.
+Text identity_text(const FileIdentity& identity);
 
 }  // namespace dos

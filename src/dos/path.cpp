@@ -137,6 +137,15 @@ FullPathParts split_full_path(const Text& full_path) {
   return FullPathParts{Text(full.substr(0, last + 1)), Text(full.substr(last + 1))};
 }
 
+Text specification_directory(const Text& specification) {
+  const std::string_view typed = specification.view();
+  const std::size_t last = typed.find_last_of("\\/");
+  if (last != std::string_view::npos) return Text(typed.substr(0, last + 1));
+  const bool drive_prefix = typed.size() >= 2 && typed[1] == ':' && to_capital(typed[0]) >= 'A' &&
+                            to_capital(typed[0]) <= 'Z';
+  return drive_prefix ? Text(typed.substr(0, 2)) : Text();
+}
+
 std::filesystem::path host_folder(const Text& full_directory, const Machine& on) {
   const Drive& drive = drive_of(full_directory, on);
   const std::vector<std::string> components = full_path_components(full_directory.view());

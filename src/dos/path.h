@@ -39,6 +39,12 @@ struct FullPathParts {
 };
 FullPathParts split_full_path(const Text& full_path);
 
+// The directory part of a file specification, with its characters as typed: up to and
+// including its last "\" or "/", else up to and including the ":" of a drive prefix
+// ("D:*.ZIP" gives "D:"), else empty. Unless the name part is "." or "..", it names the
+// folder that the file search looks in for that specification.
+Text specification_directory(const Text& specification);
+
 // The host folder of a full directory path such as split_full_path gives ("C:\ARC\").
 // Raises 68 for a drive that does not exist and 76 when a folder on the way does not exist.
 std::filesystem::path host_folder(const Text& full_directory, const Machine& on = machine());

@@ -33,23 +33,33 @@ Text FileSearch::first(const Text& specification, const Machine& on) {
     return Text();
   }
   for (Entry& entry : list_folder(folder, Detail::kTypes)) {
-    if (is_plain_file(entry) && matches_pattern(pattern, entry.dos_name.view())) {
-      matches_.push_back(std::move(entry.dos_name));
+    if (!is_plain_file(entry) || !matches_pattern(pattern, entry.dos_name.view())) continue;
+    // A file that went since the folder was read is no match.
+    if (const auto identity = host_file_identity(folder / entry.host_name)) {
+      matches_.push_back(Match{std::move(entry.dos_name), *identity});
     }
   }
   return next();
 }
 
 Text FileSearch::next() {
-  if (next_ >= matches_.size()) return Text();
-  return matches_[next_++];
+  if (next_ >= matches_.size()) {
+    identity_ = FileIdentity{};
+    return Text();
+  }
+  identity_ = matches_[next_].identity;
+  return matches_[next_++].name;
 }
 
-std::vector<Entry> list_directory(const Text& folder, const Machine& on) {
+std::vector<Entry> list_directory(const Text& folder, const Machine& on, Detail detail) {
   const std::filesystem::path host = host_path(folder, on);
   std::error_code error;
   if (!std::filesystem::is_directory(host, error)) raise(ErrorCode::kPathNotFound);
-  return list_folder(host);
+  return list_folder(host, detail);
+}
+
+std::vector<Entry> list_directory(const Text& folder, Detail detail) {
+  return list_directory(folder, machine(), detail);
 }
 
 namespace {
@@ -67,6 +77,10 @@ Text first_match(const Text& specification) {
 
 Text next_match() {
   return process_search().next();
+}
+
+FileIdentity match_identity() {
+  return process_search().identity();
 }
 
 }  // namespace dos

@@ -7,11 +7,14 @@
 // files are found, read-only ones included; hidden files, system files and folders never.
 // A missing folder on the way, or one that cannot be read, gives no match, not a failure.
 // The folder is read once, when the search begins; the matches are taken from that one
-// reading in the folder's order.
+// reading in the folder's order. Each match also carries the identity of the host file its
+// name led to when the search began, so that a later user can tell whether the name still
+// leads to the same file.
 
 #include <cstddef>
 #include <vector>
 
+#include "dos/files.h"
 #include "dos/machine.h"
 #include "dos/names.h"
 #include "dos/text.h"
@@ -24,20 +27,31 @@ class FileSearch {
   Text first(const Text& specification, const Machine& on = machine());
   // The next matching name of the search, empty when no more match.
   Text next();
+  // The identity of the file of the name that first or next gave last.
+  FileIdentity identity() const { return identity_; }
 
  private:
-  std::vector<Text> matches_;
+  struct Match {
+    Text name;
+    FileIdentity identity;
+  };
+  std::vector<Match> matches_;
   std::size_t next_ = 0;
+  FileIdentity identity_;
 };
 
 // The one search of the process: each first_match replaces the search before it.
 Text first_match(const Text& specification);
 Text next_match();
+// The identity of the file of the name that first_match or next_match gave last.
+FileIdentity match_identity();
 
 // Every entry of a DOS folder ("C:\ARC" or "C:\ARC\") with its DOS name and attributes, in
 // the folder's order: folders, hidden and system entries included. Raises 64 and 68 as
 // canonicalisation does and 76 when the folder does not exist; a folder that cannot be read
-// gives no entries.
-std::vector<Entry> list_directory(const Text& folder, const Machine& on = machine());
+// gives no entries. Detail as for list_folder.
+std::vector<Entry> list_directory(const Text& folder, const Machine& on = machine(),
+                                  Detail detail = Detail::kFull);
+std::vector<Entry> list_directory(const Text& folder, Detail detail);
 
 }  // namespace dos

@@ -43,10 +43,19 @@ void Control::add_item(const dos::Text&) {
 void Control::add_items(std::vector<dos::Text>) {
   no_such_property();
 }
+void Control::add_items(std::vector<ListItem>) {
+  no_such_property();
+}
 void Control::remove_item(long) {
   no_such_property();
 }
+void Control::clear_items() {
+  no_such_property();
+}
 dos::Text Control::item(long) const {
+  no_such_property();
+}
+dos::Text Control::item_value(long) const {
   no_such_property();
 }
 std::size_t Control::item_count() const {

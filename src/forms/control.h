@@ -16,6 +16,12 @@ namespace forms {
 
 class Form;
 
+// An item of a list and the value kept beside it (empty unless given).
+struct ListItem {
+  dos::Text text;
+  dos::Text value;
+};
+
 class Control {
  public:
   Control(Form& form, const ControlDescription& description);
@@ -52,10 +58,16 @@ class Control {
   virtual void add_item(const dos::Text& item);
   // Adds many items at once; the list is the same as after adding them one by one in order.
   virtual void add_items(std::vector<dos::Text> items);
+  // The same with a value kept beside each item, never shown.
+  virtual void add_items(std::vector<ListItem> items);
   // Raises 5 at or past the item count.
   virtual void remove_item(long index);
+  // Removes every item.
+  virtual void clear_items();
   // An empty text past the last item.
   virtual dos::Text item(long index) const;
+  // The value kept beside an item; an empty text past the last item.
+  virtual dos::Text item_value(long index) const;
   virtual std::size_t item_count() const;
   // The folder of a directory or file list ("C:\" at a root, "C:\DIR\SUB" below it).
   virtual dos::Text path() const;

@@ -10,19 +10,38 @@ namespace forms {
 
 ListBox::ListBox(Form& form, const ControlDescription& description) : Control(form, description) {}
 
+namespace {
+
+bool item_before(const ListItem& first, const ListItem& second) {
+  return dos::collates_before(first.text, second.text);
+}
+
+std::vector<ListItem> without_values(std::vector<dos::Text> texts) {
+  std::vector<ListItem> items;
+  items.reserve(texts.size());
+  for (dos::Text& text : texts) items.push_back(ListItem{std::move(text), dos::Text()});
+  return items;
+}
+
+}  // namespace
+
 void ListBox::add_item(const dos::Text& item) {
   if (!description().settings.sorted) {
-    items_.push_back(item);
+    items_.push_back(ListItem{item, dos::Text()});
     return;
   }
   const auto place = std::ranges::partition_point(
-      items_, [&](const dos::Text& present) { return dos::collates_before(present, item); });
+      items_, [&](const ListItem& present) { return dos::collates_before(present.text, item); });
   const auto index = place - items_.begin();
-  items_.insert(place, item);
+  items_.insert(place, ListItem{item, dos::Text()});
   if (selected_ >= index) ++selected_;
 }
 
 void ListBox::add_items(std::vector<dos::Text> items) {
+  add_items(without_values(std::move(items)));
+}
+
+void ListBox::add_items(std::vector<ListItem> items) {
   if (!description().settings.sorted) {
     std::ranges::move(items, std::back_inserter(items_));
     return;
@@ -30,16 +49,16 @@ void ListBox::add_items(std::vector<dos::Text> items) {
   // Added one by one, a later item goes in front of an earlier equal one: sort the new
   // items stably in reverse arrival order, and let a new item win every tie in the merge.
   std::ranges::reverse(items);
-  std::ranges::stable_sort(items, dos::collates_before);
+  std::ranges::stable_sort(items, item_before);
   const long old_selected = selected_;
-  std::vector<dos::Text> merged;
+  std::vector<ListItem> merged;
   merged.reserve(items_.size() + items.size());
   std::size_t old_index = 0;
   std::size_t new_index = 0;
   while (old_index < items_.size() || new_index < items.size()) {
     const bool take_new =
         new_index < items.size() &&
-        (old_index == items_.size() || !dos::collates_before(items_[old_index], items[new_index]));
+        (old_index == items_.size() || !item_before(items_[old_index], items[new_index]));
     if (take_new) {
       merged.push_back(std::move(items[new_index++]));
     } else {
@@ -65,10 +84,22 @@ void ListBox::remove_item(long index) {
   if (top_row_ > 0 && top_row_ >= items_.size()) top_row_ = items_.size() - 1;
 }
 
+void ListBox::clear_items() {
+  items_.clear();
+  selected_ = -1;
+  top_row_ = 0;
+}
+
 dos::Text ListBox::item(long index) const {
   if (index < 0) dos::raise(dos::ErrorCode::kIllegalFunctionCall);
   if (static_cast<std::size_t>(index) >= items_.size()) return {};
-  return items_[static_cast<std::size_t>(index)];
+  return items_[static_cast<std::size_t>(index)].text;
+}
+
+dos::Text ListBox::item_value(long index) const {
+  if (index < 0) dos::raise(dos::ErrorCode::kIllegalFunctionCall);
+  if (static_cast<std::size_t>(index) >= items_.size()) return {};
+  return items_[static_cast<std::size_t>(index)].value;
 }
 
 dos::Text ListBox::text() const {
@@ -76,7 +107,7 @@ dos::Text ListBox::text() const {
 }
 
 void ListBox::set_items(std::vector<dos::Text> items) {
-  items_ = std::move(items);
+  items_ = without_values(std::move(items));
   selected_ = -1;
   top_row_ = 0;
 }
@@ -102,7 +133,7 @@ void ListBox::draw(Canvas& canvas, bool focused) const {
     const unsigned char row_fg = chosen ? bg : fg;
     const unsigned char row_bg = chosen ? fg : bg;
     if (chosen) canvas.fill(r, 0, 1, cells.width, row_fg, row_bg);
-    canvas.put_text(r, 0, items_[index].view(), row_fg, row_bg);
+    canvas.put_text(r, 0, items_[index].text.view(), row_fg, row_bg);
     if (chosen && focused) canvas.set_caret(r, 0);
   }
 }

@@ -1,12 +1,16 @@
 // Fills List1 with the names of the files that match the specification in Text2.
 //
-// Every run adds to what the list holds; nothing is emptied first. A failure of the search
-// or of the list ends the run quietly, the names added before it kept. The names of one
-// run go into the list in one merge, which gives the same list as adding them one by one.
+// The list shows the archives that the specification names now: every run first empties
+// it, also when the specification is empty or refused. A failure of the search or of the
+// list ends the run quietly, the names added before it kept. Beside each name the list
+// keeps, never shown, the identity of the file that the name led to, so that the batch can
+// tell whether the name still leads to it. The names of one run go into the list in one
+// merge, which gives the same list as adding them one by one.
 #include <new>
 #include <vector>
 
 #include "dos/error.h"
+#include "dos/files.h"
 #include "dos/search.h"
 #include "mainfrm/mainfrm.h"
 
@@ -14,39 +18,41 @@ namespace mainfrm {
 
 namespace {
 
-// Every name the search reports, in its order. A failure stops the gathering; the names
-// reported before it are returned all the same.
-std::vector<dos::Text> matching_names(const dos::Text& specification) {
-  std::vector<dos::Text> names;
+// Every name the search reports, in its order, with its file's identity. A failure stops
+// the gathering; the names reported before it are returned all the same.
+std::vector<forms::ListItem> matching_files(const dos::Text& specification) {
+  std::vector<forms::ListItem> files;
   try {
     for (dos::Text name = dos::first_match(specification); !name.empty();
          name = dos::next_match()) {
-      names.push_back(std::move(name));
+      files.push_back(forms::ListItem{std::move(name), dos::identity_text(dos::match_identity())});
     }
   } catch (const dos::RuntimeError&) {
   } catch (const std::bad_alloc&) {
   }
-  return names;
+  return files;
 }
 
-// Adds the names to the list. When the one merge finds no room, the names go in one at a
-// time until the list takes no more.
-void add_names(forms::Control& list, std::vector<dos::Text> names) {
+// Adds the files to the list. When the one merge finds no room, they go in one at a time
+// until the list takes no more.
+void add_files(forms::Control& list, std::vector<forms::ListItem> files) {
   try {
-    list.add_items(names);
+    list.add_items(files);
     return;
   } catch (const std::bad_alloc&) {
   }
-  for (const dos::Text& name : names) list.add_item(name);
+  for (forms::ListItem& file : files) list.add_items(std::vector<forms::ListItem>{std::move(file)});
 }
 
 }  // namespace
 
 void fill_archive_list(forms::Runtime& runtime) {
   try {
+    forms::Control& list = runtime.control(kFormName, "List1");
+    list.clear_items();
     const dos::Text specification = runtime.control(kFormName, "Text2").text();
     if (specification.empty()) return;
-    add_names(runtime.control(kFormName, "List1"), matching_names(specification));
+    add_files(list, matching_files(specification));
   } catch (const dos::RuntimeError&) {
   } catch (const std::bad_alloc&) {
   }

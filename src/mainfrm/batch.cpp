@@ -1,14 +1,18 @@
 // Stamps each archive of List1 with its line of Text1: FILE_ID.DIZ in the archive
 // directory gets the line, then the archiver puts it into the archive. Everything that can
 // be known beforehand is checked first; a batch that cannot run says why and changes
-// nothing.
+// nothing. Before each run the archive's name must still lead to the file that was listed;
+// when the batch ends, it says how many archives were stamped and why the others were not.
 #include <vector>
 
+#include "dos/fatal.h"
+#include "dos/files.h"
 #include "mainfrm/batch_checks.h"
 #include "mainfrm/batch_command.h"
 #include "mainfrm/batch_description_file.h"
 #include "mainfrm/batch_hand_off.h"
 #include "mainfrm/batch_lines.h"
+#include "mainfrm/batch_report.h"
 #include "mainfrm/mainfrm.h"
 
 namespace mainfrm {
@@ -23,6 +27,18 @@ std::vector<dos::Text> items_of(const forms::Control& list) {
     items.push_back(list.item(static_cast<long>(index)));
   }
   return items;
+}
+
+// Why the archive at path is no longer the file that was listed (its identity recorded as
+// listed_identity); empty when it still is, or when no identity was recorded.
+std::string_view changed_since_listed(const dos::Text& path, const dos::Text& listed_identity) {
+  if (listed_identity.empty()) return {};
+  const auto identity = dos::file_identity(path);
+  if (!identity) return "not stamped, it is no longer there";
+  if (dos::identity_text(*identity) != listed_identity) {
+    return "not stamped, another file has taken its name";
+  }
+  return {};
 }
 
 }  // namespace
@@ -40,17 +56,29 @@ void run_batch(forms::Runtime& runtime) {
     return;
   }
 
+  BatchReport report(count);
   for (std::size_t done = 0; done < count; ++done) {
     const TakenLine taken = take_line(box.text());
     // Lines beyond the last archive belong to no archive.
     box.set_text(done + 1 == count ? dos::Text() : taken.rest);
-    write_description_file(directory, taken.line);
-    const dos::Text command_line = archiver_command_line(directory, list.item(0));
+    const dos::Text archive = list.item(0);
+    const dos::Text listed_identity = list.item_value(0);
     list.remove_item(0);
     list.redraw();
-    run_with_plain_screen(runtime, command_line);
+    const std::string_view changed =
+        changed_since_listed(archive_path(directory, archive), listed_identity);
+    if (!changed.empty()) {
+      report.skipped(archive, changed);
+      continue;
+    }
+    write_description_file(directory, taken.line);
+    const dos::CommandRun run =
+        run_with_plain_screen(runtime, archiver_command_line(directory, archive));
+    report.run_ended(archive, run.exit_status);
+    if (run.interrupted) dos::break_exit(report.break_line(archive));
   }
 
+  runtime.message_box(specification.form().description().caption, report.summary());
   specification.set_text(dos::Text());
   description_file.set_text(dos::Text());
   runtime.set_focus(specification);

@@ -1,10 +1,13 @@
 #include "mainfrm/batch_checks.h"
 
 #include <string>
+#include <unordered_map>
 
 #include "dos/command.h"
 #include "dos/error.h"
 #include "dos/files.h"
+#include "dos/path.h"
+#include "dos/search.h"
 #include "mainfrm/batch_command.h"
 #include "mainfrm/batch_lines.h"
 
@@ -65,6 +68,47 @@ std::optional<dos::Text> missing_directory(const BatchInput& input) {
   return std::nullopt;
 }
 
+// The archive directory as a full DOS path, for messages.
+dos::Text full_directory(const dos::Text& directory) {
+  try {
+    return dos::canonicalize(directory);
+  } catch (const dos::RuntimeError&) {
+    return directory;
+  }
+}
+
+// Every listed archive must be a file where its command line names it, and FILE_ID.DIZ
+// there must not be a folder: the specification may have been edited since the list was
+// filled, or an archive removed. One listing of the folder serves every archive.
+std::optional<dos::Text> archives_out_of_place(const BatchInput& input) {
+  std::vector<dos::Entry> entries;
+  try {
+    entries = dos::list_directory(input.directory, dos::Detail::kTypes);
+  } catch (const dos::RuntimeError&) {
+    return std::nullopt;  // the directory checks above report the folder itself
+  }
+  std::unordered_map<std::string_view, const dos::Entry*> by_name;
+  by_name.reserve(entries.size());
+  for (const dos::Entry& entry : entries) by_name.emplace(entry.dos_name.view(), &entry);
+  const std::string folder = full_directory(input.directory).bytes();
+  for (const dos::Text& archive : input.archives) {
+    std::string capitals = archive.bytes();
+    for (char& c : capitals) c = dos::to_capital(c);
+    const auto found = by_name.find(capitals);
+    if (found != by_name.end() && found->second->kind == dos::EntryKind::kFile) continue;
+    return dos::Text(archive.bytes() + " is not a file in " + folder + ".") +
+           dos::Text(dos::kCrLf) +
+           dos::Text("Leave the File Spec field to list the archives again.") +
+           dos::Text(dos::kCrLf) + dos::Text(kNothingStamped);
+  }
+  const auto description = by_name.find(kDescriptionFile);
+  if (description != by_name.end() && description->second->kind == dos::EntryKind::kFolder) {
+    return refused(std::string(kDescriptionFile) + " in " + folder +
+                   " is a folder; rename or remove it.");
+  }
+  return std::nullopt;
+}
+
 std::optional<dos::Text> missing_interpreter() {
   if (dos::interpreter_available()) return std::nullopt;
   return refused("The command interpreter (COMSPEC) cannot be found.");
@@ -77,6 +121,7 @@ std::optional<dos::Text> batch_refusal(const BatchInput& input) {
   if (auto refusal = missing_lines(input)) return refusal;
   if (auto refusal = long_command_line(input)) return refusal;
   if (auto refusal = missing_directory(input)) return refusal;
+  if (auto refusal = archives_out_of_place(input)) return refusal;
   return missing_interpreter();
 }
 

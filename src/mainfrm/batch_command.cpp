@@ -1,15 +1,28 @@
 #include "mainfrm/batch_command.h"
 
+#include "dos/path.h"
+
 namespace mainfrm {
 
+namespace {
+
+constexpr std::string_view kCurrentDirectory = ".\\";
+
+}  // namespace
+
 dos::Text archive_directory(const dos::Text& specification) {
-  const std::size_t last = specification.view().rfind('\\');
-  if (last == std::string_view::npos) return dos::Text();
-  return dos::left(specification, static_cast<long>(last + 1));
+  return dos::specification_directory(specification);
+}
+
+dos::Text archive_path(const dos::Text& directory, const dos::Text& archive) {
+  if (directory.empty() && archive.view().starts_with('-')) {
+    return dos::Text(kCurrentDirectory) + archive;
+  }
+  return directory + archive;
 }
 
 dos::Text archiver_command_line(const dos::Text& directory, const dos::Text& archive) {
-  return dos::Text("PKZIP -U ") + directory + archive + " " + directory +
+  return dos::Text("PKZIP -U ") + archive_path(directory, archive) + " " + directory +
          dos::Text(kDescriptionFile);
 }
 

@@ -9,11 +9,17 @@ namespace mainfrm {
 
 inline constexpr std::string_view kDescriptionFile = "FILE_ID.DIZ";
 
-// The specification up to and including its rightmost "\" (no other character separates);
-// empty when it holds none.
+// The specification's directory as typed: up to and including its last "\" or "/", else
+// its drive prefix ("D:"), else empty. The search looks for the archives there, and the
+// command line names them there.
 dos::Text archive_directory(const dos::Text& specification);
 
-// "PKZIP -U <directory><archive> <directory>FILE_ID.DIZ", letters as given.
+// The archive as the command line names it: the directory, then the name. With no
+// directory, a name that begins with "-" is written ".\-A.ZIP", so that the archiver never
+// takes it for a switch.
+dos::Text archive_path(const dos::Text& directory, const dos::Text& archive);
+
+// "PKZIP -U <archive path> <directory>FILE_ID.DIZ", letters as given.
 dos::Text archiver_command_line(const dos::Text& directory, const dos::Text& archive);
 
 }  // namespace mainfrm

@@ -1,17 +1,17 @@
 #include "mainfrm/batch_hand_off.h"
 
-#include "dos/command.h"
-
 namespace mainfrm {
 
-void run_with_plain_screen(forms::Runtime& runtime, const dos::Text& command_line) {
+dos::CommandRun run_with_plain_screen(forms::Runtime& runtime, const dos::Text& command_line) {
   runtime.hide_all_windows();
   runtime.set_text_mode(forms::kTextMode80Mono);
   runtime.discard_pending_input();
-  dos::run_command_line(command_line);
+  const dos::CommandRun run = dos::run_command_line(command_line);
+  if (run.interrupted) return run;
   runtime.discard_pending_input();
   runtime.set_text_mode(forms::kTextMode80Colour);
   runtime.show_all_windows();
+  return run;
 }
 
 }  // namespace mainfrm

@@ -1,5 +1,11 @@
-// Appends the lines of the file named in Text3 to Text1, each ended by CR LF. Any failure
-// sounds the bell and puts the focus back in Text3.
+// Loads the lines of the file named in Text3 into Text1, each ended by CR LF. A line ends
+// at CR LF or at a LF alone; a CR alone is an ordinary character. Any failure sounds the
+// bell, puts the focus back in Text3 and leaves the box as it was.
+//
+// The box shows the file: when it still holds exactly what the last load left (the record
+// in its tag says so), that load's lines are taken out before the file's are appended, so
+// arriving at Go again, or with a corrected file name, never doubles or mixes the lines.
+// Text that the user typed or edited stays in front.
 //
 // The appended lines can never pass the text limit, and each line takes at least as many
 // bytes in the box as in the file, so only the first (limit - old text) bytes of the file
@@ -10,31 +16,30 @@
 
 #include "dos/error.h"
 #include "dos/files.h"
+#include "mainfrm/load_record.h"
 #include "mainfrm/mainfrm.h"
 
 namespace mainfrm {
 
 namespace {
 
-// Appends to text every line of bytes that ends in CR LF, as it stands, and, when bytes is
-// the whole rest of the file, a last line without CR LF followed by one. Returns false when
-// the next line would take text past the text limit; the lines before it are appended.
+constexpr char kCr = '\r';
+constexpr char kLf = '\n';
+
+// Appends to text every line of bytes that ends in a line end, followed by CR LF, and, when
+// bytes is the whole rest of the file, a last line without a line end, followed by CR LF.
+// Returns false when the next line would take text past the text limit.
 bool append_lines(std::string& text, std::string_view bytes, bool whole_file) {
   std::size_t start = 0;
   while (start < bytes.size()) {
-    const std::size_t line_end = bytes.find(dos::kCrLf, start);
-    if (line_end == std::string_view::npos) {
-      const std::string_view last = bytes.substr(start);
-      if (!whole_file || text.size() + last.size() + dos::kCrLf.size() > dos::kTextMax) {
-        return false;
-      }
-      text.append(last).append(dos::kCrLf);
-      return true;
-    }
-    const std::string_view line = bytes.substr(start, line_end + dos::kCrLf.size() - start);
-    if (text.size() + line.size() > dos::kTextMax) return false;
-    text.append(line);
-    start += line.size();
+    const std::size_t line_feed = bytes.find(kLf, start);
+    if (line_feed == std::string_view::npos && !whole_file) return false;
+    const std::size_t end = line_feed == std::string_view::npos ? bytes.size() : line_feed;
+    std::string_view line = bytes.substr(start, end - start);
+    if (line_feed != std::string_view::npos && line.ends_with(kCr)) line.remove_suffix(1);
+    if (text.size() + line.size() + dos::kCrLf.size() > dos::kTextMax) return false;
+    text.append(line).append(dos::kCrLf);
+    start = end + 1;
   }
   return whole_file;
 }
@@ -55,19 +60,23 @@ bool append_file(const dos::Text& name, std::string& text) {
 
 void load_descriptions(forms::Runtime& runtime) {
   forms::Control& box = runtime.control(kFormName, "Text1");
-  const dos::Text old_text = box.text();
-  std::string text = old_text.bytes();
+  const dos::Text shown = box.text();
+  const dos::Text kept = without_recorded_load(shown, box.tag());
+  std::string text = kept.bytes();
   bool loaded = false;
   try {
     loaded = append_file(runtime.control(kFormName, "Text3").text(), text);
   } catch (const dos::RuntimeError&) {
     loaded = false;
   }
-  if (text.size() != old_text.size()) box.set_text(dos::Text(text));
   if (!loaded) {
     runtime.bell();
     runtime.set_focus(kFormName, "Text3");
+    return;
   }
+  const dos::Text loaded_text(text);
+  if (loaded_text != shown) box.set_text(loaded_text);
+  box.set_tag(load_record(kept.size(), loaded_text));
 }
 
 }  // namespace mainfrm

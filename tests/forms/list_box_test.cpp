@@ -67,7 +67,7 @@ TEST_F(ListBoxTest, EqualNameGoesInFrontOfThoseAlreadyThere) {
 TEST_F(ListBoxTest, UnsortedListAppends) {
   Control& names = list(false);
   names.add_item("B");
-  names.add_items({"C", "A"});
+  names.add_items(std::vector<dos::Text>{"C", "A"});
   EXPECT_EQ(items_of(names), (std::vector<std::string>{"B", "C", "A"}));
 }
 
@@ -101,7 +101,7 @@ TEST_F(ListBoxTest, BulkAddGivesTheListOfAddingOneByOne) {
 
 TEST_F(ListBoxTest, RemoveAtOrPastTheCountIsIllegalAndItemPastTheEndIsEmpty) {
   Control& names = list();
-  names.add_items({"B", "A", "C"});
+  names.add_items(std::vector<dos::Text>{"B", "A", "C"});
   names.remove_item(0);
   EXPECT_EQ(items_of(names), (std::vector<std::string>{"B", "C"}));
   for (const long bad : {2L, 5L, -1L}) {

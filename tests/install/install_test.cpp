@@ -145,6 +145,9 @@ TEST_F(InstalledCopy, BatchStampsEveryArchive) {
   session->enter();
   ASSERT_TRUE(session->wait_for_text("beta")) << session->screen_text();
   session->alt('g');
+  ASSERT_TRUE(session->wait_for_text("Stamped 2 archives.", kBatchTimeout))
+      << session->screen_text();
+  session->enter();
 
   ASSERT_TRUE(session->wait_for(
       [](const PtySession& s) {

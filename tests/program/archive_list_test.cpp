@@ -1,6 +1,9 @@
 // Leaving the specification field fills the archive list: which files a specification
-// finds, the sorted order, adding on every leave, and the quiet end on a failure.
+// finds, the sorted order, a list that shows only what the field names now, the identity
+// kept beside each name, and the quiet end on a failure.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <optional>
 #include <string>
@@ -114,21 +117,38 @@ TEST_F(ArchiveListTest, ListsThePlainFilesEachSpecificationFindsInSortedOrder) {
   }
 }
 
-TEST_F(ArchiveListTest, LeavingAgainAddsEveryNameAgainBesideItsCopy) {
-  Window window;
-  window.leave_with("C:\\ARC\\*.ZIP");
-  window.leave_with("C:\\ARC\\*.ZIP");
-  EXPECT_EQ(window.items(), (Names{"A.ZIP", "A.ZIP", "B.ZIP", "B.ZIP"}));
-  window.expect_quiet();
+// Whatever the list held before, each leave shows what the field names now: the same
+// specification again, another one, one that finds nothing, an empty or a refused one.
+TEST_F(ArchiveListTest, EachLeaveListsOnlyWhatTheFieldNamesNow) {
+  const std::vector<std::pair<Names, Names>> cases = {
+      {{"C:\\ARC\\*.ZIP", "C:\\ARC\\*.ZIP"}, {"A.ZIP", "B.ZIP"}},
+      {{"C:\\ORDER\\*.*", "C:\\ARC\\*.ZIP"}, {"A.ZIP", "B.ZIP"}},
+      {{"C:\\ARC\\*.ZIP", "C:\\ORDER\\*.*"}, {"A.ZIP", "A1.ZIP", "AB.ZIP"}},
+      {{"C:\\ARC\\*.ZIP", "C:\\NONE\\*.ZIP"}, {}},
+      {{"C:\\ARC\\*.ZIP", ""}, {}},
+      {{"C:\\ARC\\*.ZIP", "Q:\\*.ZIP"}, {}},
+      {{"C:\\ARC\\*.ZIP", " C:\\ARC\\*.ZIP"}, {}},
+  };
+  for (const auto& [specifications, listed] : cases) {
+    SCOPED_TRACE(specifications.back());
+    Window window;
+    for (const std::string& specification : specifications) window.leave_with(specification);
+    EXPECT_EQ(window.items(), listed);
+    window.expect_quiet();
+  }
 }
 
-TEST_F(ArchiveListTest, NewNamesAreMergedAmongTheItemsAlreadyListed) {
+// Beside each name the list keeps, unseen, the device and inode of the file it led to.
+TEST_F(ArchiveListTest, EachNameKeepsTheIdentityOfItsFile) {
   Window window;
-  window.leave_with("C:\\ORDER\\*.*");
   window.leave_with("C:\\ARC\\*.ZIP");
-  window.leave_with("C:\\NONE\\*.ZIP");
-  EXPECT_EQ(window.items(), (Names{"A.ZIP", "A.ZIP", "A1.ZIP", "AB.ZIP", "B.ZIP"}));
-  window.expect_quiet();
+  ASSERT_EQ(window.items(), (Names{"A.ZIP", "B.ZIP"}));
+  for (const auto& [index, host_name] : {std::pair{0L, "a.zip"}, std::pair{1L, "B.ZIP"}}) {
+    struct stat status {};
+    ASSERT_EQ(::stat((drive.root() / "ARC" / host_name).c_str(), &status), 0);
+    EXPECT_EQ(window.control("List1").item_value(index).bytes(),
+              std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino));
+  }
 }
 
 TEST_F(ArchiveListTest, AListThatRefusesItemsEndsTheRunQuietly) {

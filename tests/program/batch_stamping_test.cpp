@@ -36,7 +36,9 @@ std::string case_name(const ::testing::TestParamInfo<Case>& param_info) {
 
 // Cases print as their names.
 template <typename Case>
-  requires requires(const Case& c) { c.name; }
+requires requires(const Case& c) {
+  c.name;
+}
 void PrintTo(const Case& c, std::ostream* out) {
   *out << c.name;
 }
@@ -136,20 +138,40 @@ class Batch : public ::testing::Test {
   std::string text(std::string_view name) { return control(name).text().bytes(); }
   std::string focus() const { return runtime.focus() ? runtime.focus()->name() : "none"; }
 
-  // Fills the fields; FILE_ID.DIZ is looked for in the host folder below the drive.
+  // Fills the fields, and puts the archives into the host folder below the drive where
+  // FILE_ID.DIZ is looked for.
   void fill(const std::string& specification, const Lines& archives, const std::string& box,
             const std::string& diz_folder) {
     drive.folder(diz_folder);
     diz = drive.root() / diz_folder / "FILE_ID.DIZ";
     diz_env.set(diz.string());
+    for (const std::string& archive : archives) {
+      if (!fs::exists(diz.parent_path() / archive)) write_file(diz.parent_path() / archive, "");
+    }
     control("Text2").set_text(dos::Text(specification));
     control("Text3").set_text("C:\\LINES.TXT");
     control("Text1").set_text(dos::Text(box));
     for (const std::string& archive : archives) control("List1").add_item(dos::Text(archive));
   }
-  void press_go() {
+  // The lines of the message box on the screen, separated by "/".
+  std::string message_shown() {
+    std::string shown;
+    for (int line = 1; runtime.loaded_form("MessageBox") != nullptr; ++line) {
+      forms::Form& box = *runtime.loaded_form("MessageBox");
+      const forms::Control* label = box.find("Line" + std::to_string(line));
+      if (label == nullptr) break;
+      shown += (line > 1 ? "/" : "") + label->text().bytes();
+    }
+    return shown;
+  }
+  // Presses Go, and closes with Enter the message box that ends the batch; its lines.
+  std::string press_go() {
     backend.alt('g');
+    std::string shown;
+    backend.probe([&] { shown = message_shown(); });
+    backend.key(forms::Key::kEnter);
     runtime.run_until_idle();
+    return shown;
   }
   // Each run of the interpreter: "/C|command line|FILE_ID.DIZ as it found it".
   Lines runs() const {
@@ -191,7 +213,7 @@ struct StampCase {
   std::string specification;
   Lines archives;
   std::string box;
-  std::string diz_folder;  // host folder below the drive where FILE_ID.DIZ is written
+  std::string diz_folder;  // host folder below the drive of the archives and FILE_ID.DIZ
   Lines runs;              // "/C|command line|FILE_ID.DIZ"
   std::string old_diz;     // FILE_ID.DIZ before the batch, when not empty
 };
@@ -212,12 +234,12 @@ const StampCase kStampCases[] = {
      "ZIPS/SUB",
      {"/C|PKZIP -U C:\\ZIPS\\SUB\\A.ZIP C:\\ZIPS\\SUB\\FILE_ID.DIZ|one"},
      ""},
-    {"SlashIsNoSeparator",
+    {"SlashSeparatesToo",
      "C:\\ZIPS/SUB/*.ZIP",
      {"A.ZIP"},
      "one\r\n",
-     "",
-     {"/C|PKZIP -U C:\\A.ZIP C:\\FILE_ID.DIZ|one"},
+     "ZIPS/SUB",
+     {"/C|PKZIP -U C:\\ZIPS/SUB/A.ZIP C:\\ZIPS/SUB/FILE_ID.DIZ|one"},
      ""},
     {"SpecificationEndingInBackslash",
      "C:\\ZIPS\\",
@@ -226,12 +248,26 @@ const StampCase kStampCases[] = {
      "ZIPS",
      {"/C|PKZIP -U C:\\ZIPS\\A.ZIP C:\\ZIPS\\FILE_ID.DIZ|one"},
      ""},
-    {"NoBackslashMeansTheCurrentDirectory",
-     "A:*.ZIP",
+    {"NoDirectoryMeansTheCurrentDirectory",
+     "*.ZIP",
      {"A.ZIP", "B.ZIP"},
      "one\r\ntwo\r\n",
      "work",
      {"/C|PKZIP -U A.ZIP FILE_ID.DIZ|one", "/C|PKZIP -U B.ZIP FILE_ID.DIZ|two"},
+     ""},
+    {"DrivePrefixNamesThatDrivesCurrentDirectory",
+     "c:*.ZIP",
+     {"A.ZIP"},
+     "one\r\n",
+     "work",
+     {"/C|PKZIP -U c:A.ZIP c:FILE_ID.DIZ|one"},
+     ""},
+    {"NameThatLooksLikeASwitch",
+     "*.ZIP",
+     {"-A.ZIP"},
+     "one\r\n",
+     "work",
+     {"/C|PKZIP -U .\\-A.ZIP FILE_ID.DIZ|one"},
      ""},
     {"LastLineWithCrLf",
      "C:\\ZIPS\\*.ZIP",
@@ -295,9 +331,11 @@ TEST_P(Stamping, EachArchiveGetsItsOwnLineAndTheWindowEndsEmptyInText2) {
   if (!c.old_diz.empty()) write_file(drive.root() / c.diz_folder / "FILE_ID.DIZ", c.old_diz);
   fill(c.specification, c.archives, c.box, c.diz_folder);
   runtime.clear_event_log();
-  press_go();
+  const std::string report = press_go();
 
   EXPECT_EQ(runs(), c.runs);
+  EXPECT_EQ(report, "Stamped " + std::to_string(c.archives.size()) +
+                        (c.archives.size() == 1 ? " archive." : " archives."));
   const std::string& last = c.runs.back();
   EXPECT_EQ(read_file(diz), last.substr(last.rfind('|') + 1));
   EXPECT_EQ(fields(), "||");
@@ -413,18 +451,7 @@ TEST_P(Refusal, SaysWhyAndChangesNothing) {
   fill(c.specification, c.archives, c.box, "ZIPS");
   comspec.set(c.comspec);
   const std::string before = fields();
-  std::string shown;
-  backend.alt('g');
-  backend.probe([&] {
-    for (int line = 1; runtime.loaded_form("MessageBox") != nullptr; ++line) {
-      forms::Form& box = *runtime.loaded_form("MessageBox");
-      const forms::Control* label = box.find("Line" + std::to_string(line));
-      if (label == nullptr) break;
-      shown += (line > 1 ? "/" : "") + label->text().bytes();
-    }
-  });
-  backend.key(forms::Key::kEnter);
-  runtime.run_until_idle();
+  const std::string shown = press_go();
 
   EXPECT_EQ(shown, c.message);
   EXPECT_EQ(runtime.loaded_form("MessageBox"), nullptr);
@@ -498,7 +525,8 @@ TEST_P(Fatal, EndsTheProgramWithTheMessage) {
       ::signal(SIGXFSZ, SIG_IGN);
       ::setrlimit(RLIMIT_FSIZE, &*c.file_size_limit);
     }
-    press_go();
+    backend.alt('g');
+    runtime.run_until_idle();
     (void)!::write(pipe_fds[1], seen.data(), seen.size());
     ::_exit(0);
   }

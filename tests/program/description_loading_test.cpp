@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "app/startup.h"
@@ -21,7 +22,7 @@ using namespace std::string_literals;
 constexpr std::size_t kLimit = dos::kTextMax;
 
 class DescriptionLoadingTest : public ::testing::Test {
- protected:
+ public:
   DescriptionLoadingTest() {
     app::start(runtime);
     runtime.process_queue();
@@ -38,11 +39,17 @@ class DescriptionLoadingTest : public ::testing::Test {
     backend.key(forms::Key::kTab);
     runtime.run_until_idle();
   }
-  // Loads a file of the given bytes into a box that holds old_text.
+  // Loads a file of the given bytes into a box that holds old_text, as typed there.
   void load(const std::string& bytes, const std::string& old_text = "") {
     drive.file("DESC.TXT", bytes);
     control("Text1").set_text(dos::Text(old_text));
+    control("Text1").set_tag("");
     arrive_at_go();
+  }
+  // Writes the file and arrives at Go with its name in Text3.
+  void load_file(const std::string& name, const std::string& bytes) {
+    drive.file(name, bytes);
+    arrive_at_go("C:\\" + name);
   }
 
   dos::testing::TempDrive drive;
@@ -64,7 +71,11 @@ TEST_F(DescriptionLoadingTest, AppendsEachLineEndedByCrLf) {
       {"two lines", "", "a\r\nb\r\n", "a\r\nb\r\n"},
       {"no final CR LF", "", "a\r\nb", "a\r\nb\r\n"},
       {"empty middle line", "", "a\r\n\r\nb\r\n", "a\r\n\r\nb\r\n"},
-      {"lone CR and LF are characters", "", "a\rb\r\nc\nd\r", "a\rb\r\nc\nd\r\r\n"},
+      {"lone CR is a character, LF ends a line", "", "a\rb\r\nc\nd\r", "a\rb\r\nc\r\nd\r\r\n"},
+      {"LF line ends", "", "alpha\nbeta\ngamma\n", "alpha\r\nbeta\r\ngamma\r\n"},
+      {"LF line ends, no final one", "", "alpha\nbeta", "alpha\r\nbeta\r\n"},
+      {"empty lines by LF", "", "\n\nx\n", "\r\n\r\nx\r\n"},
+      {"CR LF and LF mixed", "", "a\r\nb\nc\r\n", "a\r\nb\r\nc\r\n"},
       {"CR before CR LF", "", "a\r\r\n", "a\r\r\n"},
       {"98 characters", "", l98 + "\r\nx\r\n", l98 + "\r\nx\r\n"},
       {"99 characters", "", l99 + "\r\nx\r\n", l99 + "\r\nx\r\n"},
@@ -82,13 +93,77 @@ TEST_F(DescriptionLoadingTest, AppendsEachLineEndedByCrLf) {
   }
 }
 
-TEST_F(DescriptionLoadingTest, EveryArrivalAtGoAppendsTheLinesAgain) {
-  load("a\r\nb");
-  backend.key(forms::Key::kTab);
-  backend.key(forms::Key::kBackTab);
-  runtime.run_until_idle();
-  EXPECT_EQ(box(), "a\r\nb\r\na\r\nb\r\n");
-  EXPECT_EQ(backend.bells(), 0);
+// The box shows the file: arriving at Go again, or with another file, replaces what the
+// last load put there, as long as the box still holds exactly what that load left.
+struct Reload {
+  const char* what;
+  std::function<void(DescriptionLoadingTest&)> steps;
+  std::string box;
+  int bells;
+};
+
+TEST_F(DescriptionLoadingTest, ArrivingAgainShowsTheFileOnce) {
+  using T = DescriptionLoadingTest;
+  const Reload cases[] = {
+      {"same file again",
+       [](T& t) {
+         t.load_file("A.TXT", "a\r\nb");
+         t.arrive_at_go("C:\\A.TXT");
+       },
+       "a\r\nb\r\n", 0},
+      {"by Shift+Tab and Tab",
+       [](T& t) {
+         t.load_file("A.TXT", "a\r\nb");
+         t.backend.key(forms::Key::kTab);
+         t.backend.key(forms::Key::kBackTab);
+         t.runtime.run_until_idle();
+       },
+       "a\r\nb\r\n", 0},
+      {"corrected file name",
+       [](T& t) {
+         t.load_file("WRONG.TXT", "w1\r\nw2\r\n");
+         t.load_file("RIGHT.TXT", "r\n");
+       },
+       "r\r\n", 0},
+      {"the file changed meanwhile",
+       [](T& t) {
+         t.load_file("A.TXT", "old\r\n");
+         t.load_file("A.TXT", "new\r\n");
+       },
+       "new\r\n", 0},
+      {"typed text stays in front",
+       [](T& t) {
+         t.control("Text1").set_text("typed\r\n");
+         t.load_file("A.TXT", "a\r\n");
+         t.load_file("B.TXT", "b\r\n");
+       },
+       "typed\r\nb\r\n", 0},
+      {"an edited box is kept and the lines follow it",
+       [](T& t) {
+         t.load_file("A.TXT", "a\r\n");
+         t.control("Text1").set_text("a\r\nedited\r\n");
+         t.arrive_at_go("C:\\A.TXT");
+       },
+       "a\r\nedited\r\na\r\n", 0},
+      {"a failed load changes nothing",
+       [](T& t) {
+         t.load_file("A.TXT", "a\r\n");
+         t.arrive_at_go("C:\\NONE\\X.TXT");
+         t.arrive_at_go("C:\\A.TXT");
+       },
+       "a\r\n", 1},
+  };
+  for (const Reload& c : cases) {
+    SCOPED_TRACE(c.what);
+    DescriptionLoadingTest& t = *this;
+    control("Text1").set_text("");
+    control("Text1").set_tag("");
+    const int bells = backend.bells();
+    c.steps(t);
+    EXPECT_EQ(box(), c.box);
+    EXPECT_EQ(backend.bells() - bells, c.bells);
+    EXPECT_EQ(focus(), "Command1");
+  }
 }
 
 TEST_F(DescriptionLoadingTest, FailuresRingKeepTheBoxAndReturnToText3) {
@@ -117,15 +192,18 @@ struct AtTheLimit {
   bool bell;
 };
 
-TEST_F(DescriptionLoadingTest, TheLineThatWouldPassTheLimitIsNotAppended) {
+// A file whose lines would take the box past the text limit is not loaded at all.
+TEST_F(DescriptionLoadingTest, AFileThatWouldPassTheLimitIsNotLoaded) {
   const std::string fill(kLimit - 2, 'a');
   const std::string b100(100, 'b');
   const AtTheLimit cases[] = {
-      {"next line passes", kLimit - 60, "xyz\r\n" + b100 + "\r\nc\r\n", "xyz\r\n", true},
+      {"next line passes", kLimit - 60, "xyz\r\n" + b100 + "\r\nc\r\n", "", true},
       {"exactly full", 0, fill + "\r\n", fill + "\r\n", false},
+      {"exactly full by LF", 0, fill + "\n", fill + "\r\n", false},
       {"exactly full without CR LF", 0, fill, fill + "\r\n", false},
       {"one past without CR LF", 0, fill + "a", "", true},
-      {"full, then one more line", 0, fill + "\r\nb\r\n", fill + "\r\n", true},
+      {"one past by the CR that a LF gains", 0, fill + "a\n", "", true},
+      {"full, then one more line", 0, fill + "\r\nb\r\n", "", true},
       {"LF one past the limit", 1, fill + "\r\n", "", true},
       {"full box, empty file", kLimit, "", "", false},
       {"full box, empty line", kLimit, "\r\n", "", true},
@@ -148,7 +226,7 @@ TEST_F(DescriptionLoadingTest, OpensForReadingOnlyAndAlwaysReleasesTheFile) {
   ASSERT_GE(watch, 0);
   ::inotify_add_watch(watch, path.c_str(), IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE);
   arrive_at_go();  // the second line passes the limit
-  EXPECT_EQ(box(), "a\r\n");
+  EXPECT_EQ(box(), "");
   control("Text1").set_text("");
   drive.file("OTHER.TXT", "c\r\n");
   ::inotify_add_watch(watch, (drive.root() / "OTHER.TXT").c_str(),

@@ -2,12 +2,14 @@
 
 #include <csignal>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
 
 #include "dos/command.h"
 #include "dos/error.h"
+#include "dos/exit_status.h"
 #include "support/scratch.h"
 
 namespace {
@@ -51,8 +53,8 @@ class RunCommandLine : public ::testing::Test {
                                  "RECORD_ARGS_FILE=" + (x_ / "record").string()});
     return extra;
   }
-  void run(const dos::Text& line, const std::vector<std::string>& env) const {
-    dos::run_command_line(line, env, dos::Machine(env, x_ / "z", x_ / "sub"));
+  dos::CommandRun run(const dos::Text& line, const std::vector<std::string>& env) const {
+    return dos::run_command_line(line, env, dos::Machine(env, x_ / "z", x_ / "sub"));
   }
 
   ScratchFolder x_;
@@ -151,14 +153,17 @@ TEST_F(RunCommandLine, SurvivesInterruptsWhileWaitingAndRestoresHandlersAfter) {
   sigaction(SIGUSR1, &before_usr1, nullptr);
 }
 
-TEST_F(RunCommandLine, CtrlCDuringTheRunIsTheProgramsBreakOnceTheRunIsOver) {
-  EXPECT_EXIT(run("X", environment({"COMSPEC=X:\\REC.COM", "RECORD_ARGS_INTERRUPT_PARENT=1"})),
-              ::testing::ExitedWithCode(0), "");
+TEST_F(RunCommandLine, CtrlCDuringTheRunIsReportedOnceTheRunIsOver) {
+  const dos::CommandRun interrupted =
+      run("X", environment({"COMSPEC=X:\\REC.COM", "RECORD_ARGS_INTERRUPT_PARENT=1"}));
+  EXPECT_TRUE(interrupted.interrupted);
   // A request to end arriving meanwhile ends the program once the run is over.
   EXPECT_EXIT(run("X", environment({"COMSPEC=X:\\REC.COM", "RECORD_ARGS_TERMINATE_PARENT=1"})),
               ::testing::ExitedWithCode(128 + SIGTERM), "");
-  // Without either the run simply returns.
-  run("X", environment({"COMSPEC=X:\\REC.COM"}));
+  // Without either the run simply returns, with the interpreter's exit status.
+  const dos::CommandRun plain = run("X", environment({"COMSPEC=X:\\REC.COM"}));
+  EXPECT_FALSE(plain.interrupted);
+  EXPECT_EQ(plain.exit_status, 0);
   EXPECT_EQ(recorded(x_ / "record").back(), "default unblocked");
 }
 
@@ -204,14 +209,23 @@ TEST_F(CommandCom, RunsAProgramNamedByItsPathUnderItsDosName) {
   EXPECT_EQ(recorded(x_ / "record")[2], "a;b");
 }
 
-TEST_F(CommandCom, AnUnknownProgramOrOneThatCannotStartIsABadCommand) {
+// The interpreter's own failures have statuses of their own, apart from the archiver's.
+TEST_F(CommandCom, AnUnknownProgramIsABadCommandAndOneThatCannotStartSaysSo) {
   write_file(x_ / "TEXT.COM", "not a program\n");
   std::filesystem::permissions(x_ / "TEXT.COM", std::filesystem::perms::owner_all);
-  for (const char* line :
-       {"NOSUCH", "NOSUCH.EXE -U", "X:\\NODIR\\PKZIP", "BIN\\PKZIP", "TEXT A.ZIP"}) {
+  const int not_found = dos::status_number(dos::ExitStatus::kInterpreterNotFound);
+  const std::tuple<const char*, int, std::string> cases[] = {
+      {"NOSUCH", not_found, "Bad command or file name\n"},
+      {"NOSUCH.EXE -U", not_found, "Bad command or file name\n"},
+      {"X:\\NODIR\\PKZIP", not_found, "Bad command or file name\n"},
+      {"BIN\\PKZIP", not_found, "Bad command or file name\n"},
+      {"TEXT A.ZIP", dos::status_number(dos::ExitStatus::kInterpreterCannotStart),
+       "Cannot start TEXT: Exec format error\n"},
+  };
+  for (const auto& [line, status, output] : cases) {
     const auto finished = command(line);
-    EXPECT_NE(finished.status, 0) << line;
-    EXPECT_EQ(finished.output, "Bad command or file name\n") << line;
+    EXPECT_EQ(finished.status, status) << line;
+    EXPECT_EQ(finished.output, output) << line;
   }
 }
 

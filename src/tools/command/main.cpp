@@ -4,13 +4,16 @@
 // exit status, or the signal that ended it.
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "dos/exit_status.h"
 #include "dos/machine.h"
 #include "tools/command/program_search.h"
 
@@ -19,7 +22,6 @@ extern char** environ;  // NOLINT: handed on to the program
 namespace {
 
 constexpr std::string_view kBlanks = " \t";
-constexpr int kNotFoundStatus = 1;
 
 std::vector<std::string> split_words(std::string_view line) {
   std::vector<std::string> words;
@@ -58,10 +60,15 @@ void become(const std::filesystem::path& program, std::vector<std::string>& word
 int run_line(std::string_view line) {
   std::vector<std::string> words = split_words(line);
   if (words.empty()) return 0;
-  const auto program = command::find_program(dos::Text(words.front()), dos::machine());
-  if (program) become(*program, words);
-  say("Bad command or file name\n");
-  return kNotFoundStatus;
+  const std::string typed = words.front();
+  const auto program = command::find_program(dos::Text(typed), dos::machine());
+  if (!program) {
+    say("Bad command or file name\n");
+    return dos::status_number(dos::ExitStatus::kInterpreterNotFound);
+  }
+  become(*program, words);
+  say("Cannot start " + typed + ": " + std::strerror(errno) + "\n");
+  return dos::status_number(dos::ExitStatus::kInterpreterCannotStart);
 }
 
 }  // namespace

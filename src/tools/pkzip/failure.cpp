@@ -6,16 +6,20 @@
 #include <cstring>
 #include <utility>
 
+#include "dos/exit_status.h"
+
 namespace pkzip {
 
 namespace {
 
-constexpr std::array<std::pair<FailureKind, int>, 5> kStatuses{{
-    {FailureKind::kUsage, 1},
-    {FailureKind::kFileMissing, 2},
-    {FailureKind::kArchiveRefused, 3},
-    {FailureKind::kWriteFailed, 4},
-    {FailureKind::kDiskFull, 5},
+using dos::ExitStatus;
+
+constexpr std::array<std::pair<FailureKind, ExitStatus>, 5> kStatuses{{
+    {FailureKind::kUsage, ExitStatus::kArchiverUsage},
+    {FailureKind::kFileMissing, ExitStatus::kArchiverFileMissing},
+    {FailureKind::kArchiveRefused, ExitStatus::kArchiverRefused},
+    {FailureKind::kWriteFailed, ExitStatus::kArchiverWriteFailed},
+    {FailureKind::kDiskFull, ExitStatus::kArchiverDiskFull},
 }};
 
 constexpr std::array<int, 3> kDiskFullErrors{ENOSPC, EDQUOT, EFBIG};
@@ -25,7 +29,7 @@ constexpr std::array<int, 3> kDiskFullErrors{ENOSPC, EDQUOT, EFBIG};
 int exit_status(FailureKind kind) {
   const auto* found = std::find_if(kStatuses.begin(), kStatuses.end(),
                                    [kind](const auto& entry) { return entry.first == kind; });
-  return found == kStatuses.end() ? 1 : found->second;
+  return dos::status_number(found == kStatuses.end() ? ExitStatus::kArchiverUsage : found->second);
 }
 
 Failure write_failure(int error_number, const std::string& what) {

@@ -119,6 +119,9 @@ TEST_F(BatchProgramTest, GoStampsEachArchiveWithItsOwnLine) {
                                           "Gamma stamped last"};
   PtySession& s = start_with_lines(lines);
   s.alt('g');
+  // The batch ends with its report, closed by Enter.
+  ASSERT_TRUE(s.wait_for_text("Stamped 3 archives.", std::chrono::seconds(30))) << s.screen_text();
+  s.enter();
   const auto back_and_empty = [](const PtySession& p) {
     const std::string screen = p.screen_text();
     return p.on_alternate_screen() && screen.find("Quillet!") != std::string::npos &&

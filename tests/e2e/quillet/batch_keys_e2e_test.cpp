@@ -45,6 +45,9 @@ TEST(BatchKeysTest, KeysTypedWhileTheInterpreterRunsAreThrownAway) {
   s.send_keys("zz");
   ASSERT_TRUE(s.wait_for_text("zz")) << s.screen_text();
   test_support::write_file(scratch / "GO", "");
+  // The report that ends the batch takes Enter and nothing typed before it.
+  ASSERT_TRUE(s.wait_for_text("Stamped")) << s.screen_text();
+  s.enter();
 
   ASSERT_TRUE(s.wait_for([](const PtySession& p) {
     return p.on_alternate_screen() && p.screen_text().find("Quillet!") != std::string::npos &&

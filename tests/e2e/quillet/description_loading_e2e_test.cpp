@@ -63,6 +63,8 @@ TEST(DescriptionLoadingProgramTest, TabToGoLoadsTheLinesAndGoStampsThem) {
   })) << session.screen_text();
 
   session.enter();  // Go has the focus
+  ASSERT_TRUE(session.wait_for_text("Stamped 2 archives.")) << session.screen_text();
+  session.enter();
   // Done: the window is back, the list and the box are empty, the caret in Text2.
   ASSERT_TRUE(session.wait_for([](const PtySession& s) {
     return s.row_text(kBoxTop - 1).find("Input File ID") != std::string::npos &&

@@ -1,0 +1,52 @@
+#pragma once
+// The exit statuses of the Z: programs, COMMAND.COM and PKZIP.EXE, and what each means.
+// The interpreter ends with the status of the program it ran, or with one of its own when
+// it could not run it; those are kept apart from the archiver's. New statuses are added
+// as new rows; a status never changes its number or its meaning.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace dos {
+
+enum class ExitStatus : int {
+  kSuccess = 0,
+  kArchiverUsage = 1,
+  kArchiverFileMissing = 2,
+  kArchiverRefused = 3,
+  kArchiverWriteFailed = 4,
+  kArchiverDiskFull = 5,
+  kInterpreterCannotStart = 126,
+  kInterpreterNotFound = 127,
+};
+
+struct ExitStatusRow {
+  ExitStatus status = ExitStatus::kSuccess;
+  std::string_view program;  // "PKZIP.EXE", "COMMAND.COM"
+  std::string_view meaning;  // short, lower case: it follows "status N, " in the batch report
+};
+
+inline constexpr std::array<ExitStatusRow, 8> kExitStatuses{{
+    {ExitStatus::kSuccess, "PKZIP.EXE", "the archive was updated"},
+    {ExitStatus::kArchiverUsage, "PKZIP.EXE", "the command line is wrong"},
+    {ExitStatus::kArchiverFileMissing, "PKZIP.EXE", "a file to add is missing"},
+    {ExitStatus::kArchiverRefused, "PKZIP.EXE", "not a ZIP archive it can update"},
+    {ExitStatus::kArchiverWriteFailed, "PKZIP.EXE", "the archive could not be written"},
+    {ExitStatus::kArchiverDiskFull, "PKZIP.EXE", "the disk is full"},
+    {ExitStatus::kInterpreterCannotStart, "COMMAND.COM", "the archiver could not be started"},
+    {ExitStatus::kInterpreterNotFound, "COMMAND.COM", "the archiver was not found"},
+}};
+
+// A status above this one means that signal (status - kSignalBase) ended the program.
+inline constexpr int kSignalBase = 128;
+
+constexpr int status_number(ExitStatus status) {
+  return static_cast<int>(status);
+}
+
+// What an exit status means: the table's meaning, "ended by signal N" above kSignalBase,
+// and "an unknown status" otherwise.
+std::string exit_status_meaning(int status);
+
+}  // namespace dos
