@@ -131,9 +131,12 @@ class TerminalBackend final : public Backend {
     apply_terminal_size();
     // The first update after endwin takes the terminal back (modes, alternate screen) and
     // paints the whole screen from the curses window, which still holds what was shown
-    // before: only the cells that changed since are put into it.
+    // before: only the cells that changed since are put into it. The cursor is hidden only
+    // after that update has switched to the alternate screen: a terminal that keeps the
+    // cursor's visibility with the screen it leaves would otherwise show no cursor once the
+    // program has ended.
     clearok(curscr, TRUE);
-    draw();
+    draw(CursorUpdate::kAfterPainting);
     mouse_on();
   }
 
@@ -249,7 +252,9 @@ class TerminalBackend final : public Backend {
     return !items.empty();
   }
 
-  void draw() {
+  enum class CursorUpdate { kBeforePainting, kAfterPainting };
+
+  void draw(CursorUpdate cursor_update = CursorUpdate::kBeforePainting) {
     if (!on_screen_ || !latest_) return;
     if (too_small()) {
       show_notice();
@@ -266,10 +271,11 @@ class TerminalBackend final : public Backend {
     const Caret& caret = latest_->caret;
     const bool caret_shown = caret.visible && CellScreen::contains(caret.row, caret.column);
     if (caret_shown) wmove(stdscr, caret.row, caret.column);
-    set_cursor(caret_shown);
+    if (cursor_update == CursorUpdate::kBeforePainting) set_cursor(caret_shown);
     presented_ = latest_;
     wnoutrefresh(stdscr);
     doupdate();
+    if (cursor_update == CursorUpdate::kAfterPainting) set_cursor(caret_shown);
   }
 
   void put_cell(int row, int column, const Cell& cell) {
