@@ -123,4 +123,15 @@ Finished run(const std::filesystem::path& program, const std::vector<std::string
   return finished;
 }
 
+std::filesystem::path host_program(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream folders(path != nullptr ? path : "/usr/bin");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    if (std::filesystem::exists(std::filesystem::path(folder) / name)) {
+      return std::filesystem::path(folder) / name;
+    }
+  }
+  return name;
+}
+
 }  // namespace test_support

@@ -44,6 +44,9 @@ pid_t start(const std::filesystem::path& program, const std::vector<std::string>
 int wait_status(pid_t child);
 Finished run(const std::filesystem::path& program, const std::vector<std::string>& arguments,
              const RunOptions& options);
+// The path of a host program found along PATH; the bare name when none is found.
+std::filesystem::path host_program(const std::string& name);
+
 // The same with standard output and error on a terminal of their own (line ends as "\n").
 Finished run_on_terminal(const std::filesystem::path& program,
                          const std::vector<std::string>& arguments, const RunOptions& options);

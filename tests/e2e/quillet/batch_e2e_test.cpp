@@ -65,14 +65,6 @@ std::map<std::string, std::pair<zip_uint32_t, zip_uint64_t>> other_entries(const
   return entries;
 }
 
-fs::path host_program(const std::string& name) {
-  std::istringstream path(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin");
-  for (std::string folder; std::getline(path, folder, ':');) {
-    if (fs::exists(fs::path(folder) / name)) return fs::path(folder) / name;
-  }
-  return name;
-}
-
 class BatchProgramTest : public ::testing::Test {
  protected:
   BatchProgramTest() {
@@ -129,7 +121,7 @@ TEST_F(BatchProgramTest, GoStampsEachArchiveWithItsOwnLine) {
   };
   ASSERT_TRUE(s.wait_for(back_and_empty, std::chrono::seconds(30))) << s.screen_text();
 
-  const fs::path unzip = host_program("unzip");
+  const fs::path unzip = test_support::host_program("unzip");
   for (std::size_t i = 0; i < kArchives.size(); ++i) {
     const fs::path archive = scratch / kArchives[i].first;
     const test_support::Finished stamped =

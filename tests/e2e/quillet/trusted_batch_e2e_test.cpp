@@ -1,0 +1,279 @@
+// A batch the user can trust, through the real program, interpreter and archiver, with
+// archives made by zip and by Python's zipfile and description files with Linux line ends:
+// going back and forth in the form lists and loads once, the archives are stamped where
+// the specification points, the batch reports what it did, a name that leads to another
+// file by the time of its run is not stamped, and a break says how far the batch got.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "harness/pty_session.h"
+#include "support/scratch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::PtySession;
+using test_support::read_file;
+using test_support::write_file;
+
+// The main window's interior starts at screen row 3, column 4: Text2 at its row 1, column
+// 15, the Go button at rows 16 to 18, columns 4 to 15.
+constexpr int kInteriorTop = 3;
+constexpr int kInteriorLeft = 4;
+constexpr int kText2Row = kInteriorTop + 1;
+constexpr int kText2Column = kInteriorLeft + 20;
+constexpr int kGoRow = kInteriorTop + 17;
+constexpr int kGoColumn = kInteriorLeft + 9;
+constexpr std::chrono::seconds kBatchTimeout{30};
+
+// An archive holding one file, made by zip, or by Python's zipfile when python is true.
+void make_archive(const fs::path& archive, const std::string& inside, bool python = false) {
+  const fs::path member = archive.parent_path() / "member.txt";
+  write_file(member, inside);
+  const test_support::Finished made =
+      python ? test_support::run(test_support::host_program("python3"),
+                                 {"-c",
+                                  "import sys, zipfile\n"
+                                  "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                  "    z.write(sys.argv[2], 'member.txt')\n",
+                                  archive.string(), member.string()},
+                                 {})
+             : test_support::run(test_support::host_program("zip"),
+                                 {"-q", "-j", archive.string(), member.string()}, {});
+  fs::remove(member);
+  ASSERT_EQ(made.status, 0) << made.output;
+}
+
+// FILE_ID.DIZ inside the archive, "<none>" when it has none.
+std::string description_of(const fs::path& archive) {
+  const test_support::Finished listed =
+      test_support::run(test_support::host_program("unzip"), {"-Z1", archive.string()}, {});
+  if (listed.output.find("FILE_ID.DIZ") == std::string::npos) return "<none>";
+  return test_support::run(test_support::host_program("unzip"),
+                           {"-p", archive.string(), "FILE_ID.DIZ"}, {})
+      .output;
+}
+
+class TrustedBatchTest : public ::testing::Test {
+ protected:
+  TrustedBatchTest() { fs::create_directory(arc); }
+
+  // Starts the program with drive D: on the scratch folder, in working_directory (the
+  // scratch folder itself when empty).
+  PtySession& start(std::vector<std::string> environment = {},
+                    const fs::path& working_directory = {}) {
+    e2e::SessionOptions options =
+        e2e::on_drive_d(QUILLET_BINARY, scratch.path().string(), std::move(environment));
+    if (!working_directory.empty()) options.working_directory = working_directory.string();
+    session = std::make_unique<PtySession>(options);
+    EXPECT_TRUE(session->wait_for_text("Quit")) << session->screen_text();
+    return *session;
+  }
+
+  // Types the specification and the description file, with Tab after each, and waits
+  // until the list shows first_listed and the box first_line.
+  void fill(const std::string& specification, const std::string& descriptions,
+            const std::string& first_listed, const std::string& first_line) {
+    PtySession& s = *session;
+    s.send_keys(specification);
+    s.tab();
+    ASSERT_TRUE(s.wait_for_text(first_listed)) << s.screen_text();
+    s.send_keys(descriptions);
+    s.tab();
+    ASSERT_TRUE(s.wait_for_text(first_line)) << s.screen_text();
+  }
+
+  // Waits for the report that ends the batch, closes it and waits for the emptied window.
+  std::string finish(const std::string& report) {
+    PtySession& s = *session;
+    EXPECT_TRUE(s.wait_for_text(report, kBatchTimeout)) << s.screen_text();
+    const std::string shown = s.screen_text();
+    s.enter();
+    EXPECT_TRUE(s.wait_for([&](const PtySession& p) {
+      return p.on_alternate_screen() && p.screen_text().find(report) == std::string::npos &&
+             p.row_text(kText2Row).find("ZIP") == std::string::npos;
+    })) << s.screen_text();
+    return shown;
+  }
+
+  void quit() {
+    session->alt('q');
+    const e2e::ExitStatus status = session->wait_exit();
+    EXPECT_TRUE(status.exited && status.code == 0) << status.code;
+    EXPECT_EQ(session->terminal_problems(), "");
+  }
+
+  test_support::ScratchFolder scratch;
+  const fs::path arc = scratch / "ARC";
+  std::unique_ptr<PtySession> session;
+};
+
+// Back into the specification field and then Go by the mouse: the list is filled and the
+// lines loaded a second time, and each archive still gets its own line, once.
+TEST_F(TrustedBatchTest, GoingBackBeforeGoListsAndLoadsOnce) {
+  make_archive(arc / "a.zip", "a");
+  make_archive(arc / "ab.zip", "ab", true);
+  make_archive(arc / "a1.zip", "a1");
+  make_archive(arc / "b.zip", "b", true);
+  write_file(scratch / "DESCS.TXT", "alpha\nbeta\ngamma\ndelta\n");  // as Linux editors write
+  PtySession& s = start();
+  fill("ARC\\*.ZIP", "DESCS.TXT", "AB.ZIP", "delta");
+  s.click(kText2Row, kText2Column);
+  s.click(kGoRow, kGoColumn);
+  finish("Stamped 4 archives.");
+
+  EXPECT_EQ(description_of(arc / "a.zip"), "alpha");
+  EXPECT_EQ(description_of(arc / "a1.zip"), "beta");
+  EXPECT_EQ(description_of(arc / "ab.zip"), "gamma");
+  EXPECT_EQ(description_of(arc / "b.zip"), "delta");
+  quit();
+}
+
+// A wrong description file, then the corrected name: the box shows only the right lines.
+TEST_F(TrustedBatchTest, ACorrectedFileNameReplacesTheLines) {
+  make_archive(arc / "a.zip", "a");
+  make_archive(arc / "b.zip", "b", true);
+  write_file(scratch / "OLD.TXT", "wrong one\r\nwrong two\r\n");
+  write_file(scratch / "NEW.TXT", "right one\nright two");
+  PtySession& s = start();
+  fill("ARC\\*.ZIP", "OLD.TXT", "B.ZIP", "wrong two");
+  s.shift_tab();
+  s.end();
+  s.send_keys(std::string(7, '\x7f'));
+  s.send_keys("NEW.TXT");
+  s.tab();
+  ASSERT_TRUE(s.wait_for([](const PtySession& p) {
+    const std::string screen = p.screen_text();
+    return screen.find("right two") != std::string::npos &&
+           screen.find("wrong") == std::string::npos;
+  })) << s.screen_text();
+  s.enter();
+  finish("Stamped 2 archives.");
+
+  EXPECT_EQ(description_of(arc / "a.zip"), "right one");
+  EXPECT_EQ(description_of(arc / "b.zip"), "right two");
+  quit();
+}
+
+// "D:*.ZIP" from a program started elsewhere: the archives of D: are stamped, and nothing
+// appears in the starting folder.
+TEST_F(TrustedBatchTest, ADrivePrefixStampsTheArchivesOfThatDrive) {
+  test_support::ScratchFolder elsewhere;
+  make_archive(scratch / "a.zip", "a");
+  make_archive(scratch / "b.zip", "b", true);
+  write_file(elsewhere / "IDS.TXT", "first\nsecond\n");
+  start({}, elsewhere.path());
+  fill("D:*.ZIP", "IDS.TXT", "B.ZIP", "second");
+  session->enter();
+  finish("Stamped 2 archives.");
+
+  EXPECT_EQ(description_of(scratch / "a.zip"), "first");
+  EXPECT_EQ(description_of(scratch / "b.zip"), "second");
+  EXPECT_EQ(read_file(scratch / "FILE_ID.DIZ"), "second");
+  std::vector<std::string> in_elsewhere;
+  for (const auto& entry : fs::directory_iterator(elsewhere.path())) {
+    in_elsewhere.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(in_elsewhere, std::vector<std::string>{"IDS.TXT"});
+  quit();
+}
+
+// An archive the archiver refuses is named in the report; the others are stamped.
+TEST_F(TrustedBatchTest, TheReportNamesTheArchiveTheArchiverRefused) {
+  make_archive(arc / "a.zip", "a");
+  write_file(arc / "b.zip", "this is no ZIP archive\n");
+  make_archive(arc / "c.zip", "c", true);
+  write_file(scratch / "IDS.TXT", "one\ntwo\nthree\n");
+  start();
+  fill("D:\\ARC\\*.ZIP", "D:\\IDS.TXT", "C.ZIP", "three");
+  session->enter();
+  const std::string report = finish("Stamped 2 of 3 archives.");
+
+  EXPECT_NE(report.find("B.ZIP: status 3, not a ZIP archive it can update"), std::string::npos)
+      << report;
+  EXPECT_EQ(description_of(arc / "a.zip"), "one");
+  EXPECT_EQ(read_file(arc / "b.zip"), "this is no ZIP archive\n");
+  EXPECT_EQ(description_of(arc / "c.zip"), "three");
+  quit();
+}
+
+// A long-named archive that arrives after the list was filled shifts the generated short
+// names: the listed names now lead to other files, which are left alone.
+TEST_F(TrustedBatchTest, ANameThatNowLeadsToAnotherFileIsNotStamped) {
+  make_archive(arc / "Report 2024 b.zip", "b", true);
+  make_archive(arc / "Report 2024 c.zip", "c");
+  write_file(scratch / "IDS.TXT", "for b\nfor c\n");
+  start();
+  fill("D:\\ARC\\*.ZIP", "D:\\IDS.TXT", "REPORT~2.ZIP", "for c");
+  make_archive(arc / "Report 2024 a.zip", "a");
+  session->enter();
+  const std::string report = finish("Stamped 0 of 2 archives.");
+
+  EXPECT_NE(report.find("REPORT~1.ZIP: not stamped, another file has taken its name"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("REPORT~2.ZIP: not stamped, another file has taken its name"),
+            std::string::npos)
+      << report;
+  for (const char* name : {"Report 2024 a.zip", "Report 2024 b.zip", "Report 2024 c.zip"}) {
+    EXPECT_EQ(description_of(arc / name), "<none>") << name;
+  }
+  quit();
+}
+
+// An archive renamed over while the batch runs (here by the interpreter of the first run)
+// is not stamped: the file that took its name keeps its content.
+TEST_F(TrustedBatchTest, AnArchiveRenamedOverDuringTheBatchIsNotStamped) {
+  make_archive(arc / "a.zip", "a");
+  make_archive(arc / "b.zip", "b", true);
+  make_archive(scratch / "other.zip", "other");
+  const std::string other_bytes = read_file(scratch / "other.zip");
+  write_file(scratch / "WRAP.SH",
+             "#!/bin/sh\n"
+             "if [ -e '" +
+                 (scratch / "other.zip").string() + "' ]; then mv '" +
+                 (scratch / "other.zip").string() + "' '" + (arc / "b.zip").string() +
+                 "'; fi\n"
+                 "exec '" QUILLET_ZDRIVE "/COMMAND.COM' \"$@\"\n");
+  fs::permissions(scratch / "WRAP.SH", fs::perms::owner_all);
+  write_file(scratch / "IDS.TXT", "for a\nfor b\n");
+  start({"COMSPEC=D:\\WRAP.SH"});
+  fill("D:\\ARC\\*.ZIP", "D:\\IDS.TXT", "B.ZIP", "for b");
+  session->enter();
+  const std::string report = finish("Stamped 1 of 2 archives.");
+
+  EXPECT_NE(report.find("B.ZIP: not stamped, another file has taken its name"), std::string::npos)
+      << report;
+  EXPECT_EQ(description_of(arc / "a.zip"), "for a");
+  EXPECT_EQ(read_file(arc / "b.zip"), other_bytes);
+  quit();
+}
+
+// Ctrl+C while the interpreter runs: the batch says how far it got before *Break*.
+TEST_F(TrustedBatchTest, ABreakSaysHowFarTheBatchGot) {
+  fs::copy_file(QUILLET_SLOW_INTERPRETER, scratch / "SLOW.EXE");
+  write_file(arc / "a.zip", "not looked at");
+  write_file(arc / "b.zip", "not looked at");
+  write_file(scratch / "IDS.TXT", "one\ntwo\n");
+  PtySession& s = start({"COMSPEC=D:\\SLOW.EXE"});
+  fill("D:\\ARC\\*.ZIP", "D:\\IDS.TXT", "B.ZIP", "two");
+  s.enter();
+  ASSERT_TRUE(s.wait_for_text("Slow interpreter running")) << s.screen_text();
+  s.ctrl_c();
+  ASSERT_TRUE(s.wait_for_text("Press any key to return to system")) << s.screen_text();
+  const std::string screen = s.screen_text();
+  const std::size_t line = screen.find("Stamped 0 of 2 archives; the break came during A.ZIP.");
+  EXPECT_NE(line, std::string::npos) << screen;
+  EXPECT_LT(line, screen.find("*Break*")) << screen;
+  s.settle(std::chrono::milliseconds(500));  // keys typed during the prompt's pause are dropped
+  s.send_keys("x");
+  const e2e::ExitStatus status = s.wait_exit();
+  EXPECT_TRUE(status.exited && status.code == 0) << status.code;
+  EXPECT_EQ(s.terminal_problems(), "");
+}
+
+}  // namespace
