@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <grp.h>
 #include <unistd.h>
 
 #include "dos/command.h"
@@ -231,7 +232,8 @@ struct PlantedCase {
   std::function<void(const fs::path& x)> plant;
   Runs runs;
   std::vector<std::string> skipped;  // the lines that name what was passed over
-  bool needs_root = false;           // it gives a file to another user
+  const char* needs_root = nullptr;  // what in the case needs root, if anything
+  bool run_by_nobody = false;        // COMMAND.COM runs as user nobody
 };
 
 void PrintTo(const PlantedCase& c, std::ostream* out) {
@@ -296,7 +298,7 @@ const PlantedCase kPlantedCases[] = {
      },
      Runs::kToolFolder,
      {"Skipped X:\\PKZIP.COM: it belongs to another user"},
-     true},
+     "giving a file to user nobody"},
     // A link of another user's could lead to any program of root's, with the archive to
     // work on as its argument.
     {"AnotherUsersLinkToYourProgram",
@@ -308,7 +310,7 @@ const PlantedCase kPlantedCases[] = {
      },
      Runs::kToolFolder,
      {"Skipped X:\\PKZIP.COM: it belongs to another user"},
-     true},
+     "giving a link to user nobody"},
     {"LinkIntoAFolderOthersMayWrite",
      "PKZIP -Q",
      [](const fs::path& x) {
@@ -335,6 +337,17 @@ const PlantedCase kPlantedCases[] = {
      },
      Runs::kPlanted,
      {}},
+    // Root's program is trusted, but in a shared folder only the user's own is.
+    {"SomeoneElsesProgramInAStickyFolder",
+     "PKZIP -Q",
+     [](const fs::path& x) {
+       fs::permissions(x, kStickyFolder);
+       plant_program(x / "PKZIP.COM", kSafe);
+     },
+     Runs::kToolFolder,
+     {"Skipped X:\\PKZIP.COM: its folder is writable by others and it is not yours"},
+     "running COMMAND.COM as user nobody",
+     true},
     {"TheNextSpellingInTheFolderRuns",
      "PKZIP -Q",
      [](const fs::path& x) {
@@ -368,15 +381,29 @@ const PlantedCase kPlantedCases[] = {
      {}},
 };
 
-class PlantedProgram : public CommandCom, public ::testing::WithParamInterface<PlantedCase> {};
+class PlantedProgram : public CommandCom, public ::testing::WithParamInterface<PlantedCase> {
+ protected:
+  // COMMAND.COM run by user nobody, from a test process of root's.
+  test_support::Finished command_by_nobody(const std::string& line) const {
+    const fs::path output = x_ / "output";
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+        ::_exit(126);
+      }
+      const test_support::Finished finished = command(line);
+      write_file(output, finished.output);
+      ::_exit(finished.status);
+    }
+    return {test_support::wait_status(child), read_file(output)};
+  }
+};
 
 TEST_P(PlantedProgram, RunsOnlyWhenNoOtherUserCanHavePlacedIt) {
   const PlantedCase& c = GetParam();
-  if (c.needs_root && ::geteuid() != 0) {
-    GTEST_SKIP() << "giving a file to user nobody needs root";
-  }
+  if (c.needs_root != nullptr && ::geteuid() != 0) GTEST_SKIP() << c.needs_root << " needs root";
   c.plant(x_.path());
-  const auto finished = command(c.line);
+  const auto finished = c.run_by_nobody ? command_by_nobody(c.line) : command(c.line);
 
   std::vector<std::string> skipped;
   std::istringstream output(finished.output);
