@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <functional>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include <grp.h>
 #include <unistd.h>
 
 #include "dos/command.h"
@@ -228,5 +233,205 @@ TEST_F(CommandCom, AnUnknownProgramIsABadCommandAndOneThatCannotStartSaysSo) {
     EXPECT_EQ(finished.output, output) << line;
   }
 }
+
+// A program planted where COMMAND.COM looks first runs only when no other user can have put
+// it there or changed it; otherwise the search says so and goes on. "PKZIP -Q" tells the
+// planted program (it leaves a record) from Z:'s PKZIP.EXE (it refuses the switch).
+namespace fs = std::filesystem;
+enum class Runs { kPlanted, kToolFolder, kNothing };
+
+struct PlantedCase {
+  const char* name;
+  const char* line;
+  std::function<void(const fs::path& x)> plant;
+  Runs runs;
+  std::vector<std::string> skipped;  // the lines that name what was passed over
+  const char* needs_root = nullptr;  // what in the case needs root, if anything
+  bool run_by_nobody = false;        // COMMAND.COM runs as user nobody
+};
+
+void PrintTo(const PlantedCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+constexpr uid_t kNobody = 65534;
+
+void plant_program(const fs::path& path, fs::perms mode) {
+  fs::copy_file(QUILLET_RECORD_ARGS, path);
+  fs::permissions(path, mode);
+}
+
+void plant_script(const fs::path& path, fs::perms mode) {
+  write_file(path, "#!/bin/sh\nprintf 'script ran' > \"$RECORD_ARGS_FILE\"\n");
+  fs::permissions(path, mode);
+}
+
+void give_to_nobody(const fs::path& path) {
+  if (::lchown(path.c_str(), kNobody, kNobody) != 0) {
+    throw fs::filesystem_error("lchown", path, std::error_code(errno, std::generic_category()));
+  }
+}
+
+constexpr fs::perms kSafe = fs::perms(0755);
+constexpr fs::perms kOthersWrite = fs::perms(0757);
+constexpr fs::perms kGroupWrite = fs::perms(0775);
+constexpr fs::perms kOpenFolder = fs::perms(0777);
+constexpr fs::perms kStickyFolder = fs::perms(01777);
+
+const PlantedCase kPlantedCases[] = {
+    {"YourOwnProgramRuns",
+     "PKZIP -Q",
+     [](const fs::path& x) { plant_program(x / "PKZIP.COM", kSafe); },
+     Runs::kPlanted,
+     {}},
+    {"YourOwnScriptRuns",
+     "PKZIP -Q",
+     [](const fs::path& x) { plant_script(x / "pkzip.com", fs::perms(0700)); },
+     Runs::kPlanted,
+     {}},
+    {"WritableByOthers",
+     "PKZIP -Q",
+     [](const fs::path& x) { plant_program(x / "PKZIP.COM", kOthersWrite); },
+     Runs::kToolFolder,
+     {"Skipped X:\\PKZIP.COM: it is writable by others"}},
+    {"WritableByItsGroup",
+     "PKZIP -Q",
+     [](const fs::path& x) { plant_program(x / "PKZIP.COM", kGroupWrite); },
+     Runs::kToolFolder,
+     {"Skipped X:\\PKZIP.COM: it is writable by its group"}},
+    {"ScriptWritableByOthers",
+     "PKZIP -Q",
+     [](const fs::path& x) { plant_script(x / "pkzip.exe", fs::perms(0777)); },
+     Runs::kToolFolder,
+     {"Skipped X:\\PKZIP.EXE: it is writable by others"}},
+    {"AnotherUsersProgram",
+     "PKZIP -Q",
+     [](const fs::path& x) {
+       plant_program(x / "PKZIP.COM", kSafe);
+       give_to_nobody(x / "PKZIP.COM");
+     },
+     Runs::kToolFolder,
+     {"Skipped X:\\PKZIP.COM: it belongs to another user"},
+     "giving a file to user nobody"},
+    // A link of another user's could lead to any program of root's, with the archive to
+    // work on as its argument.
+    {"AnotherUsersLinkToYourProgram",
+     "PKZIP -Q",
+     [](const fs::path& x) {
+       plant_program(x / "REC.COM", kSafe);
+       fs::create_symlink(x / "REC.COM", x / "PKZIP.COM");
+       give_to_nobody(x / "PKZIP.COM");
+     },
+     Runs::kToolFolder,
+     {"Skipped X:\\PKZIP.COM: it belongs to another user"},
+     "giving a link to user nobody"},
+    {"LinkIntoAFolderOthersMayWrite",
+     "PKZIP -Q",
+     [](const fs::path& x) {
+       fs::create_directory(x / "open");
+       fs::permissions(x / "open", kOpenFolder);
+       plant_program(x / "open" / "REC.COM", kSafe);
+       fs::create_symlink(x / "open" / "REC.COM", x / "PKZIP.COM");
+     },
+     Runs::kToolFolder,
+     {"Skipped X:\\PKZIP.COM: it links into a folder writable by others"}},
+    {"FolderWritableByOthers",
+     "PKZIP -Q",
+     [](const fs::path& x) {
+       fs::permissions(x, kOpenFolder);
+       plant_program(x / "PKZIP.COM", kSafe);
+     },
+     Runs::kToolFolder,
+     {"Skipped X:\\PKZIP.COM: its folder is writable by others"}},
+    {"YourOwnProgramInAStickyFolderRuns",
+     "PKZIP -Q",
+     [](const fs::path& x) {
+       fs::permissions(x, kStickyFolder);
+       plant_program(x / "PKZIP.COM", kSafe);
+     },
+     Runs::kPlanted,
+     {}},
+    // Root's program is trusted, but in a shared folder only the user's own is.
+    {"SomeoneElsesProgramInAStickyFolder",
+     "PKZIP -Q",
+     [](const fs::path& x) {
+       fs::permissions(x, kStickyFolder);
+       plant_program(x / "PKZIP.COM", kSafe);
+     },
+     Runs::kToolFolder,
+     {"Skipped X:\\PKZIP.COM: its folder is writable by others and it is not yours"},
+     "running COMMAND.COM as user nobody",
+     true},
+    {"TheNextSpellingInTheFolderRuns",
+     "PKZIP -Q",
+     [](const fs::path& x) {
+       plant_program(x / "PKZIP.COM", kOthersWrite);
+       plant_program(x / "PKZIP.EXE", kSafe);
+     },
+     Runs::kPlanted,
+     {"Skipped X:\\PKZIP.COM: it is writable by others"}},
+    {"EachSkippedSpellingIsNamed",
+     "PKZIP -Q",
+     [](const fs::path& x) {
+       fs::permissions(x, kOpenFolder);
+       plant_program(x / "PKZIP", kSafe);
+       plant_script(x / "PKZIP.EXE", kSafe);
+     },
+     Runs::kToolFolder,
+     {"Skipped X:\\PKZIP: its folder is writable by others",
+      "Skipped X:\\PKZIP.EXE: its folder is writable by others"}},
+    {"ANamedFolderIsTheOnlyPlaceLookedIn",
+     "X:\\PKZIP -Q",
+     [](const fs::path& x) { plant_program(x / "PKZIP.COM", kOthersWrite); },
+     Runs::kNothing,
+     {"Skipped X:\\PKZIP.COM: it is writable by others"}},
+    {"TheToolFolderIsAlwaysTrusted",
+     "PKZIP -Q",
+     [](const fs::path& x) {
+       fs::permissions(x / "z", kOpenFolder);
+       fs::permissions(x / "z" / "PKZIP.EXE", fs::perms(0777));
+     },
+     Runs::kToolFolder,
+     {}},
+};
+
+class PlantedProgram : public CommandCom, public ::testing::WithParamInterface<PlantedCase> {
+ protected:
+  // COMMAND.COM run by user nobody, from a test process of root's.
+  test_support::Finished command_by_nobody(const std::string& line) const {
+    const fs::path output = x_ / "output";
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+        ::_exit(126);
+      }
+      const test_support::Finished finished = command(line);
+      write_file(output, finished.output);
+      ::_exit(finished.status);
+    }
+    return {test_support::wait_status(child), read_file(output)};
+  }
+};
+
+TEST_P(PlantedProgram, RunsOnlyWhenNoOtherUserCanHavePlacedIt) {
+  const PlantedCase& c = GetParam();
+  if (c.needs_root != nullptr && ::geteuid() != 0) GTEST_SKIP() << c.needs_root << " needs root";
+  c.plant(x_.path());
+  const auto finished = c.run_by_nobody ? command_by_nobody(c.line) : command(c.line);
+
+  std::vector<std::string> skipped;
+  std::istringstream output(finished.output);
+  for (std::string line; std::getline(output, line);) {
+    if (line.rfind("Skipped ", 0) == 0) skipped.push_back(line);
+  }
+  EXPECT_EQ(skipped, c.skipped) << finished.output;
+  EXPECT_EQ(fs::exists(x_ / "record"), c.runs == Runs::kPlanted) << finished.output;
+  EXPECT_EQ(finished.output.find("Unknown switch: -Q") != std::string::npos,
+            c.runs == Runs::kToolFolder)
+      << finished.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandCom, PlantedProgram, ::testing::ValuesIn(kPlantedCases),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
 
 }  // namespace

@@ -1,0 +1,93 @@
+// A folder of downloaded archives may hold a PKZIP.COM that another user put there. The
+// batch is started from that folder, where COMMAND.COM looks first; the planted program is
+// writable by others, so COMMAND.COM passes it over and the archiver of the Z: folder
+// stamps every archive.
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "harness/pty_session.h"
+#include "support/scratch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::PtySession;
+
+// The description box Text1: interior row 6, column 24; the interior starts at screen row
+// 3, column 4.
+constexpr int kBoxRow = 3 + 6 + 1;
+constexpr int kBoxColumn = 4 + 24 + 2;
+
+void make_archive(const fs::path& path, const std::string& entry_name) {
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
+  ASSERT_NE(archive, nullptr);
+  const std::string bytes = "what " + entry_name + " holds\r\n";
+  zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+  ASSERT_GE(zip_file_add(archive, entry_name.c_str(), source, ZIP_FL_ENC_UTF_8), 0);
+  ASSERT_EQ(zip_close(archive), 0);
+}
+
+// The FILE_ID.DIZ an archive holds, read back through libzip; empty when it has none.
+std::string description_in(const fs::path& path) {
+  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, nullptr);
+  if (archive == nullptr) return "(not an archive)";
+  std::string bytes;
+  if (zip_file_t* file = zip_fopen(archive, "FILE_ID.DIZ", 0)) {
+    char buffer[256];
+    for (zip_int64_t got = 0; (got = zip_fread(file, buffer, sizeof buffer)) > 0;) {
+      bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    zip_fclose(file);
+  }
+  zip_discard(archive);
+  return bytes;
+}
+
+TEST(PlantedProgramTest, APkzipComThatOthersMayWriteIsPassedOverAndTheArchiverStamps) {
+  ::unsetenv("COMSPEC");  // the program's start-up supplies Z:\COMMAND.COM
+  test_support::ScratchFolder scratch;
+  const std::vector<std::pair<std::string, std::string>> archives = {
+      {"first.zip", "Stamped by the real archiver"}, {"second.zip", "So was this one"}};
+  for (const auto& [name, line] : archives) make_archive(scratch / name, "readme.txt");
+  const fs::path marker = scratch / "planted.ran";
+  test_support::write_file(scratch / "pkzip.com", "#!/bin/sh\ntouch '" + marker.string() + "'\n");
+  fs::permissions(scratch / "pkzip.com", fs::perms(0777));
+
+  PtySession s(e2e::on_drive_d(QUILLET_BINARY, scratch.path().string()));
+  ASSERT_TRUE(s.wait_for_text("Quit")) << s.screen_text();
+  s.send_keys("D:\\*.ZIP");
+  s.tab();
+  ASSERT_TRUE(s.wait_for_text("SECOND.ZIP")) << s.screen_text();
+  s.click(kBoxRow, kBoxColumn);
+  s.send_keys(archives[0].second);
+  s.enter();
+  s.send_keys(archives[1].second);
+  ASSERT_TRUE(s.wait_for_text(archives[1].second)) << s.screen_text();
+  s.alt('g');
+  ASSERT_TRUE(s.wait_for(
+      [](const PtySession& p) {
+        const std::string screen = p.screen_text();
+        // The specification is cleared once the last archive is done.
+        return p.on_alternate_screen() && screen.find("Quillet!") != std::string::npos &&
+               screen.find("D:\\*.ZIP") == std::string::npos;
+      },
+      std::chrono::seconds(30)))
+      << s.screen_text();
+
+  for (const auto& [name, line] : archives) {
+    EXPECT_EQ(description_in(scratch / name), line) << name;
+  }
+  EXPECT_FALSE(fs::exists(marker)) << "the planted PKZIP.COM ran";
+
+  s.alt('q');
+  const e2e::ExitStatus status = s.wait_exit();
+  EXPECT_TRUE(status.exited && status.code == 0);
+  EXPECT_EQ(s.terminal_problems(), "");
+}
+
+}  // namespace
