@@ -138,7 +138,7 @@ TEST_F(ArchiveListTest, EachLeaveListsOnlyWhatTheFieldNamesNow) {
   }
 }
 
-// Beside each name the list keeps, unseen, the device and inode of the file it led to.
+// Beside each name the list keeps, unseen, the identity of the file it led to.
 TEST_F(ArchiveListTest, EachNameKeepsTheIdentityOfItsFile) {
   Window window;
   window.leave_with("C:\\ARC\\*.ZIP");
@@ -146,8 +146,10 @@ TEST_F(ArchiveListTest, EachNameKeepsTheIdentityOfItsFile) {
   for (const auto& [index, host_name] : {std::pair{0L, "a.zip"}, std::pair{1L, "B.ZIP"}}) {
     struct stat status {};
     ASSERT_EQ(::stat((drive.root() / "ARC" / host_name).c_str(), &status), 0);
-    EXPECT_EQ(window.control("List1").item_value(index).bytes(),
-              std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino));
+    const std::string value = window.control("List1").item_value(index).bytes();
+    EXPECT_TRUE(value.starts_with(std::to_string(status.st_dev) + ":" +
+                                  std::to_string(status.st_ino) + ":"))
+        << value;
   }
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/files.h"
 #include "forms/headless_backend.h"
 #include "forms/runtime.h"
 #include "mainfrm/mainfrm.h"
@@ -464,6 +465,107 @@ TEST_P(Refusal, SaysWhyAndChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Batch, Refusal, ::testing::ValuesIn(kRefusals), case_name<RefusalCase>);
+
+// What a listing of the archive directory shows when Go is pressed: an archive that is no
+// longer there, or a folder named FILE_ID.DIZ, refuses the batch before anything is run.
+TEST_F(Batch, AListedArchiveThatIsGoneOrAFolderNamedFileIdDizIsRefused) {
+  const std::vector<std::pair<std::function<void(const fs::path&)>, std::string>> cases = {
+      {[](const fs::path& zips) { fs::remove(zips / "B.ZIP"); },
+       "B.ZIP is not a file in C:\\ZIPS\\./Leave the File Spec field to list the archives "
+       "again./Nothing was stamped."},
+      {[](const fs::path& zips) {
+         fs::remove(zips / "B.ZIP");
+         fs::create_directory(zips / "B.ZIP");
+       },
+       "B.ZIP is not a file in C:\\ZIPS\\./Leave the File Spec field to list the archives "
+       "again./Nothing was stamped."},
+      {[](const fs::path& zips) { fs::create_directory(zips / "FILE_ID.DIZ"); },
+       "FILE_ID.DIZ in C:\\ZIPS\\ is a folder; rename or remove it./Nothing was stamped."},
+  };
+  for (const auto& [arrange, message] : cases) {
+    fs::remove_all(drive.root() / "ZIPS");
+    fill("C:\\ZIPS\\*.ZIP", {"A.ZIP", "B.ZIP"}, "a\r\nb\r\n", "ZIPS");
+    arrange(drive.root() / "ZIPS");
+    const std::string before = fields();
+    EXPECT_EQ(press_go(), message);
+    EXPECT_EQ(fields(), before);
+    EXPECT_EQ(runs(), Lines{});
+    control("List1").clear_items();
+  }
+}
+
+struct ReportCase {
+  const char* name;
+  std::size_t archives;
+  std::string failing;  // BATCH_RECORD_FAIL: the runs whose command line holds it fail
+  std::string report;   // the lines of the report, separated by "/"
+};
+
+std::string numbered_archive(std::size_t index) {
+  return "A" + std::string(index < 10 ? "0" : "") + std::to_string(index) + ".ZIP";
+}
+
+const ReportCase kReports[] = {
+    {"AllStamped", 3, "", "Stamped 3 archives."},
+    {"OneArchive", 1, "", "Stamped 1 archive."},
+    {"OneRefused", 3, "A02.ZIP=3",
+     "Stamped 2 of 3 archives./A02.ZIP: status 3, not a ZIP archive it can update"},
+    {"InterpreterFailures", 2, "A01.ZIP=127",
+     "Stamped 1 of 2 archives./A01.ZIP: status 127, the archiver was not found"},
+    {"UnknownAndSignal", 2, "PKZIP=137",
+     "Stamped 0 of 2 archives./A01.ZIP: status 137, ended by signal 9/A02.ZIP: status 137, ended "
+     "by signal 9"},
+    {"FifteenShown", 17, "PKZIP=4", ""},
+};
+
+class Report : public Batch, public ::testing::WithParamInterface<ReportCase> {};
+
+TEST_P(Report, SaysHowManyWereStampedAndWhyTheOthersWereNot) {
+  const ReportCase& c = GetParam();
+  Lines archives;
+  std::string box;
+  for (std::size_t i = 1; i <= c.archives; ++i) {
+    archives.push_back(numbered_archive(i));
+    box += "line " + std::to_string(i) + "\r\n";
+  }
+  const ScopedEnv failing{"BATCH_RECORD_FAIL", c.failing};
+  fill("C:\\ZIPS\\*.ZIP", archives, box, "ZIPS");
+  std::string expected = c.report;
+  if (expected.empty()) {  // every run fails: fifteen lines, then the count of the rest
+    expected = "Stamped 0 of " + std::to_string(c.archives) + " archives.";
+    for (std::size_t i = 1; i <= 15; ++i) {
+      expected += "/" + numbered_archive(i) + ": status 4, the archive could not be written";
+    }
+    expected += "/and " + std::to_string(c.archives - 15) + " more.";
+  }
+  EXPECT_EQ(press_go(), expected);
+  EXPECT_EQ(runs().size(), c.archives);
+  EXPECT_EQ(fields(), "||");
+  EXPECT_EQ(focus(), "Text2");
+  EXPECT_EQ(backend.bells(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Batch, Report, ::testing::ValuesIn(kReports), case_name<ReportCase>);
+
+// Before each run the name must still lead to the file that was listed: one that now
+// leads to another file, or to none, is not run, and the report says why.
+TEST_F(Batch, AnArchiveWhoseNameNowLeadsElsewhereIsNotRun) {
+  fill("C:\\ZIPS\\*.ZIP", {}, "a\r\nb\r\nc\r\n", "ZIPS");
+  const fs::path zips = drive.root() / "ZIPS";
+  for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP"}) write_file(zips / name, name);
+  std::vector<forms::ListItem> items;
+  for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP"}) {
+    items.push_back({name, dos::identity_text(*dos::host_file_identity(zips / name))});
+  }
+  control("List1").add_items(items);
+  write_file(zips / "NEW.ZIP", "another file");
+  fs::rename(zips / "NEW.ZIP", zips / "B.ZIP");
+  EXPECT_EQ(press_go(),
+            "Stamped 2 of 3 archives./B.ZIP: not stamped, another file has taken its name");
+  EXPECT_EQ(runs(), (Lines{"/C|PKZIP -U C:\\ZIPS\\A.ZIP C:\\ZIPS\\FILE_ID.DIZ|a",
+                           "/C|PKZIP -U C:\\ZIPS\\C.ZIP C:\\ZIPS\\FILE_ID.DIZ|c"}));
+  EXPECT_EQ(fields(), "||");
+}
 
 // Failures that only the attempt reveals end the program by the fatal path. Each case runs
 // in a child process (as an ordinary user where file modes must count) and reports the
