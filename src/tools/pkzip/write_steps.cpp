@@ -6,6 +6,8 @@
 
 namespace pkzip {
 
+#ifdef QUILLET_PKZIP_TEST_HOOKS
+
 namespace {
 
 int step_of(const char* variable) {
@@ -26,6 +28,12 @@ void step_done(WriteStep step) {
   if (static_cast<int>(step) == kill_after) std::raise(SIGKILL);
   if (static_cast<int>(step) == interrupt_after) std::raise(SIGINT);
 }
+
+#else
+
+void step_done(WriteStep /*step*/) {}
+
+#endif
 
 TerminationHeld::TerminationHeld() {
   sigset_t held{};

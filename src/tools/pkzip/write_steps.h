@@ -2,10 +2,11 @@
 // The steps in which an in-place update changes the disk, in order. Each is passed to
 // step_done once it has completed.
 //
-// Test hooks: when the environment variable QUILLET_PKZIP_KILL_AFTER_STEP holds a step's
-// number, the archiver ends itself with SIGKILL right after that step, as a crash would;
+// Test hooks, only in the archiver's test build (compiled with QUILLET_PKZIP_TEST_HOOKS):
+// when the environment variable QUILLET_PKZIP_KILL_AFTER_STEP holds a step's number, the
+// archiver ends itself with SIGKILL right after that step, as a crash would;
 // QUILLET_PKZIP_INTERRUPT_AFTER_STEP sends it SIGINT there instead, as a Ctrl+C would.
-// Nothing else reads the variables.
+// Nothing else reads the variables, and the product never does.
 
 #include <array>
 #include <csignal>
