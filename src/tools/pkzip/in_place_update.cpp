@@ -167,6 +167,8 @@ std::optional<Plan> plan_update(const InPlaceRequest& request) {
     if (!plan.replaced || plan.replaced != last) return std::nullopt;
     plan.cut = plan.records[*last].local_offset;
   }
+  // The undo record proves what it belongs to by bytes in front of the cut.
+  if (plan.cut < kMinProofBytes) return std::nullopt;
   return plan;
 }
 
@@ -217,13 +219,17 @@ InPlaceResult update_in_place(const InPlaceRequest& request) {
 
   const auto old_length = static_cast<std::uint64_t>(archive.st_size);
   auto saved = read_at(request.fd, plan->cut, old_length - plan->cut);
-  if (!saved) return kNotCovered;
-  const UndoRecord undo{.inode = archive.st_ino,
+  const std::optional<Proof> proof = proof_before(request.fd, plan->cut);
+  if (!saved || !proof) return kNotCovered;
+  const UndoRecord undo{.device = archive.st_dev,
+                        .inode = archive.st_ino,
                         .old_length = old_length,
                         .cut = plan->cut,
                         .tail = std::move(*saved),
                         .new_length = plan->cut + tail.size(),
-                        .new_tail_crc = undo_checksum(tail.data(), tail.size())};
+                        .new_tail_crc = undo_checksum(tail.data(), tail.size()),
+                        .proof_length = proof->length,
+                        .proof_crc = proof->crc};
   // From the first byte of the undo record to its removal, a Ctrl+C or a terminating
   // signal waits: the archive is never left with half a tail for the next run to mend.
   const TerminationHeld held;

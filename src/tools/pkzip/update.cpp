@@ -25,6 +25,7 @@
 #include "tools/pkzip/held_entries.h"
 #include "tools/pkzip/in_place_update.h"
 #include "tools/pkzip/undo_record.h"
+#include "tools/pkzip/undo_recovery.h"
 
 namespace pkzip {
 
@@ -51,6 +52,13 @@ constexpr std::array<LayoutRefusal, 4> kLayoutRefusals{{
     {Layout::kNoEndRecord, "it is not a ZIP archive"},
     {Layout::kUnreadable, "it cannot be read"},
 }};
+
+// A host path as one word of a shell command line.
+std::string shell_word(const std::string& path) {
+  std::string word = "'";
+  for (const char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
 
 std::string bare_name(const std::string& dos_path) {
   const std::size_t slash = dos_path.find_last_of('\\');
@@ -304,7 +312,8 @@ std::optional<Failure> run_update(const Request& request,
     return Failure{FailureKind::kArchiveRefused,
                    "Cannot open " + archive_dos + ": " + std::strerror(errno)};
   }
-  switch (recover(target, lock.fd())) {
+  const RecoveryResult recovery = recover(target, lock.fd());
+  switch (recovery.outcome) {
     case Recovery::kNone:
       break;
     case Recovery::kRestored:
@@ -316,6 +325,17 @@ std::optional<Failure> run_update(const Request& request,
     case Recovery::kDiscarded:
       report("Removed an unfinished undo record of " + archive_dos);
       break;
+    case Recovery::kStray:
+      report("Removed an undo record beside " + archive_dos + " that " + recovery.reason);
+      break;
+    case Recovery::kDistrusted: {
+      const std::string record = undo_path(target).string();
+      return Failure{FailureKind::kArchiveRefused,
+                     "Refusing " + archive_dos + ": its undo record " + record + " " +
+                         recovery.reason + ". If no update of it was interrupted, remove " +
+                         "the record (rm " + shell_word(record) +
+                         ") and run PKZIP again; left unchanged"};
+    }
     case Recovery::kFailed:
       return Failure{
           FailureKind::kWriteFailed,

@@ -1,0 +1,305 @@
+// The archiver acts only on what belongs to the user and to the archive: undo records that
+// prove they belong to its interrupted update, files and links that the user owns or may
+// follow. Each case runs the real PKZIP.EXE; the cases of a folder shared with a second user
+// run as root, with nobody as that user, and are skipped where the test cannot change user.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tools/pkzip_fixture.h"
+
+namespace {
+
+using namespace pkzip_testing;
+namespace fs = std::filesystem;
+
+constexpr const char* kSetpriv = "/usr/bin/setpriv";
+constexpr std::string_view kNewDiz = "new description, longer than the old one";
+
+// Who runs the archiver.
+enum class User { kSelf, kNobody };
+
+struct Nobody {
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
+
+// The second user, when this test may become it: nothing, with the reason, when it cannot.
+std::optional<Nobody> nobody(std::string& reason) {
+  const passwd* entry = getpwnam("nobody");
+  if (geteuid() != 0) {
+    reason = "changing user needs root, and this test does not run as root";
+  } else if (entry == nullptr) {
+    reason = "there is no user nobody";
+  } else if (access(kSetpriv, X_OK) != 0) {
+    reason = std::string(kSetpriv) + " is not installed";
+  } else {
+    return Nobody{.uid = entry->pw_uid, .gid = entry->pw_gid};
+  }
+  return std::nullopt;
+}
+
+struct RecordCase;
+
+// The helpers are public for the tables of cases.
+class PkzipTrust : public Pkzip {
+ public:
+  void SetUp() override {
+    // nobody may pass through the scratch folder to the files of its cases.
+    fs::permissions(x_.path(), fs::perms(0755));
+  }
+
+  // The second user; the test is skipped, with the reason, when it cannot become it.
+  std::optional<Nobody> second_user() {
+    const std::optional<Nobody> found = nobody(skip_reason_);
+    return found;
+  }
+
+  fs::path archive() const { return x_ / "A.ZIP"; }
+  fs::path record() const { return x_ / ".A.ZIP.pkzip-undo"; }
+
+  test_support::Finished run_as(User user, const fs::path& program,
+                                const std::vector<std::string>& arguments,
+                                std::vector<std::string> environment = {}) const {
+    environment.push_back("DOSDRIVE_X=" + x_.path().string());
+    const test_support::RunOptions options{.environment = environment,
+                                           .file_size_limit = std::nullopt,
+                                           .working_directory = x_.path()};
+    if (user == User::kSelf) return test_support::run(program, arguments, options);
+    std::string reason;
+    const std::optional<Nobody> second = nobody(reason);
+    std::vector<std::string> wrapped{"--reuid=" + std::to_string(second->uid),
+                                     "--regid=" + std::to_string(second->gid), "--clear-groups",
+                                     "--", program.string()};
+    wrapped.insert(wrapped.end(), arguments.begin(), arguments.end());
+    return test_support::run(kSetpriv, wrapped, options);
+  }
+  test_support::Finished stamp(User user) const {
+    return run_as(user, QUILLET_PKZIP_EXE, {"-U", "X:\\A.ZIP", "X:\\FILE_ID.DIZ"});
+  }
+
+  // A.ZIP holds keep.txt, data.bin and an old FILE_ID.DIZ; FILE_ID.DIZ on disk is newer.
+  void make_stampable() const {
+    write_file(x_ / "keep.txt", "kept");
+    write_file(x_ / "data.bin", random_bytes(300000, 11));
+    write_file(x_ / "FILE_ID.DIZ", "old description");
+    fs::remove(archive());
+    make_archive("A.ZIP", {"keep.txt", "data.bin", "FILE_ID.DIZ"});
+    write_file(x_ / "FILE_ID.DIZ", std::string(kNewDiz));
+    set_mtime(x_ / "FILE_ID.DIZ", kHeldTime + 60);
+  }
+
+  // An in-place update of A.ZIP killed halfway through writing its new tail: the undo record
+  // stays beside the archive. Returns the archive as it was before.
+  std::string interrupt_an_update() const {
+    make_stampable();
+    const std::string old = read_file(archive());
+    const auto killed =
+        run_as(User::kSelf, QUILLET_PKZIP_TEST_EXE, {"-U", "X:\\A.ZIP", "X:\\FILE_ID.DIZ"},
+               {"QUILLET_PKZIP_KILL_AFTER_STEP=4"});
+    EXPECT_EQ(killed.status, 128 + SIGKILL) << killed.output;
+    EXPECT_TRUE(fs::exists(record()));
+    EXPECT_NE(read_file(archive()), old);
+    return old;
+  }
+
+  // Another archive as current as A.ZIP for keep.txt: of the same shape and length as the
+  // archive interrupt_an_update began with but other data, or shorter, or longer.
+  enum class Other { kSameShape, kShorter, kLonger };
+  std::string other_archive(Other other) const {
+    write_file(x_ / "data.bin", random_bytes(300000, 13));
+    write_file(x_ / "FILE_ID.DIZ", "old description");
+    const std::vector<std::vector<std::string>> files{
+        {"keep.txt", "data.bin", "FILE_ID.DIZ"}, {"keep.txt"}, {"data.bin", "keep.txt"}};
+    fs::remove(x_ / "other.zip");
+    make_archive("other.zip", files[static_cast<std::size_t>(other)]);
+    return read_file(x_ / "other.zip");
+  }
+
+  // Runs one case of the table below.
+  void check(const RecordCase& c);
+
+  std::string skip_reason_;
+};
+
+// What the run after an interrupted update does with the record.
+enum class Outcome {
+  kRestored,  // the old archive is back and the record gone
+  kRemoved,   // the record is gone and the archive as the case left it
+  kRefused,   // both stay as they are, and the run fails naming the record
+};
+
+struct RecordCase {
+  const char* label;
+  bool other_user;  // the case gives files to nobody
+  // Changes what the killed update left; returns the archive's bytes it expects then.
+  std::function<std::string(const PkzipTrust&, const std::string& old)> change;
+  Outcome outcome;
+};
+
+void to_nobody(const fs::path& path) {
+  std::string reason;
+  const auto second = nobody(reason);
+  ASSERT_EQ(lchown(path.c_str(), second->uid, second->gid), 0) << path;
+}
+
+std::string unchanged(const PkzipTrust& t, const std::string&) {
+  return read_file(t.archive());
+}
+
+const RecordCase kRecordCases[] = {
+    {"its own record", false, [](const PkzipTrust&, const std::string& old) { return old; },
+     Outcome::kRestored},
+    {"a record others may write", false,
+     [](const PkzipTrust& t, const std::string& old) {
+       fs::permissions(t.record(), fs::perms(0666));
+       return unchanged(t, old);
+     },
+     Outcome::kRefused},
+    {"a link to the record", false,
+     [](const PkzipTrust& t, const std::string& old) {
+       fs::rename(t.record(), t.archive().parent_path() / "saved-record");
+       fs::create_symlink("saved-record", t.record());
+       return unchanged(t, old);
+     },
+     Outcome::kRefused},
+    {"a record of the earlier format", false,
+     [](const PkzipTrust& t, const std::string& old) {
+       std::string bytes = read_file(t.record());
+       bytes.replace(0, 8, "PKZUNDO2");
+       write_file(t.record(), bytes);
+       return unchanged(t, old);
+     },
+     Outcome::kRefused},
+    {"another archive copied into the same file", false,
+     [](const PkzipTrust& t, const std::string&) {
+       const std::string other = t.other_archive(PkzipTrust::Other::kSameShape);
+       write_file(t.archive(), other);  // truncated and written: the inode stays
+       return other;
+     },
+     Outcome::kRemoved},
+    {"a shorter archive copied into the same file", false,
+     [](const PkzipTrust& t, const std::string&) {
+       const std::string other = t.other_archive(PkzipTrust::Other::kShorter);
+       write_file(t.archive(), other);
+       return other;
+     },
+     Outcome::kRemoved},
+    {"the archive removed and made anew", false,
+     [](const PkzipTrust& t, const std::string&) {
+       const std::string other = t.other_archive(PkzipTrust::Other::kLonger);
+       fs::remove(t.archive());
+       fs::copy_file(t.archive().parent_path() / "other.zip", t.archive());
+       return other;
+     },
+     Outcome::kRemoved},
+    {"a record that another user planted", true,
+     [](const PkzipTrust& t, const std::string& old) {
+       to_nobody(t.record());
+       return unchanged(t, old);
+     },
+     Outcome::kRefused},
+    {"a record of the archive's owner", true,
+     [](const PkzipTrust& t, const std::string& old) {
+       to_nobody(t.archive());
+       to_nobody(t.record());
+       return old;
+     },
+     Outcome::kRestored},
+    {"a record of the archive's owner that does not belong", true,
+     [](const PkzipTrust& t, const std::string&) {
+       const std::string other = t.other_archive(PkzipTrust::Other::kSameShape);
+       write_file(t.archive(), other);
+       to_nobody(t.archive());
+       to_nobody(t.record());
+       return other;
+     },
+     Outcome::kRefused},
+};
+
+void PkzipTrust::check(const RecordCase& c) {
+  SCOPED_TRACE(c.label);
+  const std::string old = interrupt_an_update();
+  const std::string expected = c.change(*this, old);
+  const std::string record_bytes = fs::is_symlink(record()) ? "" : read_file(record());
+  // KEEP.TXT is current: the run changes nothing but what the record asks for.
+  const auto run = run_as(User::kSelf, QUILLET_PKZIP_EXE, {"-U", "X:\\A.ZIP", "X:\\KEEP.TXT"});
+  EXPECT_TRUE(read_file(archive()) == expected) << run.output;
+  switch (c.outcome) {
+    case Outcome::kRestored:
+      EXPECT_EQ(run.status, 0) << run.output;
+      EXPECT_NE(run.output.find("Restored X:\\A.ZIP"), std::string::npos) << run.output;
+      EXPECT_FALSE(fs::exists(record()));
+      break;
+    case Outcome::kRemoved:
+      EXPECT_EQ(run.status, 0) << run.output;
+      EXPECT_NE(run.output.find("Removed an undo record beside X:\\A.ZIP that "), std::string::npos)
+          << run.output;
+      EXPECT_FALSE(fs::exists(record()));
+      expect_valid(archive());
+      break;
+    case Outcome::kRefused:
+      EXPECT_EQ(run.status, 3) << run.output;
+      EXPECT_NE(run.output.find("its undo record " + record().string()), std::string::npos)
+          << run.output;
+      EXPECT_NE(run.output.find("(rm '" + record().string() + "')"), std::string::npos)
+          << run.output;
+      EXPECT_TRUE(fs::is_symlink(record()) || read_file(record()) == record_bytes);
+      break;
+  }
+  std::error_code ignored;
+  fs::remove(record(), ignored);
+  fs::remove(x_ / "saved-record", ignored);
+}
+
+TEST_F(PkzipTrust, AnUndoRecordIsActedOnOnlyWhenItProvesItBelongsToTheArchive) {
+  for (const RecordCase& c : kRecordCases) {
+    if (!c.other_user) check(c);
+  }
+}
+
+TEST_F(PkzipTrust, AnotherUsersUndoRecordIsActedOnOnlyWhenItIsTheArchiveOwnersAndBelongs) {
+  if (!second_user()) GTEST_SKIP() << skip_reason_;
+  for (const RecordCase& c : kRecordCases) {
+    if (c.other_user) check(c);
+  }
+}
+
+// A record left by root's update of nobody's archive is not nobody's to act on.
+TEST_F(PkzipTrust, ARecordOfAnotherUserBesideTheUsersOwnArchiveIsRefused) {
+  const auto other = second_user();
+  if (!other) GTEST_SKIP() << skip_reason_;
+  interrupt_an_update();
+  fs::permissions(x_.path(), fs::perms(01777));
+  ASSERT_EQ(chown(archive().c_str(), other->uid, other->gid), 0);
+  const std::string left = read_file(archive());
+  const auto run = stamp(User::kNobody);
+  EXPECT_EQ(run.status, 3) << run.output;
+  EXPECT_NE(run.output.find("belongs to another user"), std::string::npos) << run.output;
+  EXPECT_EQ(read_file(archive()), left);
+  EXPECT_TRUE(fs::exists(record()));
+}
+
+// Every record has bytes in front of its cut to prove itself by: an archive whose last entry
+// starts within the first 64 bytes is rewritten instead.
+TEST_F(PkzipTrust, AnUpdateWithTooFewBytesInFrontOfItIsNotMadeInPlace) {
+  write_file(x_ / "FILE_ID.DIZ", "old");
+  make_archive("A.ZIP", {"FILE_ID.DIZ"});
+  const struct stat before = status_of(archive());
+  write_file(x_ / "FILE_ID.DIZ", std::string(kNewDiz));
+  set_mtime(x_ / "FILE_ID.DIZ", kHeldTime + 60);
+  const auto run =
+      run_as(User::kSelf, QUILLET_PKZIP_TEST_EXE, {"-U", "X:\\A.ZIP", "X:\\FILE_ID.DIZ"},
+             {"QUILLET_PKZIP_KILL_AFTER_STEP=1"});
+  EXPECT_EQ(run.status, 0) << run.output;  // no undo record was written
+  EXPECT_NE(status_of(archive()).st_ino, before.st_ino);
+  EXPECT_EQ(find_entry(read_archive(archive()), "FILE_ID.DIZ")->size, kNewDiz.size());
+}
+
+}  // namespace
