@@ -302,4 +302,31 @@ TEST_F(PkzipTrust, AnUpdateWithTooFewBytesInFrontOfItIsNotMadeInPlace) {
   EXPECT_EQ(find_entry(read_archive(archive()), "FILE_ID.DIZ")->size, kNewDiz.size());
 }
 
+// A FILE_ID.DIZ that leads elsewhere: PKZIP stores nothing through it.
+TEST_F(PkzipTrust, AFileToAddThatIsALinkIsRefused) {
+  write_file(x_ / "secret.txt", "root only");
+  fs::permissions(x_ / "secret.txt", fs::perms(0600));
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"a symbolic link", [&] { fs::create_symlink("secret.txt", x_ / "FILE_ID.DIZ"); }},
+      {"a second name of the file",
+       [&] { fs::create_hard_link(x_ / "secret.txt", x_ / "FILE_ID.DIZ"); }},
+  };
+  for (const auto& [label, link] : cases) {
+    SCOPED_TRACE(label);
+    make_stampable();
+    const std::string before = read_file(archive());
+    fs::remove(x_ / "FILE_ID.DIZ");
+    link();
+    const auto run = stamp(User::kSelf);
+    EXPECT_EQ(run.status, 3) << run.output;
+    EXPECT_NE(run.output.find("X:\\FILE_ID.DIZ "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("it is not added, and the archive is left unchanged"),
+              std::string::npos)
+        << run.output;
+    EXPECT_TRUE(read_file(archive()) == before);
+    EXPECT_EQ(read_file(x_ / "secret.txt"), "root only");
+    fs::remove(x_ / "FILE_ID.DIZ");
+  }
+}
+
 }  // namespace

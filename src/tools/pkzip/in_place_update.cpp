@@ -67,12 +67,8 @@ std::optional<std::uint64_t> entry_end(int fd, const CentralRecord& record,
   return std::nullopt;
 }
 
-std::optional<Bytes> read_whole_file(const std::filesystem::path& path, std::uint64_t size) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::optional<Bytes> bytes = size == 0 ? Bytes{} : read_at(fd, 0, size);
-  close(fd);
-  return bytes;
+std::optional<Bytes> read_whole_file(int fd, std::uint64_t size) {
+  return size == 0 ? Bytes{} : read_at(fd, 0, size);
 }
 
 // The end records after a new central directory, in the old one's manner: ZIP64 records
@@ -212,7 +208,7 @@ InPlaceResult update_in_place(const InPlaceRequest& request) {
   const std::optional<Plan> plan = plan_update(request);
   if (!plan) return kNotCovered;
   const auto content =
-      read_whole_file(request.file, static_cast<std::uint64_t>(request.file_status.st_size));
+      read_whole_file(request.file_fd, static_cast<std::uint64_t>(request.file_status.st_size));
   struct stat archive {};
   if (!content || fstat(request.fd, &archive) != 0) return kNotCovered;
   const Bytes tail = build_tail(request, *plan, *content);
