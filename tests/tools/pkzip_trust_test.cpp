@@ -329,4 +329,71 @@ TEST_F(PkzipTrust, AFileToAddThatIsALinkIsRefused) {
   }
 }
 
+// A dangling link stays as it is: no archive is made where it leads.
+TEST_F(PkzipTrust, AnArchiveThatIsALinkToAMissingFileIsRefused) {
+  write_file(x_ / "FILE_ID.DIZ", "text");
+  fs::create_symlink("gone/target.zip", archive());
+  const auto run = stamp(User::kSelf);
+  EXPECT_EQ(run.status, 3) << run.output;
+  EXPECT_NE(run.output.find("X:\\A.ZIP is a link to a missing file"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(fs::read_symlink(archive()), "gone/target.zip");
+  EXPECT_FALSE(fs::exists(x_ / "gone"));
+}
+
+// Whose link in which folder: the archive's name is a link in folder shared/ to
+// real/target.zip, followed only where the kernel's protected-symlinks rule would follow it,
+// whatever fs.protected_symlinks says on this machine.
+struct LinkCase {
+  const char* label;
+  fs::perms folder_mode;
+  User folder_owner;
+  User link_owner;
+  bool followed;
+};
+
+TEST_F(PkzipTrust, ALinkInASharedFolderIsFollowedOnlyWhenItsOwnerMayBeTrusted) {
+  const auto other = second_user();
+  if (!other) GTEST_SKIP() << skip_reason_;
+  const LinkCase cases[] = {
+      {"sticky shared folder, the user's own link", fs::perms(01777), User::kSelf, User::kSelf,
+       true},
+      {"sticky shared folder, another user's link", fs::perms(01777), User::kSelf, User::kNobody,
+       false},
+      {"sticky shared folder of the link's owner", fs::perms(01777), User::kNobody, User::kNobody,
+       true},
+      {"shared folder without the sticky bit", fs::perms(0777), User::kSelf, User::kNobody, true},
+      {"sticky folder others may not write", fs::perms(01755), User::kSelf, User::kNobody, true},
+  };
+  const auto owner = [&](User user) { return user == User::kSelf ? geteuid() : other->uid; };
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(x_ / "shared");
+    fs::remove_all(x_ / "real");
+    fs::create_directory(x_ / "shared");
+    fs::create_directory(x_ / "real");
+    make_stampable();
+    fs::rename(archive(), x_ / "real" / "target.zip");
+    const std::string before = read_file(x_ / "real" / "target.zip");
+    fs::create_symlink("../real/target.zip", x_ / "shared" / "A.ZIP");
+    ASSERT_EQ(lchown((x_ / "shared" / "A.ZIP").c_str(), owner(c.link_owner), -1), 0);
+    ASSERT_EQ(chown((x_ / "shared").c_str(), owner(c.folder_owner), -1), 0);
+    fs::permissions(x_ / "shared", c.folder_mode);
+    const auto run =
+        run_as(User::kSelf, QUILLET_PKZIP_EXE, {"-U", "X:\\SHARED\\A.ZIP", "X:\\FILE_ID.DIZ"});
+    EXPECT_TRUE(fs::is_symlink(x_ / "shared" / "A.ZIP"));
+    if (c.followed) {
+      EXPECT_EQ(run.status, 0) << run.output;
+      EXPECT_EQ(find_entry(read_archive(x_ / "real" / "target.zip"), "FILE_ID.DIZ")->size,
+                kNewDiz.size());
+    } else {
+      EXPECT_EQ(run.status, 3) << run.output;
+      EXPECT_NE(run.output.find("X:\\SHARED\\A.ZIP is a link that another user made"),
+                std::string::npos)
+          << run.output;
+      EXPECT_TRUE(read_file(x_ / "real" / "target.zip") == before);
+    }
+  }
+}
+
 }  // namespace

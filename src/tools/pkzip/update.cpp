@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include <fcntl.h>
@@ -20,6 +19,7 @@
 #include "tools/pkzip/archive_file.h"
 #include "tools/pkzip/archive_layout.h"
 #include "tools/pkzip/archive_lock.h"
+#include "tools/pkzip/archive_target.h"
 #include "tools/pkzip/freshness.h"
 #include "tools/pkzip/hand_over.h"
 #include "tools/pkzip/held_entries.h"
@@ -268,11 +268,11 @@ std::optional<Failure> run_update(const Request& request,
   }
 
   // Through a symbolic link the file it leads to is updated, and written beside.
-  std::error_code link_error;
-  const std::filesystem::path target =
-      std::filesystem::is_symlink(archive_host, link_error)
-          ? std::filesystem::weakly_canonical(archive_host, link_error)
-          : archive_host;
+  const auto found = archive_target(archive_host);
+  if (const auto* refusal = std::get_if<TargetRefusal>(&found)) {
+    return Failure{FailureKind::kArchiveRefused, archive_dos + " " + refusal_text(*refusal)};
+  }
+  const std::filesystem::path& target = std::get<std::filesystem::path>(found);
   remove_stale_temps(target);
   ArchiveLock lock;
   if (!lock.acquire(target)) {
