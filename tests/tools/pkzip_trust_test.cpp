@@ -95,6 +95,30 @@ class PkzipTrust : public Pkzip {
     set_mtime(x_ / "FILE_ID.DIZ", kHeldTime + 60);
   }
 
+  // The same archive with FILE_ID.DIZ in front of data.bin: stamping it needs the rewrite.
+  void make_rewritten() const {
+    write_file(x_ / "data.bin", random_bytes(300000, 11));
+    write_file(x_ / "FILE_ID.DIZ", "old description");
+    fs::remove(archive());
+    make_archive("A.ZIP", {"FILE_ID.DIZ", "data.bin"});
+    write_file(x_ / "FILE_ID.DIZ", std::string(kNewDiz));
+    set_mtime(x_ / "FILE_ID.DIZ", kHeldTime + 60);
+  }
+
+  // A.ZIP made by make, moved into the folder shared/ that every user may write (sticky).
+  fs::path make_shared(void (PkzipTrust::*make)() const) const {
+    fs::remove_all(x_ / "shared");
+    fs::create_directory(x_ / "shared");
+    fs::permissions(x_ / "shared", fs::perms(01777));
+    (this->*make)();
+    fs::rename(archive(), x_ / "shared" / "A.ZIP");
+    return x_ / "shared" / "A.ZIP";
+  }
+
+  test_support::Finished stamp_shared(User user) const {
+    return run_as(user, QUILLET_PKZIP_EXE, {"-U", "X:\\SHARED\\A.ZIP", "X:\\FILE_ID.DIZ"});
+  }
+
   // An in-place update of A.ZIP killed halfway through writing its new tail: the undo record
   // stays beside the archive. Returns the archive as it was before.
   std::string interrupt_an_update() const {
@@ -393,6 +417,34 @@ TEST_F(PkzipTrust, ALinkInASharedFolderIsFollowedOnlyWhenItsOwnerMayBeTrusted) {
           << run.output;
       EXPECT_TRUE(read_file(x_ / "real" / "target.zip") == before);
     }
+  }
+}
+
+// Both ways of updating an archive, in place and by rewriting it.
+const std::pair<const char*, void (PkzipTrust::*)() const> kRoutes[] = {
+    {"in place", &PkzipTrust::make_stampable},
+    {"rewritten", &PkzipTrust::make_rewritten},
+};
+
+// What the user may not write, as the listing shows it read-only, is refused on either route.
+TEST_F(PkzipTrust, AReadOnlyArchiveIsLeftUnchanged) {
+  const auto other = second_user();
+  if (!other) GTEST_SKIP() << skip_reason_;
+  for (const auto& [label, make] : kRoutes) {
+    SCOPED_TRACE(label);
+    const fs::path shared = make_shared(make);
+    ASSERT_EQ(chown(shared.c_str(), other->uid, other->gid), 0);
+    fs::permissions(shared, fs::perms(0444));
+    const std::string before = read_file(shared);
+    const struct stat status = status_of(shared);
+    const auto run = stamp_shared(User::kNobody);
+    EXPECT_EQ(run.status, 3) << run.output;
+    EXPECT_NE(run.output.find("X:\\SHARED\\A.ZIP is read-only; left unchanged"), std::string::npos)
+        << run.output;
+    EXPECT_TRUE(read_file(shared) == before);
+    EXPECT_EQ(status_of(shared).st_ino, status.st_ino);
+    EXPECT_EQ(status_of(shared).st_mode & 07777, 0444U);
+    EXPECT_TRUE(temp_files(x_ / "shared").empty());
   }
 }
 

@@ -15,6 +15,7 @@
 #include <zip.h>
 
 #include "dos/error.h"
+#include "dos/names.h"
 #include "dos/path.h"
 #include "tools/pkzip/archive_file.h"
 #include "tools/pkzip/archive_layout.h"
@@ -278,6 +279,10 @@ std::optional<Failure> run_update(const Request& request,
   if (!lock.acquire(target)) {
     return Failure{FailureKind::kArchiveRefused,
                    "Cannot open " + archive_dos + ": " + std::strerror(errno)};
+  }
+  // What DOS shows as read-only is not changed, on either path.
+  if (lock.fd() >= 0 && !dos::user_may_write(target)) {
+    return Failure{FailureKind::kArchiveRefused, archive_dos + " is read-only; left unchanged"};
   }
   const RecoveryResult recovery = recover(target, lock.fd());
   switch (recovery.outcome) {
