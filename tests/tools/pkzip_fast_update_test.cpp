@@ -18,7 +18,7 @@ namespace {
 
 using namespace pkzip_testing;
 
-constexpr int kWriteSteps = 8;  // the archiver's write steps, numbered from 1
+constexpr int kWriteSteps = 8;  // the in-place update's write steps, numbered from 1
 constexpr std::size_t kDataSize = 300000;
 constexpr std::string_view kNewDiz = "new description, longer than the old one";
 

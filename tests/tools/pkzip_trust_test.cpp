@@ -4,12 +4,14 @@
 // run as root, with nobody as that user, and are skipped where the test cannot change user.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tools/pkzip_fixture.h"
@@ -446,6 +448,143 @@ TEST_F(PkzipTrust, AReadOnlyArchiveIsLeftUnchanged) {
     EXPECT_EQ(status_of(shared).st_mode & 07777, 0444U);
     EXPECT_TRUE(temp_files(x_ / "shared").empty());
   }
+}
+
+// The rewrite writes a new file: it keeps the owner, group and mode, or changes nothing.
+TEST_F(PkzipTrust, ARewriteKeepsTheOwnerGroupAndModeOrRefuses) {
+  const auto other = second_user();
+  if (!other) GTEST_SKIP() << skip_reason_;
+  const fs::path shared = make_shared(&PkzipTrust::make_rewritten);
+  ASSERT_EQ(chown(shared.c_str(), other->uid, other->gid), 0);
+  fs::permissions(shared, fs::perms(0640));
+  const auto kept = stamp_shared(User::kSelf);
+  EXPECT_EQ(kept.status, 0) << kept.output;
+  const struct stat after = status_of(shared);
+  EXPECT_EQ(after.st_uid, other->uid);
+  EXPECT_EQ(after.st_gid, other->gid);
+  EXPECT_EQ(after.st_mode & 07777, 0640U);
+  expect_valid(shared);
+
+  // nobody may write root's archive, but cannot give the copy root's ownership.
+  make_shared(&PkzipTrust::make_rewritten);
+  fs::permissions(x_ / "shared", fs::perms(0777));
+  fs::permissions(shared, fs::perms(0666));
+  const std::string before = read_file(shared);
+  const struct stat status = status_of(shared);
+  const auto refused = stamp_shared(User::kNobody);
+  EXPECT_EQ(refused.status, 3) << refused.output;
+  EXPECT_NE(refused.output.find("X:\\SHARED\\A.ZIP cannot be rewritten with its owner and "
+                                "group kept"),
+            std::string::npos)
+      << refused.output;
+  EXPECT_TRUE(read_file(shared) == before);
+  EXPECT_EQ(status_of(shared).st_ino, status.st_ino);
+  EXPECT_EQ(status_of(shared).st_uid, geteuid());
+  EXPECT_TRUE(temp_files(x_ / "shared").empty());
+}
+
+// A second name of the archive: the in-place update keeps the file and so both names; the
+// rewrite would leave the old archive under the other name, and is refused.
+TEST_F(PkzipTrust, AnArchiveWithTwoLinksIsUpdatedOnlyInPlace) {
+  for (const auto& [label, make] : kRoutes) {
+    SCOPED_TRACE(label);
+    (this->*make)();
+    fs::remove(x_ / "second.zip");
+    fs::create_hard_link(archive(), x_ / "second.zip");
+    const std::string before = read_file(archive());
+    const auto run = stamp(User::kSelf);
+    if (make == &PkzipTrust::make_stampable) {
+      EXPECT_EQ(run.status, 0) << run.output;
+      EXPECT_EQ(find_entry(read_archive(x_ / "second.zip"), "FILE_ID.DIZ")->size, kNewDiz.size());
+    } else {
+      EXPECT_EQ(run.status, 3) << run.output;
+      EXPECT_NE(run.output.find("X:\\A.ZIP has 2 links; rewriting it would split them"),
+                std::string::npos)
+          << run.output;
+      EXPECT_TRUE(read_file(archive()) == before);
+    }
+    EXPECT_EQ(status_of(archive()).st_ino, status_of(x_ / "second.zip").st_ino);
+  }
+}
+
+// The copy of a rewrite, with no name (O_TMPFILE) or, as where the file system has no
+// O_TMPFILE, named from the start.
+const std::pair<const char*, std::vector<std::string>> kCopies[] = {
+    {"copy without a name", {}},
+    {"named copy", {"QUILLET_PKZIP_NAMED_TEMP=1"}},
+};
+
+// An archive renamed over, or made, while the rewrite is on its way is what stays.
+TEST_F(PkzipTrust, AnArchiveReplacedDuringTheRewriteIsKept) {
+  for (const auto& [copy, environment] : kCopies) {
+    for (const bool exists : {true, false}) {
+      SCOPED_TRACE(std::string(copy) + (exists ? ", archive replaced" : ", archive made"));
+      make_rewritten();
+      if (!exists) fs::remove(archive());
+      std::vector<std::string> hooks = environment;
+      hooks.push_back("QUILLET_PKZIP_STOP_AFTER_STEP=9");
+      hooks.push_back("DOSDRIVE_X=" + x_.path().string());
+      const pid_t child = test_support::start(
+          QUILLET_PKZIP_TEST_EXE, {"-U", "X:\\A.ZIP", "X:\\FILE_ID.DIZ"},
+          {.environment = hooks, .file_size_limit = std::nullopt, .working_directory = x_.path()},
+          x_ / "output");
+      int stopped = 0;
+      ASSERT_EQ(waitpid(child, &stopped, WUNTRACED), child);
+      ASSERT_TRUE(WIFSTOPPED(stopped));
+      write_file(x_ / "other.zip", "the replacement");
+      fs::rename(x_ / "other.zip", archive());
+      kill(child, SIGCONT);
+      EXPECT_EQ(test_support::wait_status(child), 3);
+      const std::string output = read_file(x_ / "output");
+      EXPECT_NE(output.find(exists ? "X:\\A.ZIP was replaced by another file meanwhile"
+                                   : "X:\\A.ZIP was made by another program meanwhile"),
+                std::string::npos)
+          << output;
+      EXPECT_EQ(read_file(archive()), "the replacement");
+      EXPECT_TRUE(temp_files(x_.path()).empty());
+    }
+  }
+}
+
+// A kill once the copy is complete: a copy without a name goes with the process; a named
+// one is removed by the next run.
+TEST_F(PkzipTrust, AKilledRewriteLeavesTheOldArchiveAndNoCopyForLong) {
+  for (const auto& [copy, environment] : kCopies) {
+    SCOPED_TRACE(copy);
+    make_rewritten();
+    const std::string before = read_file(archive());
+    std::vector<std::string> hooks = environment;
+    hooks.push_back("QUILLET_PKZIP_KILL_AFTER_STEP=9");
+    const auto killed =
+        run_as(User::kSelf, QUILLET_PKZIP_TEST_EXE, {"-U", "X:\\A.ZIP", "X:\\FILE_ID.DIZ"}, hooks);
+    EXPECT_EQ(killed.status, 128 + SIGKILL) << killed.output;
+    EXPECT_TRUE(read_file(archive()) == before);
+    EXPECT_EQ(temp_files(x_.path()).size(), environment.empty() ? 0U : 1U);
+    EXPECT_EQ(stamp(User::kSelf).status, 0);
+    EXPECT_TRUE(temp_files(x_.path()).empty());
+    expect_valid(archive());
+  }
+}
+
+// The clean-up takes only what has exactly the form of the archiver's own copies and belongs
+// to the user.
+TEST_F(PkzipTrust, TheCleanUpRemovesOnlyTheUsersOwnLeftCopies) {
+  make_rewritten();
+  const std::vector<std::string> kept{".A.ZIP.pkzip-backup", ".A.ZIP.pkzip-partial-abc",
+                                      ".A.ZIP.pkzip-partial-abc.def",
+                                      ".B.ZIP.pkzip-partial-abcdef"};
+  for (const std::string& name : kept) write_file(x_ / name, "the user's");
+  write_file(x_ / ".A.ZIP.pkzip-partial-Left01", "left by a killed run");
+  std::string skip_reason;
+  const auto other = nobody(skip_reason);
+  if (other) {
+    write_file(x_ / ".A.ZIP.pkzip-partial-Other1", "another user's");
+    ASSERT_EQ(chown((x_ / ".A.ZIP.pkzip-partial-Other1").c_str(), other->uid, other->gid), 0);
+  }
+  EXPECT_EQ(stamp(User::kSelf).status, 0);
+  for (const std::string& name : kept) EXPECT_EQ(read_file(x_ / name), "the user's") << name;
+  EXPECT_FALSE(fs::exists(x_ / ".A.ZIP.pkzip-partial-Left01"));
+  EXPECT_EQ(fs::exists(x_ / ".A.ZIP.pkzip-partial-Other1"), other.has_value());
 }
 
 }  // namespace

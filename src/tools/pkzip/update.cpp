@@ -315,7 +315,7 @@ std::optional<Failure> run_update(const Request& request,
   }
   keep_printed_lines();  // what was done so far is reported even if the run is handed over
   ArchiveFile file(target);
-  if (!file.open()) {
+  if (!file.open(lock.fd())) {
     return Failure{FailureKind::kArchiveRefused,
                    "Cannot open " + archive_dos + ": " + std::strerror(errno)};
   }
@@ -366,6 +366,12 @@ std::optional<Failure> run_update(const Request& request,
     if (in_place.outcome == InPlaceOutcome::kDone) return std::nullopt;
     if (in_place.outcome == InPlaceOutcome::kFailed) return in_place.failure;
   }
+  // The rewrite replaces the file: a second name of it would keep the old archive.
+  if (file.exists() && file.status().st_nlink > 1) {
+    return Failure{FailureKind::kArchiveRefused,
+                   archive_dos + " has " + std::to_string(file.status().st_nlink) +
+                       " links; rewriting it would split them. Left unchanged"};
+  }
   if (!archive) {
     auto opened = open_with_libzip(file, archive_dos);
     if (auto* failure = std::get_if<Failure>(&opened)) return *failure;
@@ -380,6 +386,9 @@ std::optional<Failure> run_update(const Request& request,
     if (auto failure = apply(archive.get(), change)) return failure;
   }
   if (zip_close(archive.get()) != 0) {
+    if (!file.refusal().empty()) {
+      return Failure{FailureKind::kArchiveRefused, archive_dos + " " + file.refusal()};
+    }
     const int error_number = file.write_errno();
     std::string reason = libzip_message(archive.get());
     if (error_number != 0) return write_failure(error_number, archive_dos);
