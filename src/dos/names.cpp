@@ -127,6 +127,10 @@ struct DirCloser {
 
 }  // namespace
 
+bool user_may_write(const std::filesystem::path& path) {
+  return user_may_write(AT_FDCWD, path.c_str());
+}
+
 bool is_dos_name(std::string_view host_name) {
   const std::size_t dot = host_name.find('.');
   const std::string_view base = host_name.substr(0, dot);

@@ -90,4 +90,8 @@ std::optional<Entry> find_dos_name(const std::filesystem::path& folder, std::str
 // The DOS name of the entry host_name of a folder; empty when it does not exist.
 Text dos_name_of(const std::filesystem::path& folder, const std::string& host_name);
 
+// Whether the running user may write the host file at path, a link followed: the rule of the
+// read-only attribute above, for the programs that must refuse what DOS shows as read-only.
+bool user_may_write(const std::filesystem::path& path);
+
 }  // namespace dos

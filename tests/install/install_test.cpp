@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -105,6 +106,21 @@ TEST_F(InstalledCopy, InterpreterAndArchiverTakeTheirOwnFolderAsZ) {
           options({"DOSDRIVE_D=" + files_.path().string()}, files_.path()));
   EXPECT_EQ(stamped.status, 0) << stamped.output;
   EXPECT_EQ(unzipped(files_ / "A.ZIP", "MARKER.TXT"), "staged");
+}
+
+// The archiver's fault-injection hooks exist in its test build only: the installed folder
+// holds the three programs and none of them knows the hooks' names.
+TEST_F(InstalledCopy, CarriesNoTestHooks) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(tool_folder())) {
+    names.push_back(entry.path().filename().string());
+    const std::string bytes = read_file(entry.path());
+    for (const char* hook : {"_KILL_AFTER_STEP", "_INTERRUPT_AFTER_STEP"}) {
+      EXPECT_EQ(bytes.find(hook), std::string::npos) << entry.path() << " knows " << hook;
+    }
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".pkzip-rewrite", "COMMAND.COM", "PKZIP.EXE"}));
 }
 
 TEST_F(InstalledCopy, ProgramListsItsZFolderFromBesideItself) {

@@ -18,7 +18,7 @@ namespace {
 
 using namespace pkzip_testing;
 
-constexpr int kWriteSteps = 8;  // the archiver's write steps, numbered from 1
+constexpr int kWriteSteps = 8;  // the in-place update's write steps, numbered from 1
 constexpr std::size_t kDataSize = 300000;
 constexpr std::string_view kNewDiz = "new description, longer than the old one";
 
@@ -99,10 +99,18 @@ class PkzipFastUpdate : public Pkzip {
     ASSERT_EQ(made.status, 0) << made.output;
   }
 
-  test_support::Finished stamp(std::vector<std::string> environment = {},
-                               std::optional<off_t> file_size_limit = std::nullopt) const {
+  test_support::Finished stamp(std::optional<off_t> file_size_limit = std::nullopt) const {
+    return stamp_by(QUILLET_PKZIP_EXE, {}, file_size_limit);
+  }
+  // The same by the archiver's test build, with a hook set: "NAME=step".
+  test_support::Finished stamp_with_hook(const std::string& hook) const {
+    return stamp_by(QUILLET_PKZIP_TEST_EXE, {hook}, std::nullopt);
+  }
+  test_support::Finished stamp_by(const std::filesystem::path& program,
+                                  std::vector<std::string> environment,
+                                  std::optional<off_t> file_size_limit) const {
     environment.push_back("DOSDRIVE_X=" + x_.path().string());
-    return test_support::run(QUILLET_PKZIP_EXE, {"-U", "X:\\A.ZIP", "X:\\FILE_ID.DIZ"},
+    return test_support::run(program, {"-U", "X:\\A.ZIP", "X:\\FILE_ID.DIZ"},
                              {.environment = environment,
                               .file_size_limit = file_size_limit,
                               .working_directory = x_.path()});
@@ -175,7 +183,7 @@ TEST_F(PkzipFastUpdate, ACrashAfterAnyWriteStepLeavesTheOldOrTheNewArchive) {
     for (int step = 1; step <= kWriteSteps; ++step) {
       SCOPED_TRACE("killed after step " + std::to_string(step));
       write_file(archive(), old_);
-      const auto killed = stamp({"QUILLET_PKZIP_KILL_AFTER_STEP=" + std::to_string(step)});
+      const auto killed = stamp_with_hook("QUILLET_PKZIP_KILL_AFTER_STEP=" + std::to_string(step));
       EXPECT_EQ(killed.status, 128 + SIGKILL) << killed.output;
       // Once the archive holds the whole new tail, the undo record left beside it (as when
       // its removal is lost) must not bring back the old archive.
@@ -203,6 +211,20 @@ TEST_F(PkzipFastUpdate, ACrashAfterAnyWriteStepLeavesTheOldOrTheNewArchive) {
   }
 }
 
+// The hooks live in the test build only: the archiver that is installed ignores them.
+TEST_F(PkzipFastUpdate, TheProductArchiverHasNoFaultHooks) {
+  make_old(kCases[0]);
+  write_file(archive(), old_);
+  for (const char* hook :
+       {"QUILLET_PKZIP_KILL_AFTER_STEP=4", "QUILLET_PKZIP_INTERRUPT_AFTER_STEP=4"}) {
+    SCOPED_TRACE(hook);
+    const auto finished = stamp_by(QUILLET_PKZIP_EXE, {hook}, std::nullopt);
+    EXPECT_EQ(finished.status, 0) << finished.output;
+    EXPECT_EQ(find_entry(read_archive(archive()), "FILE_ID.DIZ")->size, kNewDiz.size());
+    write_file(archive(), old_);
+  }
+}
+
 // Ctrl+C (SIGINT) at any write step waits until the update is complete: the archiver then
 // ends by the signal, with the new archive in place and no undo record left behind.
 TEST_F(PkzipFastUpdate, AnInterruptDuringTheWriteStepsTakesEffectOnceTheUpdateIsDone) {
@@ -214,7 +236,8 @@ TEST_F(PkzipFastUpdate, AnInterruptDuringTheWriteStepsTakesEffectOnceTheUpdateIs
   for (int step = 1; step <= kWriteSteps; ++step) {
     SCOPED_TRACE("interrupted after step " + std::to_string(step));
     write_file(archive(), old_);
-    const auto interrupted = stamp({"QUILLET_PKZIP_INTERRUPT_AFTER_STEP=" + std::to_string(step)});
+    const auto interrupted =
+        stamp_with_hook("QUILLET_PKZIP_INTERRUPT_AFTER_STEP=" + std::to_string(step));
     EXPECT_EQ(interrupted.status, 128 + SIGINT) << interrupted.output;
     EXPECT_NE(interrupted.output.find("Updating: FILE_ID.DIZ"), std::string::npos);
     EXPECT_TRUE(read_file(archive()) == updated);
@@ -236,7 +259,7 @@ TEST_F(PkzipFastUpdate, AFullDiskWhileWritingTheTailBringsBackTheOldArchive) {
   for (const auto& [label, limit] : limits) {
     SCOPED_TRACE(label);
     write_file(archive(), old_);
-    const auto finished = stamp({}, limit);
+    const auto finished = stamp(limit);
     EXPECT_EQ(finished.status, 5) << finished.output;
     EXPECT_NE(finished.output.find("Disk full"), std::string::npos) << finished.output;
     if (limit > size) {

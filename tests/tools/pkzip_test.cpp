@@ -204,14 +204,16 @@ class PkzipInterrupted : public Pkzip {
   std::string tail_;
 };
 
+// The copy is written as a named file here (the test build's switch, as on a file system
+// without O_TMPFILE), so that the test sees when the writing has begun.
 TEST_F(PkzipInterrupted, KilledWhileWritingLeavesTheOldArchive) {
   const std::filesystem::path output = x_ / "output";
-  const pid_t child =
-      test_support::start(QUILLET_PKZIP_EXE, {"-U", "X:\\BIG.ZIP", "X:\\FILE_ID.DIZ"},
-                          {.environment = {"DOSDRIVE_X=" + x_.path().string()},
-                           .file_size_limit = std::nullopt,
-                           .working_directory = x_.path()},
-                          output);
+  const pid_t child = test_support::start(
+      QUILLET_PKZIP_TEST_EXE, {"-U", "X:\\BIG.ZIP", "X:\\FILE_ID.DIZ"},
+      {.environment = {"DOSDRIVE_X=" + x_.path().string(), "QUILLET_PKZIP_NAMED_TEMP=1"},
+       .file_size_limit = std::nullopt,
+       .working_directory = x_.path()},
+      output);
   while (temp_files(x_.path()).empty()) std::this_thread::sleep_for(std::chrono::microseconds(200));
   kill(child, SIGKILL);
   EXPECT_EQ(test_support::wait_status(child), 128 + SIGKILL);

@@ -13,19 +13,28 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "tools/pkzip/write_steps.h"
+
 namespace pkzip {
 
 namespace {
 
-constexpr std::string_view kTempInfix = ".pkzip-";
-constexpr std::size_t kTempRandomSize = 6;
+constexpr std::string_view kTempMarker = ".pkzip-partial-";
+constexpr std::size_t kTempRandomSize = 6;  // as mkstemp makes them, from this alphabet
 constexpr std::string_view kTempAlphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr int kTempAttempts = 100;
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+constexpr std::string_view kProcFds = "/proc/self/fd/";
 
 std::string temp_prefix(const std::filesystem::path& target) {
-  return "." + target.filename().string() + std::string(kTempInfix);
+  return "." + target.filename().string() + std::string(kTempMarker);
+}
+
+// Whether name is a copy's name for target, exactly.
+bool is_temp_name(std::string_view name, const std::string& prefix) {
+  if (name.size() != prefix.size() + kTempRandomSize || !name.starts_with(prefix)) return false;
+  return name.substr(prefix.size()).find_first_not_of(kTempAlphabet) == std::string_view::npos;
 }
 
 std::string random_suffix() {
@@ -69,10 +78,10 @@ ArchiveFile::~ArchiveFile() {
   if (sourced_) zip_error_fini(&error_);
 }
 
-bool ArchiveFile::open() {
-  read_fd_ = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (read_fd_ < 0) return errno == ENOENT;
-  if (fstat(read_fd_, &status_) != 0) return false;
+bool ArchiveFile::open(int locked_fd) {
+  if (locked_fd < 0) return true;
+  read_fd_ = fcntl(locked_fd, F_DUPFD_CLOEXEC, 0);
+  if (read_fd_ < 0 || fstat(read_fd_, &status_) != 0) return false;
   if (!S_ISREG(status_.st_mode)) {
     errno = EISDIR;
     return false;
@@ -163,12 +172,23 @@ zip_int64_t ArchiveFile::handle(void* data, zip_uint64_t length, zip_source_cmd_
 
 zip_int64_t ArchiveFile::begin_write() {
   const std::filesystem::path folder = folder_of(target_);
-  const std::string prefix = temp_prefix(target_);
+  if (!named_temp_forced() && access(kProcFds.data(), X_OK) == 0) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd >= 0 && flock(fd, LOCK_EX) == 0) {
+      write_fd_ = fd;
+      return 0;
+    }
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) {
+      write_errno_ = errno;
+      if (fd >= 0) close(fd);
+      return fail(ZIP_ER_TMPOPEN, write_errno_);
+    }
+  }
+  // The file system has no O_TMPFILE: a named copy from the start.
   for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
-    const std::filesystem::path candidate = folder / (prefix + random_suffix());
-    const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    std::string name = (folder / (temp_prefix(target_) + "XXXXXX")).string();
+    const int fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
-      if (errno == EEXIST) continue;
       write_errno_ = errno;
       return fail(ZIP_ER_TMPOPEN, errno);
     }
@@ -176,13 +196,13 @@ zip_int64_t ArchiveFile::begin_write() {
     // lock; the name then no longer leads to this file.
     struct stat opened {};
     struct stat named {};
-    if (flock(fd, LOCK_EX) != 0 || fstat(fd, &opened) != 0 ||
-        stat(candidate.c_str(), &named) != 0 || !same_file(opened, named)) {
+    if (flock(fd, LOCK_EX) != 0 || fstat(fd, &opened) != 0 || lstat(name.c_str(), &named) != 0 ||
+        !same_file(opened, named)) {
       close(fd);
       continue;
     }
     write_fd_ = fd;
-    temp_ = candidate;
+    temp_ = name;
     return 0;
   }
   return fail(ZIP_ER_TMPOPEN, EEXIST);
@@ -233,18 +253,85 @@ bool ArchiveFile::flush_writes() {
   return true;
 }
 
-zip_int64_t ArchiveFile::commit_write() {
-  if (!flush_writes()) return -1;
-  const mode_t mode = exists() ? static_cast<mode_t>(status_.st_mode & 07777) : new_file_mode();
-  if (fchmod(write_fd_, mode) != 0 || fsync(write_fd_) != 0) {
+zip_int64_t ArchiveFile::refuse(std::string reason, int system_code) {
+  refusal_ = std::move(reason);
+  discard_temp();
+  return fail(ZIP_ER_WRITE, system_code);
+}
+
+zip_int64_t ArchiveFile::keep_owner_and_mode() {
+  if (!exists()) {
+    if (fchmod(write_fd_, new_file_mode()) == 0) return 0;
     write_errno_ = errno;
     return fail(ZIP_ER_WRITE, errno);
   }
+  // The owner first: a change of owner clears the set-user and set-group bits.
+  if (fchown(write_fd_, status_.st_uid, status_.st_gid) != 0) {
+    const int error = errno;
+    return refuse("cannot be rewritten with its owner and group kept (" +
+                      std::string(std::strerror(error)) + "); left unchanged",
+                  error);
+  }
+  if (fchmod(write_fd_, static_cast<mode_t>(status_.st_mode & 07777)) != 0) {
+    write_errno_ = errno;
+    return fail(ZIP_ER_WRITE, errno);
+  }
+  return 0;
+}
+
+bool ArchiveFile::still_the_archive() {
+  struct stat named {};
+  if (fstatat(AT_FDCWD, target_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT && !exists();
+  }
+  return exists() && same_file(named, status_);
+}
+
+zip_int64_t ArchiveFile::put_in_place() {
+  const std::string replaced = exists()
+                                   ? "was replaced by another file meanwhile; that file is kept, "
+                                     "and this update was dropped"
+                                   : "was made by another program meanwhile; that file is kept, "
+                                     "and this update was dropped";
+  const std::string self = std::string(kProcFds) + std::to_string(write_fd_);
+  if (temp_.empty() && !exists()) {
+    // A new archive is named at once, and never over a file that turned up meanwhile.
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return 0;
+    }
+    if (errno == EEXIST) return refuse(replaced, EEXIST);
+    write_errno_ = errno;
+    return fail(ZIP_ER_RENAME, errno);
+  }
+  for (int attempt = 0; temp_.empty() && attempt < kTempAttempts; ++attempt) {
+    const std::filesystem::path name =
+        folder_of(target_) / (temp_prefix(target_) + random_suffix());
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      temp_ = name;
+    } else if (errno != EEXIST) {
+      write_errno_ = errno;
+      return fail(ZIP_ER_RENAME, errno);
+    }
+  }
+  if (temp_.empty()) return fail(ZIP_ER_RENAME, EEXIST);
+  if (!still_the_archive()) return refuse(replaced, EEXIST);
   if (rename(temp_.c_str(), target_.c_str()) != 0) {
     write_errno_ = errno;
     return fail(ZIP_ER_RENAME, errno);
   }
   temp_.clear();
+  return 0;
+}
+
+zip_int64_t ArchiveFile::commit_write() {
+  if (!flush_writes()) return -1;
+  if (keep_owner_and_mode() != 0) return -1;
+  if (fsync(write_fd_) != 0) {
+    write_errno_ = errno;
+    return fail(ZIP_ER_WRITE, errno);
+  }
+  step_done(WriteStep::kCopyFlushed);
+  if (put_in_place() != 0) return -1;
   close(write_fd_);
   write_fd_ = -1;
   if (!sync_folder(folder_of(target_))) {
@@ -270,13 +357,14 @@ void remove_stale_temps(const std::filesystem::path& target) {
   if (dir == nullptr) return;
   while (const dirent* record = ::readdir(dir)) {
     const std::string_view name(record->d_name);
-    if (name.size() != prefix.size() + kTempRandomSize || !name.starts_with(prefix)) continue;
+    if (!is_temp_name(name, prefix)) continue;
     const std::filesystem::path path = folder / name;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat opened {};
     struct stat named {};
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+    if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == geteuid() &&
+        opened.st_nlink == 1 && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
         lstat(path.c_str(), &named) == 0 && same_file(opened, named)) {
       unlink(path.c_str());
     }

@@ -1,8 +1,18 @@
 #pragma once
-// The archive file as a libzip source: read from the file in place, written as a new file
-// beside it that replaces it by a rename only once complete and flushed to the disk. The
-// new file is named ".<archive name>.pkzip-XXXXXX" and locked while it is written, so a file
-// of that name left by a killed run can be told from one still being written.
+// The archive file as a libzip source: read from the locked file in place, written as a new
+// copy in the same folder that replaces it by a rename only once complete and flushed.
+//
+// The copy is an O_TMPFILE file, without a name, so that a run killed at any moment leaves
+// nothing behind; it is named ".<archive name>.pkzip-partial-XXXXXX" (through /proc/self/fd)
+// only just before the rename. Where the file system refuses O_TMPFILE it is made under that
+// name from the start, by mkstemp. Either way it is locked while it is written, so that a
+// file of that name left by a killed run can be told from one still being written.
+//
+// The copy keeps the archive's owner, group and mode (fchown, then fchmod); when they cannot
+// be kept, nothing is renamed and the archive is refused. Just before the rename the archive's
+// name is looked at again: when it no longer names the locked file (or, for a new archive,
+// names any file), the copy is dropped. What remains is the short moment between that look
+// and the rename, in which a file renamed over the archive is replaced all the same.
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -10,6 +20,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace pkzip {
@@ -22,9 +33,9 @@ class ArchiveFile {
   ArchiveFile(const ArchiveFile&) = delete;
   ArchiveFile& operator=(const ArchiveFile&) = delete;
 
-  // Opens the archive for reading; false with errno set when it exists but cannot be
-  // opened. An archive that does not exist yet is not an error.
-  bool open();
+  // Takes the locked archive (locked_fd: -1 when it does not exist yet) for reading; false
+  // with errno set when it is not a regular file or cannot be read.
+  bool open(int locked_fd);
   bool exists() const { return read_fd_ >= 0; }
   int read_fd() const { return read_fd_; }
   const struct stat& status() const { return status_; }
@@ -36,6 +47,10 @@ class ArchiveFile {
   // errno of the last failed write, rename or flush, 0 when none failed.
   int write_errno() const { return write_errno_; }
 
+  // Why the rewrite was refused rather than failed, as a clause after the archive's name
+  // ("was replaced ..."); empty when it was not.
+  const std::string& refusal() const { return refusal_; }
+
  private:
   static zip_int64_t callback(void* self, void* data, zip_uint64_t length,
                               zip_source_cmd_t command);
@@ -46,6 +61,10 @@ class ArchiveFile {
   zip_int64_t write(const void* data, zip_uint64_t length);
   bool flush_writes();
   zip_int64_t commit_write();
+  zip_int64_t keep_owner_and_mode();
+  zip_int64_t put_in_place();
+  bool still_the_archive();
+  zip_int64_t refuse(std::string reason, int system_code);
   void discard_temp();
 
   std::filesystem::path target_;
@@ -57,14 +76,15 @@ class ArchiveFile {
   zip_uint64_t read_buffer_offset_ = 0;
   std::vector<unsigned char> write_buffer_;
   int write_fd_ = -1;
-  std::filesystem::path temp_;
+  std::filesystem::path temp_;  // the copy's name; empty while it has none
   int write_errno_ = 0;
+  std::string refusal_;
   zip_error_t error_{};
   bool sourced_ = false;  // libzip is in use: error_ is initialised
 };
 
-// Removes the files a killed run left beside target: only names of this archiver's own
-// pattern for this archive, and only when no running archiver holds their lock.
+// Removes the copies a killed run left beside target: only files of exactly the form above,
+// owned by the running user, with one link, and not locked by a running archiver.
 void remove_stale_temps(const std::filesystem::path& target);
 
 }  // namespace pkzip

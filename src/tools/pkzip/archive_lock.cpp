@@ -26,10 +26,10 @@ ArchiveLock& ArchiveLock::operator=(ArchiveLock&& other) noexcept {
 bool ArchiveLock::acquire(const std::filesystem::path& target) {
   for (;;) {
     bool writable = true;
-    int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
+    int fd = ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
       writable = false;
-      fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+      fd = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     }
     if (fd < 0) return errno == ENOENT;
     struct stat locked {};
@@ -43,7 +43,7 @@ bool ArchiveLock::acquire(const std::filesystem::path& target) {
       errno = error;
       return false;
     }
-    if (stat(target.c_str(), &named) == 0 && named.st_dev == locked.st_dev &&
+    if (lstat(target.c_str(), &named) == 0 && named.st_dev == locked.st_dev &&
         named.st_ino == locked.st_ino) {
       fd_ = fd;
       writable_ = writable;

@@ -17,8 +17,8 @@ class ArchiveLock {
   ArchiveLock(const ArchiveLock&) = delete;
   ArchiveLock& operator=(const ArchiveLock&) = delete;
 
-  // Locks target, waiting for another holder. An archive that does not exist gives an
-  // empty lock; false with errno set when it exists but cannot be locked.
+  // Locks target (never through a link), waiting for another holder. An archive that does not exist
+  // gives an empty lock; false with errno set when it exists but cannot be locked.
   bool acquire(const std::filesystem::path& target);
 
   // The locked file, open for reading and, when its permissions allow, writing; -1 when

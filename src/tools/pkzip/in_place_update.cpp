@@ -67,12 +67,8 @@ std::optional<std::uint64_t> entry_end(int fd, const CentralRecord& record,
   return std::nullopt;
 }
 
-std::optional<Bytes> read_whole_file(const std::filesystem::path& path, std::uint64_t size) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::optional<Bytes> bytes = size == 0 ? Bytes{} : read_at(fd, 0, size);
-  close(fd);
-  return bytes;
+std::optional<Bytes> read_whole_file(int fd, std::uint64_t size) {
+  return size == 0 ? Bytes{} : read_at(fd, 0, size);
 }
 
 // The end records after a new central directory, in the old one's manner: ZIP64 records
@@ -167,6 +163,8 @@ std::optional<Plan> plan_update(const InPlaceRequest& request) {
     if (!plan.replaced || plan.replaced != last) return std::nullopt;
     plan.cut = plan.records[*last].local_offset;
   }
+  // The undo record proves what it belongs to by bytes in front of the cut.
+  if (plan.cut < kMinProofBytes) return std::nullopt;
   return plan;
 }
 
@@ -210,20 +208,24 @@ InPlaceResult update_in_place(const InPlaceRequest& request) {
   const std::optional<Plan> plan = plan_update(request);
   if (!plan) return kNotCovered;
   const auto content =
-      read_whole_file(request.file, static_cast<std::uint64_t>(request.file_status.st_size));
+      read_whole_file(request.file_fd, static_cast<std::uint64_t>(request.file_status.st_size));
   struct stat archive {};
   if (!content || fstat(request.fd, &archive) != 0) return kNotCovered;
   const Bytes tail = build_tail(request, *plan, *content);
 
   const auto old_length = static_cast<std::uint64_t>(archive.st_size);
   auto saved = read_at(request.fd, plan->cut, old_length - plan->cut);
-  if (!saved) return kNotCovered;
-  const UndoRecord undo{.inode = archive.st_ino,
+  const std::optional<Proof> proof = proof_before(request.fd, plan->cut);
+  if (!saved || !proof) return kNotCovered;
+  const UndoRecord undo{.device = archive.st_dev,
+                        .inode = archive.st_ino,
                         .old_length = old_length,
                         .cut = plan->cut,
                         .tail = std::move(*saved),
                         .new_length = plan->cut + tail.size(),
-                        .new_tail_crc = undo_checksum(tail.data(), tail.size())};
+                        .new_tail_crc = undo_checksum(tail.data(), tail.size()),
+                        .proof_length = proof->length,
+                        .proof_crc = proof->crc};
   // From the first byte of the undo record to its removal, a Ctrl+C or a terminating
   // signal waits: the archive is never left with half a tail for the next run to mend.
   const TerminationHeld held;

@@ -32,7 +32,7 @@ struct InPlaceRequest {
   const ArchiveEnd* end = nullptr;
   std::string name;  // the held entry's stored name, or the new entry's
   bool replaces = false;
-  std::filesystem::path file;
+  int file_fd = -1;  // the file to put in, open for reading
   struct stat file_status {};
 };
 

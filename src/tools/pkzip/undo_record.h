@@ -3,48 +3,83 @@
 // its end, saved beside it as ".<archive name>.pkzip-undo" before the archive changes.
 //
 // On disk, integers little-endian:
-//   8 bytes  "PKZUNDO2"
-//   8 bytes  inode number of the archive it belongs to
+//   8 bytes  "PKZUNDO3"
+//   8 bytes  device number of the archive it belongs to
+//   8 bytes  its inode number
 //   8 bytes  the archive's old length
 //   8 bytes  the cut point: where the saved bytes begin
 //   8 bytes  how many bytes are saved (old length - cut point)
 //   8 bytes  the archive's new length
 //   4 bytes  CRC-32 of the new bytes from the cut point to the new length
+//   8 bytes  how many bytes just before the cut point the proof covers
+//   4 bytes  the proof: CRC-32 of those bytes, which the update never changes
 //   n bytes  the saved bytes
 //   4 bytes  CRC-32 of everything before it
 // A record shorter or longer than that, or with another CRC, was torn while being written,
-// which happens only before the archive's first byte changes: it is simply removed.
+// which happens only before the archive's first byte changes.
 //
-// A record beside an archive that already holds the whole new tail (new length and CRC
-// agree) belongs to an update that finished: it is removed and the archive left as it is.
-// Its removal therefore needs no flush: should it be lost, the next run removes it again.
+// The proof covers the last kMaxProofBytes before the cut point at most and kMinProofBytes at
+// least (the in-place update is not taken with fewer bytes in front of the cut): a record
+// that names the archive's device and inode but whose proof no longer matches was left by an
+// update of an earlier file or copy, and must not be applied. When and whether a record
+// found is acted on is decided by undo_recovery.h.
 
 #include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <string>
+#include <optional>
 
 #include "tools/pkzip/bytes.h"
 
 namespace pkzip {
 
+inline constexpr std::uint64_t kMinProofBytes = 64;
+inline constexpr std::uint64_t kMaxProofBytes = std::uint64_t{64} << 10;
+
 std::filesystem::path undo_path(const std::filesystem::path& target);
 
 struct UndoRecord {
+  dev_t device = 0;
   ino_t inode = 0;
   std::uint64_t old_length = 0;
   std::uint64_t cut = 0;
   Bytes tail;
   std::uint64_t new_length = 0;
   std::uint32_t new_tail_crc = 0;
+  std::uint64_t proof_length = 0;
+  std::uint32_t proof_crc = 0;
 };
 
 // CRC-32 of bytes, as the record keeps it.
 std::uint32_t undo_checksum(const unsigned char* bytes, std::size_t count);
 
-// Writes the record and flushes it and its folder; false with errno set when that fails,
-// in which case no record is left.
+// The proof of the archive open as fd for a cut point: the length it covers and its CRC;
+// nothing when fewer than kMinProofBytes lie before the cut or they cannot be read.
+struct Proof {
+  std::uint64_t length = 0;
+  std::uint32_t crc = 0;
+  bool operator==(const Proof&) const = default;
+};
+std::optional<Proof> proof_before(int fd, std::uint64_t cut);
+
+// What the bytes of a record file are.
+enum class RecordForm {
+  kRecord,     // a whole record of this format
+  kTorn,       // a record of this format cut short or damaged while being written
+  kOldFormat,  // a record of the earlier format, which carries no proof
+  kUnknown,    // not an undo record at all
+};
+
+struct DecodedRecord {
+  RecordForm form = RecordForm::kUnknown;
+  UndoRecord record;  // meaningful for kRecord
+};
+
+DecodedRecord decode_undo(const Bytes& bytes);
+
+// Writes the record as a new file (never through one already there) and flushes it and its
+// folder; false with errno set when that fails, in which case no record of its own is left.
 bool write_undo(const std::filesystem::path& target, const UndoRecord& record);
 
 // Removes the record; false with errno set when it stays.
@@ -53,17 +88,5 @@ bool remove_undo(const std::filesystem::path& target);
 // Puts the saved bytes back into the archive open as fd and cuts it to its old length,
 // flushed; the record stays.
 bool apply_undo(int fd, const UndoRecord& record);
-
-enum class Recovery {
-  kNone,       // no record
-  kRestored,   // an interrupted update was undone
-  kFinished,   // the record of an update that had finished was removed
-  kDiscarded,  // a torn record, or one of another file, was removed
-  kFailed,     // a record is there and could not be applied or removed: errno is set
-};
-
-// What a run does first: undoes an interrupted update of the archive open as fd (locked;
-// -1 when the archive does not exist).
-Recovery recover(const std::filesystem::path& target, int fd);
 
 }  // namespace pkzip

@@ -2,43 +2,38 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
-#include <zlib.h>
 
 #include "dos/error.h"
+#include "dos/names.h"
 #include "dos/path.h"
 #include "tools/pkzip/archive_file.h"
 #include "tools/pkzip/archive_layout.h"
 #include "tools/pkzip/archive_lock.h"
+#include "tools/pkzip/archive_target.h"
 #include "tools/pkzip/freshness.h"
 #include "tools/pkzip/hand_over.h"
 #include "tools/pkzip/held_entries.h"
 #include "tools/pkzip/in_place_update.h"
+#include "tools/pkzip/input_file.h"
 #include "tools/pkzip/undo_record.h"
+#include "tools/pkzip/undo_recovery.h"
 
 namespace pkzip {
 
 namespace {
 
 constexpr zip_uint16_t kExtendedTimestampField = 0x5455;
-constexpr std::size_t kCrcChunk = 1 << 16;
-
-struct InputFile {
-  std::string dos_path;     // full DOS path, for messages
-  std::string stored_name;  // the bare DOS name it is stored under
-  std::filesystem::path host;
-  struct stat status {};
-};
 
 struct LayoutRefusal {
   Layout layout;
@@ -52,39 +47,11 @@ constexpr std::array<LayoutRefusal, 4> kLayoutRefusals{{
     {Layout::kUnreadable, "it cannot be read"},
 }};
 
-std::string bare_name(const std::string& dos_path) {
-  const std::size_t slash = dos_path.find_last_of('\\');
-  return slash == std::string::npos ? dos_path : dos_path.substr(slash + 1);
-}
-
-std::optional<std::uint32_t> file_crc(const std::filesystem::path& host) {
-  const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::vector<unsigned char> buffer(kCrcChunk);
-  uLong crc = crc32(0L, Z_NULL, 0);
-  ssize_t got = 0;
-  while ((got = read(fd, buffer.data(), buffer.size())) > 0) {
-    crc = crc32(crc, buffer.data(), static_cast<uInt>(got));
-  }
-  close(fd);
-  if (got < 0) return std::nullopt;
-  return static_cast<std::uint32_t>(crc);
-}
-
-std::variant<InputFile, Failure> resolve_input(const dos::Text& name) {
-  InputFile input;
-  try {
-    const dos::Text full = dos::canonicalize(name);
-    input.dos_path = full.bytes();
-    input.host = dos::host_path_of_full(full);
-  } catch (const dos::RuntimeError& error) {
-    return Failure{FailureKind::kFileMissing, name.bytes() + ": " + error.what()};
-  }
-  input.stored_name = bare_name(input.dos_path);
-  if (stat(input.host.c_str(), &input.status) != 0 || !S_ISREG(input.status.st_mode)) {
-    return Failure{FailureKind::kFileMissing, "File not found: " + input.dos_path};
-  }
-  return input;
+// A host path as one word of a shell command line.
+std::string shell_word(const std::string& path) {
+  std::string word = "'";
+  for (const char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
 }
 
 zip_int64_t locate(zip_t* archive, const std::string& name) {
@@ -104,7 +71,7 @@ struct HeldCopy {
 
 bool should_replace(const HeldCopy& held, const InputFile& input, Mode mode) {
   if (mode == Mode::kAdd || !held.mtime) return true;
-  switch (compare_times(input.status.st_mtime, *held.mtime)) {
+  switch (compare_times(input.status().st_mtime, *held.mtime)) {
     case Freshness::kNewer:
       return true;
     case Freshness::kOlder:
@@ -112,8 +79,8 @@ bool should_replace(const HeldCopy& held, const InputFile& input, Mode mode) {
     case Freshness::kSameGrain:
       break;
   }
-  if (held.size != static_cast<std::uint64_t>(input.status.st_size)) return true;
-  const std::optional<std::uint32_t> crc = file_crc(input.host);
+  if (held.size != static_cast<std::uint64_t>(input.status().st_size)) return true;
+  const std::optional<std::uint32_t> crc = input.crc();
   return !crc || *crc != held.crc;
 }
 
@@ -163,11 +130,11 @@ std::vector<Decision> decide_all(const std::vector<InputFile>& inputs, const Arc
   std::vector<Decision> decisions;
   for (const InputFile& input : inputs) {
     Decision decision{.input = &input, .is_archive = false, .change = std::nullopt};
-    if (file.exists() && input.status.st_dev == file.status().st_dev &&
-        input.status.st_ino == file.status().st_ino) {
+    if (file.exists() && input.status().st_dev == file.status().st_dev &&
+        input.status().st_ino == file.status().st_ino) {
       decision.is_archive = true;
     } else {
-      const std::optional<HeldCopy> held = held_copy(input.stored_name);
+      const std::optional<HeldCopy> held = held_copy(input.stored_name());
       if (!held || should_replace(*held, input, mode)) {
         decision.change = Change{.input = &input,
                                  .held = held ? held->index : -1,
@@ -187,7 +154,7 @@ std::optional<std::vector<Decision>> decide_without_libzip(const std::vector<Inp
   const std::optional<HeldEntries> entries = HeldEntries::read(file.read_fd(), end);
   if (!entries) return std::nullopt;
   for (const InputFile& input : inputs) {
-    const std::optional<HeldEntry> held = entries->find(input.stored_name);
+    const std::optional<HeldEntry> held = entries->find(input.stored_name());
     if (held && !held->size) return std::nullopt;
   }
   return decide_all(inputs, file, mode, [&](const std::string& name) -> std::optional<HeldCopy> {
@@ -202,15 +169,24 @@ std::optional<std::vector<Decision>> decide_without_libzip(const std::vector<Inp
 }
 
 std::string change_line(const Change& change) {
-  return std::string(change.held >= 0 ? "  Updating: " : "  Adding: ") + change.input->stored_name;
+  return std::string(change.held >= 0 ? "  Updating: " : "  Adding: ") +
+         change.input->stored_name();
 }
 
 // Puts one file into the open archive.
 std::optional<Failure> apply(zip_t* archive, const Change& change) {
   const InputFile& input = *change.input;
-  zip_source_t* source = zip_source_file(archive, input.host.c_str(), 0, -1);
+  // libzip reads the file through a stream of its own on the opened file, and closes it.
+  const int fd = fcntl(input.fd(), F_DUPFD_CLOEXEC, 0);
+  std::FILE* stream = fd < 0 ? nullptr : fdopen(fd, "rb");
+  if (stream == nullptr) {
+    if (fd >= 0) close(fd);
+    return Failure{FailureKind::kFileMissing, input.dos_path() + ": " + std::strerror(errno)};
+  }
+  zip_source_t* source = zip_source_filep(archive, stream, 0, -1);
   if (source == nullptr) {
-    return Failure{FailureKind::kFileMissing, input.dos_path + ": " + libzip_message(archive)};
+    std::fclose(stream);
+    return Failure{FailureKind::kFileMissing, input.dos_path() + ": " + libzip_message(archive)};
   }
   zip_int64_t index = change.held;
   if (change.held >= 0) {
@@ -218,18 +194,18 @@ std::optional<Failure> apply(zip_t* archive, const Change& change) {
       index = -1;
     }
   } else {
-    index = zip_file_add(archive, input.stored_name.c_str(), source, ZIP_FL_ENC_CP437);
+    index = zip_file_add(archive, input.stored_name().c_str(), source, ZIP_FL_ENC_CP437);
   }
   if (index < 0) {
     zip_source_free(source);
-    return Failure{FailureKind::kWriteFailed, input.dos_path + ": " + libzip_message(archive)};
+    return Failure{FailureKind::kWriteFailed, input.dos_path() + ": " + libzip_message(archive)};
   }
   const auto entry = static_cast<zip_uint64_t>(index);
   // A replaced entry keeps its extra fields; an old extended timestamp would contradict the
   // new DOS time.
   zip_file_extra_field_delete_by_id(archive, entry, kExtendedTimestampField, ZIP_EXTRA_FIELD_ALL,
                                     ZIP_FL_LOCAL | ZIP_FL_CENTRAL);
-  zip_file_set_mtime(archive, entry, input.status.st_mtime, 0);
+  zip_file_set_mtime(archive, entry, input.status().st_mtime, 0);
   return std::nullopt;
 }
 
@@ -243,10 +219,10 @@ InPlaceResult try_in_place(const Change& change, const ArchiveLock& lock,
       .target = target,
       .archive_dos = archive_dos,
       .end = &end,
-      .name = change.held >= 0 ? change.held_name : change.input->stored_name,
+      .name = change.held >= 0 ? change.held_name : change.input->stored_name(),
       .replaces = change.held >= 0,
-      .file = change.input->host,
-      .file_status = change.input->status,
+      .file_fd = change.input->fd(),
+      .file_status = change.input->status(),
   });
 }
 
@@ -287,24 +263,29 @@ std::optional<Failure> run_update(const Request& request,
   }
   std::vector<InputFile> inputs;
   for (const dos::Text& name : request.files) {
-    auto resolved = resolve_input(name);
+    auto resolved = InputFile::open(name);
     if (auto* failure = std::get_if<Failure>(&resolved)) return *failure;
     inputs.push_back(std::get<InputFile>(std::move(resolved)));
   }
 
   // Through a symbolic link the file it leads to is updated, and written beside.
-  std::error_code link_error;
-  const std::filesystem::path target =
-      std::filesystem::is_symlink(archive_host, link_error)
-          ? std::filesystem::weakly_canonical(archive_host, link_error)
-          : archive_host;
+  const auto found = archive_target(archive_host);
+  if (const auto* refusal = std::get_if<TargetRefusal>(&found)) {
+    return Failure{FailureKind::kArchiveRefused, archive_dos + " " + refusal_text(*refusal)};
+  }
+  const std::filesystem::path& target = std::get<std::filesystem::path>(found);
   remove_stale_temps(target);
   ArchiveLock lock;
   if (!lock.acquire(target)) {
     return Failure{FailureKind::kArchiveRefused,
                    "Cannot open " + archive_dos + ": " + std::strerror(errno)};
   }
-  switch (recover(target, lock.fd())) {
+  // What DOS shows as read-only is not changed, on either path.
+  if (lock.fd() >= 0 && !dos::user_may_write(target)) {
+    return Failure{FailureKind::kArchiveRefused, archive_dos + " is read-only; left unchanged"};
+  }
+  const RecoveryResult recovery = recover(target, lock.fd());
+  switch (recovery.outcome) {
     case Recovery::kNone:
       break;
     case Recovery::kRestored:
@@ -316,6 +297,17 @@ std::optional<Failure> run_update(const Request& request,
     case Recovery::kDiscarded:
       report("Removed an unfinished undo record of " + archive_dos);
       break;
+    case Recovery::kStray:
+      report("Removed an undo record beside " + archive_dos + " that " + recovery.reason);
+      break;
+    case Recovery::kDistrusted: {
+      const std::string record = undo_path(target).string();
+      return Failure{FailureKind::kArchiveRefused,
+                     "Refusing " + archive_dos + ": its undo record " + record + " " +
+                         recovery.reason + ". If no update of it was interrupted, remove " +
+                         "the record (rm " + shell_word(record) +
+                         ") and run PKZIP again; left unchanged"};
+    }
     case Recovery::kFailed:
       return Failure{
           FailureKind::kWriteFailed,
@@ -323,7 +315,7 @@ std::optional<Failure> run_update(const Request& request,
   }
   keep_printed_lines();  // what was done so far is reported even if the run is handed over
   ArchiveFile file(target);
-  if (!file.open()) {
+  if (!file.open(lock.fd())) {
     return Failure{FailureKind::kArchiveRefused,
                    "Cannot open " + archive_dos + ": " + std::strerror(errno)};
   }
@@ -356,9 +348,9 @@ std::optional<Failure> run_update(const Request& request,
   std::vector<Change> changes;
   for (const Decision& decision : *decisions) {
     if (decision.is_archive) {
-      report("  Skipping the archive itself: " + decision.input->stored_name);
+      report("  Skipping the archive itself: " + decision.input->stored_name());
     } else if (!decision.change) {
-      report("  Current: " + decision.input->stored_name);
+      report("  Current: " + decision.input->stored_name());
     } else {
       report(change_line(*decision.change));
       changes.push_back(*decision.change);
@@ -374,6 +366,12 @@ std::optional<Failure> run_update(const Request& request,
     if (in_place.outcome == InPlaceOutcome::kDone) return std::nullopt;
     if (in_place.outcome == InPlaceOutcome::kFailed) return in_place.failure;
   }
+  // The rewrite replaces the file: a second name of it would keep the old archive.
+  if (file.exists() && file.status().st_nlink > 1) {
+    return Failure{FailureKind::kArchiveRefused,
+                   archive_dos + " has " + std::to_string(file.status().st_nlink) +
+                       " links; rewriting it would split them. Left unchanged"};
+  }
   if (!archive) {
     auto opened = open_with_libzip(file, archive_dos);
     if (auto* failure = std::get_if<Failure>(&opened)) return *failure;
@@ -381,13 +379,16 @@ std::optional<Failure> run_update(const Request& request,
     // libzip numbers the entries in central directory order, as the decision did; the names
     // are looked up again all the same.
     for (Change& change : changes) {
-      if (change.held >= 0) change.held = locate(archive.get(), change.input->stored_name);
+      if (change.held >= 0) change.held = locate(archive.get(), change.input->stored_name());
     }
   }
   for (const Change& change : changes) {
     if (auto failure = apply(archive.get(), change)) return failure;
   }
   if (zip_close(archive.get()) != 0) {
+    if (!file.refusal().empty()) {
+      return Failure{FailureKind::kArchiveRefused, archive_dos + " " + file.refusal()};
+    }
     const int error_number = file.write_errno();
     std::string reason = libzip_message(archive.get());
     if (error_number != 0) return write_failure(error_number, archive_dos);

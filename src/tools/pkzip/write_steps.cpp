@@ -6,6 +6,8 @@
 
 namespace pkzip {
 
+#ifdef QUILLET_PKZIP_TEST_HOOKS
+
 namespace {
 
 int step_of(const char* variable) {
@@ -23,9 +25,25 @@ int step_of(const char* variable) {
 void step_done(WriteStep step) {
   static const int kill_after = step_of("QUILLET_PKZIP_KILL_AFTER_STEP");
   static const int interrupt_after = step_of("QUILLET_PKZIP_INTERRUPT_AFTER_STEP");
+  static const int stop_after = step_of("QUILLET_PKZIP_STOP_AFTER_STEP");
   if (static_cast<int>(step) == kill_after) std::raise(SIGKILL);
   if (static_cast<int>(step) == interrupt_after) std::raise(SIGINT);
+  if (static_cast<int>(step) == stop_after) std::raise(SIGSTOP);
 }
+
+bool named_temp_forced() {
+  return std::getenv("QUILLET_PKZIP_NAMED_TEMP") != nullptr;
+}
+
+#else
+
+void step_done(WriteStep /*step*/) {}
+
+bool named_temp_forced() {
+  return false;
+}
+
+#endif
 
 TerminationHeld::TerminationHeld() {
   sigset_t held{};

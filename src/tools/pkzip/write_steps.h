@@ -2,10 +2,14 @@
 // The steps in which an in-place update changes the disk, in order. Each is passed to
 // step_done once it has completed.
 //
-// Test hooks: when the environment variable QUILLET_PKZIP_KILL_AFTER_STEP holds a step's
-// number, the archiver ends itself with SIGKILL right after that step, as a crash would;
-// QUILLET_PKZIP_INTERRUPT_AFTER_STEP sends it SIGINT there instead, as a Ctrl+C would.
-// Nothing else reads the variables.
+// Test hooks, only in the archiver's test build (compiled with QUILLET_PKZIP_TEST_HOOKS):
+// when the environment variable QUILLET_PKZIP_KILL_AFTER_STEP holds a step's number, the
+// archiver ends itself with SIGKILL right after that step, as a crash would;
+// QUILLET_PKZIP_INTERRUPT_AFTER_STEP sends it SIGINT there instead, as a Ctrl+C would, and
+// QUILLET_PKZIP_STOP_AFTER_STEP stops it (SIGSTOP) until it is continued, so that a test can
+// change the folder at that moment. QUILLET_PKZIP_NAMED_TEMP makes the rewriting update write
+// its copy as a named file, as on a file system without O_TMPFILE. Nothing else reads the
+// variables, and the product never does.
 
 #include <array>
 #include <csignal>
@@ -24,9 +28,14 @@ enum class WriteStep {
   kArchiveCut,         // the archive is cut to its new length
   kArchiveSynced,      // the archive is flushed
   kUndoRemoved,        // the undo record is removed
+  // The rewriting update, which has one step of its own:
+  kCopyFlushed,  // the new copy is complete and flushed, and has no name yet
 };
 
 void step_done(WriteStep step);
+
+// True when the copy of a rewrite must be a named file from the start (a test hook).
+bool named_temp_forced();
 
 // Holds back the ending signals for as long as it lives, so that the steps above run to their
 // end; a signal that arrived meanwhile takes effect when it is destroyed.

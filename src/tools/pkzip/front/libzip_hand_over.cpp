@@ -115,7 +115,7 @@ PKZIP_ABSENT(zip_error_t*, zip_get_error, (zip_t*))
 PKZIP_ABSENT(const char*, zip_get_name, (zip_t*, zip_uint64_t, zip_flags_t))
 PKZIP_ABSENT(zip_int64_t, zip_name_locate, (zip_t*, const char*, zip_flags_t))
 PKZIP_ABSENT(zip_t*, zip_open_from_source, (zip_source_t*, int, zip_error_t*))
-PKZIP_ABSENT(zip_source_t*, zip_source_file, (zip_t*, const char*, zip_uint64_t, zip_int64_t))
+PKZIP_ABSENT(zip_source_t*, zip_source_filep, (zip_t*, FILE*, zip_uint64_t, zip_int64_t))
 PKZIP_ABSENT(void, zip_source_free, (zip_source_t*))
 PKZIP_ABSENT(zip_source_t*, zip_source_function_create, (zip_source_callback, void*, zip_error_t*))
 PKZIP_ABSENT(zip_int64_t, zip_source_seek_compute_offset,

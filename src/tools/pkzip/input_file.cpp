@@ -1,0 +1,91 @@
+#include "tools/pkzip/input_file.h"
+
+#include <zlib.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "dos/error.h"
+#include "dos/path.h"
+
+namespace pkzip {
+
+namespace {
+
+constexpr std::size_t kCrcChunk = 1 << 16;
+
+std::string bare_name(const std::string& dos_path) {
+  const std::size_t slash = dos_path.find_last_of('\\');
+  return slash == std::string::npos ? dos_path : dos_path.substr(slash + 1);
+}
+
+Failure refused(const std::string& dos_path, const std::string& what) {
+  return Failure{FailureKind::kArchiveRefused,
+                 dos_path + " " + what + "; it is not added, and the archive is left unchanged"};
+}
+
+}  // namespace
+
+std::variant<InputFile, Failure> InputFile::open(const dos::Text& name) {
+  InputFile input;
+  std::filesystem::path host;
+  try {
+    const dos::Text full = dos::canonicalize(name);
+    input.dos_path_ = full.bytes();
+    host = dos::host_path_of_full(full);
+  } catch (const dos::RuntimeError& error) {
+    return Failure{FailureKind::kFileMissing, name.bytes() + ": " + error.what()};
+  }
+  input.stored_name_ = bare_name(input.dos_path_);
+  // Without waiting on a pipe: what is not a regular file is refused below.
+  input.fd_ = ::open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (input.fd_ < 0 && errno == ELOOP) return refused(input.dos_path_, "is a link");
+  if (input.fd_ < 0 || fstat(input.fd_, &input.status_) != 0 || !S_ISREG(input.status_.st_mode)) {
+    return Failure{FailureKind::kFileMissing, "File not found: " + input.dos_path_};
+  }
+  if (input.status_.st_nlink != 1) {
+    return refused(input.dos_path_,
+                   "has " + std::to_string(input.status_.st_nlink) + " links (names)");
+  }
+  return input;
+}
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : dos_path_(std::move(other.dos_path_)),
+      stored_name_(std::move(other.stored_name_)),
+      status_(other.status_),
+      fd_(std::exchange(other.fd_, -1)) {}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  std::swap(dos_path_, other.dos_path_);
+  std::swap(stored_name_, other.stored_name_);
+  std::swap(status_, other.status_);
+  std::swap(fd_, other.fd_);
+  return *this;
+}
+
+std::optional<std::uint32_t> InputFile::crc() const {
+  std::vector<unsigned char> buffer(kCrcChunk);
+  uLong crc = crc32(0L, Z_NULL, 0);
+  off_t offset = 0;
+  for (;;) {
+    const ssize_t got = pread(fd_, buffer.data(), buffer.size(), offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    crc = crc32(crc, buffer.data(), static_cast<uInt>(got));
+    offset += got;
+  }
+  return static_cast<std::uint32_t>(crc);
+}
+
+}  // namespace pkzip

@@ -1,0 +1,182 @@
+#include "tools/pkzip/undo_recovery.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <optional>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tools/pkzip/undo_record.h"
+
+namespace pkzip {
+
+namespace {
+
+// Why a record is not acted on.
+enum class Doubt {
+  kLink,
+  kNotRegular,
+  kOtherOwner,
+  kOpenToOthers,
+  kOldFormat,
+  kUnknown,
+  kIncomplete,
+  kNoArchive,
+  kOtherFile,
+  kLength,
+  kProof,
+};
+
+constexpr std::array<std::pair<Doubt, const char*>, 11> kDoubts{{
+    {Doubt::kLink, "is a link"},
+    {Doubt::kNotRegular, "is not a regular file"},
+    {Doubt::kOtherOwner, "belongs to another user"},
+    {Doubt::kOpenToOthers, "may be written by other users"},
+    {Doubt::kOldFormat, "is of an earlier format, which cannot prove what it belongs to"},
+    {Doubt::kUnknown, "is not an undo record of PKZIP"},
+    {Doubt::kIncomplete, "is incomplete"},
+    {Doubt::kNoArchive, "belongs to an archive that is no longer there"},
+    {Doubt::kOtherFile, "belongs to another file"},
+    {Doubt::kLength, "does not fit the archive's length"},
+    {Doubt::kProof, "does not match the archive's bytes in front of the update"},
+}};
+
+std::string text_of(Doubt doubt) {
+  const auto* found = std::find_if(kDoubts.begin(), kDoubts.end(),
+                                   [doubt](const auto& entry) { return entry.first == doubt; });
+  return found->second;
+}
+
+struct ArchiveState {
+  bool exists = false;
+  struct stat status {};
+};
+
+// The doubts that the record's file itself raises, whatever it holds.
+std::optional<Doubt> doubt_of_file(const struct stat& record, const ArchiveState& archive) {
+  if (S_ISLNK(record.st_mode)) return Doubt::kLink;
+  if (!S_ISREG(record.st_mode)) return Doubt::kNotRegular;
+  const bool owned =
+      record.st_uid == geteuid() || (archive.exists && record.st_uid == archive.status.st_uid);
+  if (!owned) return Doubt::kOtherOwner;
+  if ((record.st_mode & (S_IWGRP | S_IWOTH)) != 0) return Doubt::kOpenToOthers;
+  return std::nullopt;
+}
+
+// Whether the record belongs to the archive as it is: nothing when it does.
+std::optional<Doubt> doubt_of_fit(int fd, const UndoRecord& record, const ArchiveState& archive) {
+  if (!archive.exists) return Doubt::kNoArchive;
+  if (archive.status.st_dev != record.device || archive.status.st_ino != record.inode) {
+    return Doubt::kOtherFile;
+  }
+  const auto length = static_cast<std::uint64_t>(archive.status.st_size);
+  if (length < record.cut || length > std::max(record.old_length, record.new_length)) {
+    return Doubt::kLength;
+  }
+  const std::optional<Proof> proof = proof_before(fd, record.cut);
+  if (!proof || *proof != Proof{.length = record.proof_length, .crc = record.proof_crc}) {
+    return Doubt::kProof;
+  }
+  return std::nullopt;
+}
+
+// Whether the archive already holds the whole new tail the record announces.
+bool finished(int fd, const UndoRecord& record, const ArchiveState& archive) {
+  if (static_cast<std::uint64_t>(archive.status.st_size) != record.new_length) return false;
+  const std::uint64_t count = record.new_length - record.cut;
+  const auto tail = count == 0 ? std::optional<Bytes>(Bytes{}) : read_at(fd, record.cut, count);
+  return tail && undo_checksum(tail->data(), tail->size()) == record.new_tail_crc;
+}
+
+// The record file, opened without following a link and without waiting on a pipe.
+struct OpenedRecord {
+  int fd = -1;
+  struct stat status {};
+};
+
+// Nothing with errno set when it cannot be opened; ENOENT when there is none.
+std::optional<OpenedRecord> open_record(const std::filesystem::path& path) {
+  OpenedRecord opened;
+  opened.fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (opened.fd >= 0 && fstat(opened.fd, &opened.status) == 0) return opened;
+  const int error = errno;
+  if (opened.fd >= 0) close(opened.fd);
+  // A link, or a file this user may not read: its status alone says what it is.
+  if (error != ENOENT &&
+      fstatat(AT_FDCWD, path.c_str(), &opened.status, AT_SYMLINK_NOFOLLOW) == 0) {
+    opened.fd = -1;
+    return opened;
+  }
+  errno = error;
+  return std::nullopt;
+}
+
+RecoveryResult failed() {
+  return {.outcome = Recovery::kFailed, .reason = {}};
+}
+
+RecoveryResult distrusted(Doubt doubt) {
+  return {.outcome = Recovery::kDistrusted, .reason = text_of(doubt)};
+}
+
+// A record that fails: removed when it is the user's own and cannot belong, else kept.
+RecoveryResult failing(const std::filesystem::path& target, const struct stat& record, Doubt doubt,
+                       Recovery removed) {
+  if (record.st_uid != geteuid()) return distrusted(doubt);
+  if (!remove_undo(target)) return failed();
+  return {.outcome = removed, .reason = text_of(doubt)};
+}
+
+RecoveryResult recover_from(const std::filesystem::path& target, int fd, const OpenedRecord& opened,
+                            const ArchiveState& archive) {
+  if (const auto doubt = doubt_of_file(opened.status, archive)) return distrusted(*doubt);
+  if (opened.fd < 0) return failed();  // errno from the open
+  const auto size = static_cast<std::uint64_t>(opened.status.st_size);
+  const std::optional<Bytes> bytes = size == 0 ? Bytes{} : read_at(opened.fd, 0, size);
+  if (!bytes) {
+    errno = EIO;
+    return failed();
+  }
+  const DecodedRecord decoded = decode_undo(*bytes);
+  switch (decoded.form) {
+    case RecordForm::kOldFormat:
+      return distrusted(Doubt::kOldFormat);
+    case RecordForm::kUnknown:
+      return distrusted(Doubt::kUnknown);
+    case RecordForm::kTorn:
+      // Torn while being written, before the archive's first byte changed.
+      return failing(target, opened.status, Doubt::kIncomplete, Recovery::kDiscarded);
+    case RecordForm::kRecord:
+      break;
+  }
+  const UndoRecord& record = decoded.record;
+  if (const auto doubt = doubt_of_fit(fd, record, archive)) {
+    return failing(target, opened.status, *doubt, Recovery::kStray);
+  }
+  if (finished(fd, record, archive)) {
+    return remove_undo(target) ? RecoveryResult{.outcome = Recovery::kFinished, .reason = {}}
+                               : failed();
+  }
+  if (!apply_undo(fd, record) || !remove_undo(target)) return failed();
+  return {.outcome = Recovery::kRestored, .reason = {}};
+}
+
+}  // namespace
+
+RecoveryResult recover(const std::filesystem::path& target, int fd) {
+  const std::optional<OpenedRecord> opened = open_record(undo_path(target));
+  if (!opened) return errno == ENOENT ? RecoveryResult{} : failed();
+  ArchiveState archive;
+  archive.exists = fd >= 0 && fstat(fd, &archive.status) == 0;
+  RecoveryResult result = recover_from(target, fd, *opened, archive);
+  const int error = errno;
+  if (opened->fd >= 0) close(opened->fd);
+  errno = error;
+  return result;
+}
+
+}  // namespace pkzip

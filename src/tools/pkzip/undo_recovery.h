@@ -1,0 +1,41 @@
+#pragma once
+// What a run does first with an undo record found beside the archive: it undoes the
+// interrupted update the record belongs to, and acts on a record only when that is proven.
+//
+// A record belongs to this archive's interrupted update when all of these hold:
+//  - it is a regular file, not a link (opened with O_NOFOLLOW);
+//  - it is owned by the running user or by the archive's owner, and neither group nor others
+//    may write it;
+//  - it is whole, of this archiver's format, and names the archive's device and inode;
+//  - the archive's length lies between the cut point and the larger of the old and the new
+//    length;
+//  - the proof it keeps of the bytes just before the cut point still matches.
+// A record of the running user's own that fails one of the last three is removed, and the run
+// goes on. Any other record that fails (a link, another user's, one others may write, one of
+// the earlier format, which carries no proof, or anything else of that name) stays where it
+// is, and the archive is refused.
+
+#include <filesystem>
+#include <string>
+
+namespace pkzip {
+
+enum class Recovery {
+  kNone,        // no record
+  kRestored,    // an interrupted update was undone
+  kFinished,    // the record of an update that had finished was removed
+  kDiscarded,   // a torn record of the user's own was removed
+  kStray,       // a record of the user's own that does not belong to the archive was removed
+  kDistrusted,  // a record is there that cannot be trusted: it stays, the archive is refused
+  kFailed,      // a record is there and could not be applied or removed: errno is set
+};
+
+struct RecoveryResult {
+  Recovery outcome = Recovery::kNone;
+  std::string reason;  // for kStray and kDistrusted: why, as a clause ("is a link")
+};
+
+// target: the archive's host path; fd: the archive, locked (-1 when it does not exist).
+RecoveryResult recover(const std::filesystem::path& target, int fd);
+
+}  // namespace pkzip
