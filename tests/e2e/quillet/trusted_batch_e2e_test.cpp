@@ -5,6 +5,7 @@
 // file by the time of its run is not stamped, and a break says how far the batch got.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -87,17 +88,24 @@ class TrustedBatchTest : public ::testing::Test {
     ASSERT_TRUE(s.wait_for_text(first_line)) << s.screen_text();
   }
 
-  // Waits for the report that ends the batch, closes it and waits for the emptied window.
-  std::string finish(const std::string& report) {
+  // Waits for the report that ends the batch to show every one of its lines, closes it and
+  // waits for the emptied window.
+  void finish(const std::vector<std::string>& report) {
     PtySession& s = *session;
-    EXPECT_TRUE(s.wait_for_text(report, kBatchTimeout)) << s.screen_text();
-    const std::string shown = s.screen_text();
+    EXPECT_TRUE(s.wait_for(
+        [&](const PtySession& p) {
+          const std::string screen = p.screen_text();
+          return std::ranges::all_of(report, [&](const std::string& line) {
+            return screen.find(line) != std::string::npos;
+          });
+        },
+        kBatchTimeout))
+        << s.screen_text();
     s.enter();
     EXPECT_TRUE(s.wait_for([&](const PtySession& p) {
-      return p.on_alternate_screen() && p.screen_text().find(report) == std::string::npos &&
+      return p.on_alternate_screen() && p.screen_text().find(report.front()) == std::string::npos &&
              p.row_text(kText2Row).find("ZIP") == std::string::npos;
     })) << s.screen_text();
-    return shown;
   }
 
   void quit() {
@@ -124,7 +132,7 @@ TEST_F(TrustedBatchTest, GoingBackBeforeGoListsAndLoadsOnce) {
   fill("ARC\\*.ZIP", "DESCS.TXT", "AB.ZIP", "delta");
   s.click(kText2Row, kText2Column);
   s.click(kGoRow, kGoColumn);
-  finish("Stamped 4 archives.");
+  finish({"Stamped 4 archives."});
 
   EXPECT_EQ(description_of(arc / "a.zip"), "alpha");
   EXPECT_EQ(description_of(arc / "a1.zip"), "beta");
@@ -152,7 +160,7 @@ TEST_F(TrustedBatchTest, ACorrectedFileNameReplacesTheLines) {
            screen.find("wrong") == std::string::npos;
   })) << s.screen_text();
   s.enter();
-  finish("Stamped 2 archives.");
+  finish({"Stamped 2 archives."});
 
   EXPECT_EQ(description_of(arc / "a.zip"), "right one");
   EXPECT_EQ(description_of(arc / "b.zip"), "right two");
@@ -169,7 +177,7 @@ TEST_F(TrustedBatchTest, ADrivePrefixStampsTheArchivesOfThatDrive) {
   start({}, elsewhere.path());
   fill("D:*.ZIP", "IDS.TXT", "B.ZIP", "second");
   session->enter();
-  finish("Stamped 2 archives.");
+  finish({"Stamped 2 archives."});
 
   EXPECT_EQ(description_of(scratch / "a.zip"), "first");
   EXPECT_EQ(description_of(scratch / "b.zip"), "second");
@@ -191,10 +199,7 @@ TEST_F(TrustedBatchTest, TheReportNamesTheArchiveTheArchiverRefused) {
   start();
   fill("D:\\ARC\\*.ZIP", "D:\\IDS.TXT", "C.ZIP", "three");
   session->enter();
-  const std::string report = finish("Stamped 2 of 3 archives.");
-
-  EXPECT_NE(report.find("B.ZIP: status 3, not a ZIP archive it can update"), std::string::npos)
-      << report;
+  finish({"Stamped 2 of 3 archives.", "B.ZIP: status 3, not a ZIP archive it can update"});
   EXPECT_EQ(description_of(arc / "a.zip"), "one");
   EXPECT_EQ(read_file(arc / "b.zip"), "this is no ZIP archive\n");
   EXPECT_EQ(description_of(arc / "c.zip"), "three");
@@ -211,14 +216,8 @@ TEST_F(TrustedBatchTest, ANameThatNowLeadsToAnotherFileIsNotStamped) {
   fill("D:\\ARC\\*.ZIP", "D:\\IDS.TXT", "REPORT~2.ZIP", "for c");
   make_archive(arc / "Report 2024 a.zip", "a");
   session->enter();
-  const std::string report = finish("Stamped 0 of 2 archives.");
-
-  EXPECT_NE(report.find("REPORT~1.ZIP: not stamped, another file has taken its name"),
-            std::string::npos)
-      << report;
-  EXPECT_NE(report.find("REPORT~2.ZIP: not stamped, another file has taken its name"),
-            std::string::npos)
-      << report;
+  finish({"Stamped 0 of 2 archives.", "REPORT~1.ZIP: not stamped, another file has taken its name",
+          "REPORT~2.ZIP: not stamped, another file has taken its name"});
   for (const char* name : {"Report 2024 a.zip", "Report 2024 b.zip", "Report 2024 c.zip"}) {
     EXPECT_EQ(description_of(arc / name), "<none>") << name;
   }
@@ -244,10 +243,7 @@ TEST_F(TrustedBatchTest, AnArchiveRenamedOverDuringTheBatchIsNotStamped) {
   start({"COMSPEC=D:\\WRAP.SH"});
   fill("D:\\ARC\\*.ZIP", "D:\\IDS.TXT", "B.ZIP", "for b");
   session->enter();
-  const std::string report = finish("Stamped 1 of 2 archives.");
-
-  EXPECT_NE(report.find("B.ZIP: not stamped, another file has taken its name"), std::string::npos)
-      << report;
+  finish({"Stamped 1 of 2 archives.", "B.ZIP: not stamped, another file has taken its name"});
   EXPECT_EQ(description_of(arc / "a.zip"), "for a");
   EXPECT_EQ(read_file(arc / "b.zip"), other_bytes);
   quit();
