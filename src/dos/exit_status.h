@@ -31,7 +31,7 @@ inline constexpr std::array<ExitStatusRow, 8> kExitStatuses{{
     {ExitStatus::kSuccess, "PKZIP.EXE", "the archive was updated"},
     {ExitStatus::kArchiverUsage, "PKZIP.EXE", "the command line is wrong"},
     {ExitStatus::kArchiverFileMissing, "PKZIP.EXE", "a file to add is missing"},
-    {ExitStatus::kArchiverRefused, "PKZIP.EXE", "not a ZIP archive it can update"},
+    {ExitStatus::kArchiverRefused, "PKZIP.EXE", "not a ZIP archive it may update"},
     {ExitStatus::kArchiverWriteFailed, "PKZIP.EXE", "the archive could not be written"},
     {ExitStatus::kArchiverDiskFull, "PKZIP.EXE", "the disk is full"},
     {ExitStatus::kInterpreterCannotStart, "COMMAND.COM", "the archiver could not be started"},

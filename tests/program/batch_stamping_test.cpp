@@ -509,7 +509,7 @@ const ReportCase kReports[] = {
     {"AllStamped", 3, "", "Stamped 3 archives."},
     {"OneArchive", 1, "", "Stamped 1 archive."},
     {"OneRefused", 3, "A02.ZIP=3",
-     "Stamped 2 of 3 archives./A02.ZIP: status 3, not a ZIP archive it can update"},
+     "Stamped 2 of 3 archives./A02.ZIP: status 3, not a ZIP archive it may update"},
     {"InterpreterFailures", 2, "A01.ZIP=127",
      "Stamped 1 of 2 archives./A01.ZIP: status 127, the archiver was not found"},
     {"UnknownAndSignal", 2, "PKZIP=137",
