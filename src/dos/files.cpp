@@ -142,6 +142,47 @@ void create_empty(const Text& name, const Machine& on) {
   ::close(fd);
 }
 
+namespace {
+
+// Opens path without following a link at its end and without cutting it; raises 75 unless
+// it is a plain file of one link (closing it then).
+int open_unlinked(const std::filesystem::path& path, int flags) {
+  const int fd = open_file(path, flags | O_NOFOLLOW);
+  if (fd < 0 && errno == ELOOP) raise(ErrorCode::kPathFileAccessError);  // a symbolic link
+  if (fd < 0) raise_host_error(errno);
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1) return fd;
+  ::close(fd);
+  raise(ErrorCode::kPathFileAccessError);
+}
+
+}  // namespace
+
+File File::create_unlinked(const Text& name, const Machine& on) {
+  const std::filesystem::path path = host_file_path(name, on);
+  const int output = open_unlinked(path, O_WRONLY | O_CREAT);
+  const int cut = ::ftruncate(output, 0);
+  const int cut_error = errno;
+  ::close(output);
+  if (cut != 0) raise_host_error(cut_error);
+  return File(open_unlinked(path, O_RDWR), false, path);
+}
+
+NameHolds what_name_holds(const Text& name, const Machine& on) {
+  std::filesystem::path path;
+  try {
+    path = host_file_path(name, on);
+  } catch (const RuntimeError&) {
+    return NameHolds::kNothing;
+  }
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return NameHolds::kNothing;
+  if (S_ISLNK(status.st_mode)) return NameHolds::kLink;
+  if (S_ISDIR(status.st_mode)) return NameHolds::kFolder;
+  if (!S_ISREG(status.st_mode)) return NameHolds::kOther;
+  return status.st_nlink == 1 ? NameHolds::kPlainFile : NameHolds::kLink;
+}
+
 std::optional<FileIdentity> host_file_identity(const std::filesystem::path& path) {
   struct statx status {};
   if (::statx(AT_FDCWD, path.c_str(), 0, STATX_TYPE | STATX_INO | STATX_BTIME, &status) != 0 ||

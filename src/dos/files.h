@@ -36,6 +36,12 @@ class File {
   static File open(const Text& name, IfMissing if_missing, const Machine& on = machine());
   // Opens an existing plain file for reading only; a missing one raises 76.
   static File open_for_reading(const Text& name, const Machine& on = machine());
+  // Opens the file for output, creating it when missing, and cuts it to length 0, but only
+  // when the name itself holds a plain file of one link: a symbolic link there is never
+  // followed, and a file with a second hard link is not cut; both raise 75, the file left as
+  // it was. Then opens it again the same way for raw bytes, reading and writing; a file that
+  // only reading is allowed for raises 75 too.
+  static File create_unlinked(const Text& name, const Machine& on = machine());
 
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
@@ -70,6 +76,17 @@ class File {
 // Opens the file for output and closes it again: it exists afterwards with length 0,
 // created when missing, cut when it held bytes.
 void create_empty(const Text& name, const Machine& on = machine());
+
+// What a name holds, without following a symbolic link at its end.
+enum class NameHolds {
+  kNothing,
+  kPlainFile,  // a plain file of one link
+  kLink,       // a symbolic link, or a plain file with another hard link
+  kFolder,
+  kOther,  // a device, a pipe or a socket
+};
+// A refused name, or a folder on the way that does not exist, holds nothing.
+NameHolds what_name_holds(const Text& name, const Machine& on = machine());
 
 // The host file that a name leads to, told apart from every other file by its device and
 // inode: another file given the same name has another identity. Where the file system

@@ -77,9 +77,10 @@ dos::Text full_directory(const dos::Text& directory) {
   }
 }
 
-// Every listed archive must be a file where its command line names it, and FILE_ID.DIZ
-// there must not be a folder: the specification may have been edited since the list was
-// filled, or an archive removed. One listing of the folder serves every archive.
+// Every listed archive must be a file where its command line names it (the specification
+// may have been edited since the list was filled, or an archive removed); one listing of
+// the folder serves every archive. FILE_ID.DIZ there must be a plain file of its own or
+// missing: never a folder, nor a link through which another file would be written.
 std::optional<dos::Text> archives_out_of_place(const BatchInput& input) {
   std::vector<dos::Entry> entries;
   try {
@@ -101,10 +102,19 @@ std::optional<dos::Text> archives_out_of_place(const BatchInput& input) {
            dos::Text("Leave the File Spec field to list the archives again.") +
            dos::Text(dos::kCrLf) + dos::Text(kNothingStamped);
   }
-  const auto description = by_name.find(kDescriptionFile);
-  if (description != by_name.end() && description->second->kind == dos::EntryKind::kFolder) {
-    return refused(std::string(kDescriptionFile) + " in " + folder +
-                   " is a folder; rename or remove it.");
+  const dos::Text description = input.directory + dos::Text(kDescriptionFile);
+  switch (dos::what_name_holds(description)) {
+    case dos::NameHolds::kFolder:
+      return refused(std::string(kDescriptionFile) + " in " + folder +
+                     " is a folder; rename or remove it.");
+    case dos::NameHolds::kLink:
+      return refused(std::string(kDescriptionFile) + " in " + folder + " is a link; remove it.");
+    case dos::NameHolds::kOther:
+      return refused(std::string(kDescriptionFile) + " in " + folder +
+                     " is not a file; remove it.");
+    case dos::NameHolds::kNothing:
+    case dos::NameHolds::kPlainFile:
+      break;
   }
   return std::nullopt;
 }

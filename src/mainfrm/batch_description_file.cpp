@@ -7,8 +7,7 @@ namespace mainfrm {
 
 void write_description_file(const dos::Text& directory, const dos::Text& line) {
   const dos::Text name = directory + dos::Text(kDescriptionFile);
-  dos::create_empty(name);
-  dos::File file = dos::File::open(name, dos::IfMissing::kCreate);
+  dos::File file = dos::File::create_unlinked(name);
   file.write(1, line);
   file.close();
 }

@@ -6,7 +6,9 @@
 namespace mainfrm {
 
 // Cuts FILE_ID.DIZ of the directory to 0 bytes (creating it when missing), then writes the
-// line's bytes at its start, nothing after them. Raises what the file services raise.
+// line's bytes at its start, nothing after them. A link named FILE_ID.DIZ (symbolic, or a
+// file with a second hard link) is never written through: 75. Raises what the file
+// services raise.
 void write_description_file(const dos::Text& directory, const dos::Text& line);
 
 }  // namespace mainfrm

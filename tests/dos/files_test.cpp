@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "dos/files.h"
 #include "dos/host_errors.h"
@@ -69,6 +70,32 @@ TEST_F(Files, WritesAtAPositionWithoutCutting) {
   EXPECT_EQ(contents(path), "");
   create_empty("\\NEW.DIZ");
   EXPECT_TRUE(std::filesystem::exists(temp_.root() / "NEW.DIZ"));
+}
+
+// The description file is written only through the name itself: a symbolic link there
+// (dangling or not) and a file with a second hard link are left alone, and so is the file
+// they lead to.
+TEST_F(Files, CreateUnlinkedWritesOnlyAPlainFileOfItsOwn) {
+  const std::filesystem::path root = temp_.root();
+  std::ofstream(root / "OTHER.TXT") << "someone else's";
+  std::ofstream(root / "OLD.DIZ") << "a much longer old text";
+  std::filesystem::create_symlink(root / "OTHER.TXT", root / "SYM.DIZ");
+  std::filesystem::create_symlink(root / "NONE.TXT", root / "DANGLING.DIZ");
+  std::filesystem::create_hard_link(root / "OTHER.TXT", root / "HARD.DIZ");
+  std::filesystem::create_directory(root / "DIR.DIZ");
+  const std::tuple<const char*, int, NameHolds> cases[] = {
+      {"\\OLD.DIZ", 0, NameHolds::kPlainFile}, {"\\NEW.DIZ", 0, NameHolds::kNothing},
+      {"\\SYM.DIZ", 75, NameHolds::kLink},     {"\\DANGLING.DIZ", 75, NameHolds::kLink},
+      {"\\HARD.DIZ", 75, NameHolds::kLink},    {"\\DIR.DIZ", 75, NameHolds::kFolder},
+  };
+  for (const auto& [name, error, holds] : cases) {
+    EXPECT_EQ(what_name_holds(name), holds) << name;
+    EXPECT_EQ(error_of([&] { File::create_unlinked(name).write(1, "new"); }), error) << name;
+  }
+  EXPECT_EQ(contents(root / "OLD.DIZ"), "new");
+  EXPECT_EQ(contents(root / "NEW.DIZ"), "new");
+  EXPECT_EQ(contents(root / "OTHER.TXT"), "someone else's");
+  EXPECT_FALSE(std::filesystem::exists(root / "NONE.TXT"));
 }
 
 TEST_F(Files, MissingFileIsCreatedOnlyWhenAsked) {

@@ -466,9 +466,9 @@ TEST_P(Refusal, SaysWhyAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Batch, Refusal, ::testing::ValuesIn(kRefusals), case_name<RefusalCase>);
 
-// What a listing of the archive directory shows when Go is pressed: an archive that is no
-// longer there, or a folder named FILE_ID.DIZ, refuses the batch before anything is run.
-TEST_F(Batch, AListedArchiveThatIsGoneOrAFolderNamedFileIdDizIsRefused) {
+// What the archive directory holds when Go is pressed: an archive that is no longer there,
+// or a FILE_ID.DIZ that is a folder or a link, refuses the batch before anything is run.
+TEST_F(Batch, AListedArchiveThatIsGoneOrAFileIdDizThatIsNoFileOfItsOwnIsRefused) {
   const std::vector<std::pair<std::function<void(const fs::path&)>, std::string>> cases = {
       {[](const fs::path& zips) { fs::remove(zips / "B.ZIP"); },
        "B.ZIP is not a file in C:\\ZIPS\\./Leave the File Spec field to list the archives "
@@ -481,6 +481,16 @@ TEST_F(Batch, AListedArchiveThatIsGoneOrAFolderNamedFileIdDizIsRefused) {
        "again./Nothing was stamped."},
       {[](const fs::path& zips) { fs::create_directory(zips / "FILE_ID.DIZ"); },
        "FILE_ID.DIZ in C:\\ZIPS\\ is a folder; rename or remove it./Nothing was stamped."},
+      {[](const fs::path& zips) {
+         write_file(zips / "OTHER", "someone else's");
+         fs::create_symlink(zips / "OTHER", zips / "FILE_ID.DIZ");
+       },
+       "FILE_ID.DIZ in C:\\ZIPS\\ is a link; remove it./Nothing was stamped."},
+      {[](const fs::path& zips) {
+         write_file(zips / "OTHER", "someone else's");
+         fs::create_hard_link(zips / "OTHER", zips / "FILE_ID.DIZ");
+       },
+       "FILE_ID.DIZ in C:\\ZIPS\\ is a link; remove it./Nothing was stamped."},
   };
   for (const auto& [arrange, message] : cases) {
     fs::remove_all(drive.root() / "ZIPS");

@@ -249,6 +249,30 @@ TEST_F(TrustedBatchTest, AnArchiveRenamedOverDuringTheBatchIsNotStamped) {
   quit();
 }
 
+// A FILE_ID.DIZ that is a link to another file, as another user of a shared folder may
+// leave one: the batch refuses before it writes or runs anything.
+TEST_F(TrustedBatchTest, AFileIdDizThatIsALinkIsRefused) {
+  make_archive(arc / "a.zip", "a");
+  const std::string archive_bytes = read_file(arc / "a.zip");
+  write_file(scratch / "secret", "not to be written");
+  fs::permissions(scratch / "secret", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink(scratch / "secret", arc / "FILE_ID.DIZ");
+  write_file(scratch / "IDS.TXT", "one\n");
+  start();
+  fill("D:\\ARC\\*.ZIP", "D:\\IDS.TXT", "A.ZIP", "one");
+  session->enter();
+  ASSERT_TRUE(session->wait_for([](const PtySession& p) {
+    const std::string screen = p.screen_text();
+    return screen.find("FILE_ID.DIZ in D:\\ARC\\ is a link; remove it.") != std::string::npos &&
+           screen.find("Nothing was stamped.") != std::string::npos;
+  })) << session->screen_text();
+  session->enter();
+  EXPECT_EQ(read_file(scratch / "secret"), "not to be written");
+  EXPECT_EQ(read_file(arc / "a.zip"), archive_bytes);
+  EXPECT_TRUE(fs::is_symlink(arc / "FILE_ID.DIZ"));
+  quit();
+}
+
 // Ctrl+C while the interpreter runs: the batch says how far it got before *Break*.
 TEST_F(TrustedBatchTest, ABreakSaysHowFarTheBatchGot) {
   fs::copy_file(QUILLET_SLOW_INTERPRETER, scratch / "SLOW.EXE");
