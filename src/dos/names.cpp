@@ -33,6 +33,26 @@ std::string capitals(std::string_view name) {
   return out;
 }
 
+char to_small(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string small_letters(std::string_view name) {
+  std::string out(name);
+  std::transform(out.begin(), out.end(), out.begin(), to_small);
+  return out;
+}
+
+// Which spelling of a valid 8.3 name takes its capitals first: the capitals themselves,
+// then the small letters, then any other spelling in byte order.
+enum class Spelling { kCapitals, kSmall, kMixed };
+
+Spelling spelling_of(std::string_view host_name) {
+  if (capitals(host_name) == host_name) return Spelling::kCapitals;
+  if (small_letters(host_name) == host_name) return Spelling::kSmall;
+  return Spelling::kMixed;
+}
+
 // A part of a host name in name characters: capitals, blanks and dots dropped, any other
 // refused character or UTF-8 sequence as one "_".
 std::string mapped_part(std::string_view part) {
@@ -151,10 +171,12 @@ std::vector<Text> short_names(const std::vector<std::string>& host_names) {
   std::vector<std::string> names(host_names.size());
   std::unordered_set<std::string> taken;
   taken.reserve(host_names.size() * 2);
-  for (const std::size_t i : order) {
-    if (!is_dos_name(host_names[i])) continue;
-    std::string name = capitals(host_names[i]);
-    if (taken.insert(name).second) names[i] = std::move(name);
+  for (const Spelling spelling : {Spelling::kCapitals, Spelling::kSmall, Spelling::kMixed}) {
+    for (const std::size_t i : order) {
+      if (!is_dos_name(host_names[i]) || spelling_of(host_names[i]) != spelling) continue;
+      std::string name = capitals(host_names[i]);
+      if (taken.insert(name).second) names[i] = std::move(name);
+    }
   }
   // The next number to try for each BASE~N.EXT shape, so that many long names of one
   // shape do not each count up from 1.
@@ -239,37 +261,54 @@ std::optional<Entry> FolderNames::find(std::string_view dos_name) const {
     }
     return std::nullopt;
   }
-  // Rule 1 alone: the first host name in byte order whose capitals these are, leaving out
-  // dangling links as the listing does.
+  // Rule 1 alone: of the host names whose capitals these are, the capitals, then the small
+  // letters, then the first in byte order, leaving out dangling links as the listing does.
   std::vector<const Record*> spellings;
   for (const Record& record : records_) {
     if (is_dos_name(record.host_name) && same_capitals(record.host_name, dos_name)) {
       spellings.push_back(&record);
     }
   }
-  std::sort(spellings.begin(), spellings.end(),
-            [](const Record* a, const Record* b) { return a->host_name < b->host_name; });
+  std::sort(spellings.begin(), spellings.end(), [](const Record* a, const Record* b) {
+    const Spelling first = spelling_of(a->host_name);
+    const Spelling second = spelling_of(b->host_name);
+    return first != second ? first < second : a->host_name < b->host_name;
+  });
   for (const Record* record : spellings) {
     if (std::optional<Entry> entry = resolved(*record)) return entry;
   }
   return std::nullopt;
 }
 
-std::optional<Entry> find_dos_name(const std::filesystem::path& folder, std::string_view dos_name) {
-  // A host entry named exactly like a valid DOS name in capitals always keeps that name:
-  // it sorts before every other spelling of it.
-  if (is_dos_name(dos_name) && capitals(dos_name) == dos_name) {
-    if (std::optional<Entry> entry = entry_named(folder, std::string(dos_name), DT_UNKNOWN)) {
-      return entry;
-    }
+std::optional<Entry> find_plain_spelling(const std::filesystem::path& folder,
+                                         std::string_view dos_name) {
+  // A host entry spelt like a valid DOS name in capitals always keeps that name, and one in
+  // small letters does when there is none in capitals: rule 1 takes them first, before
+  // any name is numbered.
+  if (!is_dos_name(dos_name) || capitals(dos_name) != dos_name) return std::nullopt;
+  if (std::optional<Entry> entry = entry_named(folder, std::string(dos_name), DT_UNKNOWN)) {
+    return entry;
   }
+  const std::string small = small_letters(dos_name);
+  if (small == dos_name) return std::nullopt;
+  return entry_named(folder, small, DT_UNKNOWN);
+}
+
+std::optional<Entry> find_dos_name(const std::filesystem::path& folder, std::string_view dos_name) {
+  if (std::optional<Entry> entry = find_plain_spelling(folder, dos_name)) return entry;
   return FolderNames(folder).find(dos_name);
 }
 
 Text dos_name_of(const std::filesystem::path& folder, const std::string& host_name) {
-  if (is_dos_name(host_name) && capitals(host_name) == host_name) {
+  if (is_dos_name(host_name) && spelling_of(host_name) != Spelling::kMixed) {
+    // Such an entry keeps its capitals unless it is in small letters and an entry in
+    // capitals (not a dangling link) took them.
+    const std::string name = capitals(host_name);
     struct stat status {};
-    if (::stat((folder / host_name).c_str(), &status) == 0) return Text(host_name);
+    if (::stat((folder / host_name).c_str(), &status) == 0 &&
+        (name == host_name || ::stat((folder / name).c_str(), &status) != 0)) {
+      return Text(name);
+    }
   }
   for (Entry& entry : list_folder(folder, Detail::kTypes)) {
     if (entry.host_name == host_name) return std::move(entry.dos_name);

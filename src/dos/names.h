@@ -8,9 +8,10 @@
 // name BASE~N.EXT, and so does a valid name whose capitals another entry already took.
 //
 // The rule works on the folder's entries sorted by their host names, byte by byte:
-//  1. In that order, each valid 8.3 name takes its capitals unless an earlier entry took
-//     them. Among names that differ only in letter case the one in capitals sorts first,
-//     so "A.ZIP" keeps its name beside "a.zip", which gets a short name.
+//  1. Each valid 8.3 name takes its capitals unless another entry took them first: the
+//     names spelt in capitals go first, then those in small letters, then the others in
+//     that order. So "A.ZIP" keeps its name beside "a.zip", which gets a short name, and
+//     "a.zip" keeps it beside "A.zip".
 //  2. Then, in the same order, every remaining entry gets BASE~N.EXT: BASE is the host
 //     name without its leading dots and without its last "." and what follows, with
 //     letters in capitals, blanks and dots dropped, each other refused character and each
@@ -23,9 +24,11 @@
 // Listings are read afresh for each look-up or search, one read of the folder each (never
 // one per name); nothing is cached, so a change by another program is seen at once.
 //
-// Looking up one name needs no full listing: a name without "~" can only be a valid 8.3
-// host name's capitals (rule 1), so it belongs to the first such host name in byte order.
-// Only a name with "~" needs the whole rule.
+// Looking up one name needs no full listing: a host entry spelt as the name's capitals or
+// in its small letters is found by its name alone (one status each), since rule 1 takes
+// those two spellings first. Otherwise a name without "~" can only be a valid 8.3 host
+// name's capitals, so one read of the folder finds it among the other spellings; only a
+// name with "~" needs the whole rule.
 
 #include <filesystem>
 #include <optional>
@@ -86,6 +89,12 @@ class FolderNames {
 // The entry of a folder whose DOS name is dos_name (capitals), if any. One status call
 // when an entry of that exact host name exists, else one read of the folder.
 std::optional<Entry> find_dos_name(const std::filesystem::path& folder, std::string_view dos_name);
+
+// The entry of a folder whose DOS name is dos_name (capitals) when it is spelt on the host
+// in those capitals or in small letters; nothing otherwise, even when another spelling
+// has that name. At most two status calls, never a read of the folder.
+std::optional<Entry> find_plain_spelling(const std::filesystem::path& folder,
+                                         std::string_view dos_name);
 
 // The DOS name of the entry host_name of a folder; empty when it does not exist.
 Text dos_name_of(const std::filesystem::path& folder, const std::string& host_name);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "dos/names.h"
 #include "support/temp_drive.h"
@@ -25,15 +26,35 @@ std::map<std::string, std::string> names_by_host(const std::vector<std::string>&
 }
 
 TEST(ShortNames, ValidNamesInCapitalsOthersNumbered) {
-  const auto names = names_by_host({"readme.txt", "A.ZIP", "a.zip", "A.zip", "LONGFILENAME.TEXT",
-                                    "longfilename.txt", "LongFileOther.doc", ".profile",
-                                    "caf\xC3\xA9.txt", "two.dots.tar.gz", "with space.txt", "a+b.c",
-                                    "x.", "~$1", "NAME~1", "name~1.x"});
+  const auto names = names_by_host({"readme.txt",
+                                    "A.ZIP",
+                                    "a.zip",
+                                    "A.zip",
+                                    "B.Zip",
+                                    "b.zip",
+                                    "C.zIP",
+                                    "C.Zip",
+                                    "LONGFILENAME.TEXT",
+                                    "longfilename.txt",
+                                    "LongFileOther.doc",
+                                    ".profile",
+                                    "caf\xC3\xA9.txt",
+                                    "two.dots.tar.gz",
+                                    "with space.txt",
+                                    "a+b.c",
+                                    "x.",
+                                    "~$1",
+                                    "NAME~1",
+                                    "name~1.x"});
   const std::map<std::string, std::string> expected = {
       {"readme.txt", "README.TXT"},
       {"A.ZIP", "A.ZIP"},    // capitals sort first and keep the name
       {"A.zip", "A~1.ZIP"},  // differs only in case
       {"a.zip", "A~2.ZIP"},
+      {"b.zip", "B.ZIP"},  // small letters come before other spellings
+      {"B.Zip", "B~1.ZIP"},
+      {"C.Zip", "C.ZIP"},  // then the first in byte order
+      {"C.zIP", "C~1.ZIP"},
       {"LONGFILENAME.TEXT", "LONGFI~1.TEX"},
       {"LongFileOther.doc", "LONGFI~1.DOC"},
       {"longfilename.txt", "LONGFI~1.TXT"},
@@ -89,6 +110,25 @@ TEST(FolderListing, AttributesAndKinds) {
   EXPECT_EQ(by_dos.at("PIPE").kind, EntryKind::kSystem);
   EXPECT_EQ(by_dos.at("LOCKED.TXT").read_only, ::geteuid() != 0);
   EXPECT_FALSE(by_dos.at("PLAIN.TXT").read_only);
+}
+
+// The look-up that never reads the folder finds a name by its capitals or its small
+// letters only, and gives the same entry as the full look-up whenever it finds one.
+TEST(FolderListing, PlainSpellingsAreFoundWithoutTheFolder) {
+  TempDrive temp;
+  for (const char* name : {"A.ZIP", "a.zip", "b.zip", "C.Zip", "Long Archive.zip"}) temp.file(name);
+  const std::tuple<const char*, const char*> cases[] = {
+      {"A.ZIP", "A.ZIP"},   {"B.ZIP", "b.zip"}, {"C.ZIP", ""},
+      {"LONGAR~1.ZIP", ""}, {"D.ZIP", ""},      {"a.zip", ""},
+  };
+  for (const auto& [dos_name, host_name] : cases) {
+    const std::optional<Entry> found = find_plain_spelling(temp.root(), dos_name);
+    EXPECT_EQ(found ? found->host_name : "", host_name) << dos_name;
+    if (found) {
+      EXPECT_EQ(find_dos_name(temp.root(), dos_name)->host_name, host_name) << dos_name;
+    }
+  }
+  EXPECT_EQ(find_dos_name(temp.root(), "C.ZIP")->host_name, "C.Zip");
 }
 
 TEST(FolderListing, LooksUpDosNames) {

@@ -214,6 +214,22 @@ TEST_F(CommandCom, RunsAProgramNamedByItsPathUnderItsDosName) {
   EXPECT_EQ(recorded(x_ / "record")[2], "a;b");
 }
 
+// A program is found by its name in capitals or in small letters only, never by reading
+// the folder for another spelling: Tool.com is not run, and Z:'s PKZIP.EXE is.
+TEST_F(CommandCom, FindsAProgramOnlyByItsCapitalsOrSmallLetters) {
+  const std::tuple<const char*, const char*, int> cases[] = {
+      {"TOOL.COM", "TOOL", 0},
+      {"tool.com", "TOOL", 0},
+      {"Tool.com", "TOOL", dos::status_number(dos::ExitStatus::kInterpreterNotFound)},
+      {"Pkzip.com", "PKZIP -Q A.ZIP", dos::status_number(dos::ExitStatus::kArchiverUsage)},
+  };
+  for (const auto& [host_name, line, status] : cases) {
+    std::filesystem::copy_file(QUILLET_RECORD_ARGS, x_ / host_name);
+    EXPECT_EQ(command(line).status, status) << host_name;
+    std::filesystem::remove(x_ / host_name);
+  }
+}
+
 // The interpreter's own failures have statuses of their own, apart from the archiver's.
 TEST_F(CommandCom, AnUnknownProgramIsABadCommandAndOneThatCannotStartSaysSo) {
   write_file(x_ / "TEXT.COM", "not a program\n");

@@ -114,45 +114,23 @@ struct Found {
   dos::Text dos_path;
 };
 
-// The folders looked in, each read once for all the spellings it is asked about.
-class Folders {
- public:
-  explicit Folders(const dos::Machine& on) : on_(on) {}
-
-  // The plain file whose DOS path is name, if any.
-  std::optional<Found> program(const dos::Text& name) {
-    try {
-      const dos::FullPathParts parts = dos::split_full_path(dos::canonicalize(name, on_));
-      const Listing& listing = listing_of(parts.directory);
-      const std::optional<dos::Entry> entry = listing.names.find(parts.name.view());
-      if (entry && entry->kind == dos::EntryKind::kFile) {
-        return Found{listing.folder, entry->host_name, parts.directory + entry->dos_name};
-      }
-    } catch (const dos::RuntimeError&) {
-      // A name the machine cannot map names no program.
+// The plain file whose DOS path is name, if any. A program is found only by the host
+// spellings of its name in capitals or in small letters, so that the search never reads a
+// folder: looking in the current folder, where the program is usually missing, costs two
+// status calls, however many files the folder holds.
+std::optional<Found> program(const dos::Text& name, const dos::Machine& on) {
+  try {
+    const dos::FullPathParts parts = dos::split_full_path(dos::canonicalize(name, on));
+    std::filesystem::path folder = dos::host_folder(parts.directory, on);
+    const std::optional<dos::Entry> entry = dos::find_plain_spelling(folder, parts.name.view());
+    if (entry && entry->kind == dos::EntryKind::kFile) {
+      return Found{std::move(folder), entry->host_name, parts.directory + entry->dos_name};
     }
-    return std::nullopt;
+  } catch (const dos::RuntimeError&) {
+    // A name the machine cannot map names no program.
   }
-
- private:
-  struct Listing {
-    dos::Text directory;
-    std::filesystem::path folder;
-    dos::FolderNames names;
-  };
-
-  const Listing& listing_of(const dos::Text& directory) {
-    for (const Listing& listing : listings_) {
-      if (listing.directory == directory) return listing;
-    }
-    std::filesystem::path folder = dos::host_folder(directory, on_);
-    dos::FolderNames names(folder);
-    return listings_.emplace_back(Listing{directory, std::move(folder), std::move(names)});
-  }
-
-  const dos::Machine& on_;
-  std::vector<Listing> listings_;
-};
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -163,10 +141,9 @@ std::optional<std::filesystem::path> find_program(const dos::Text& name, const d
   }
   std::vector<dos::Text> places{dos::Text()};
   if (!names_a_place(name.view())) places.emplace_back(kToolFolder);
-  Folders folders(on);
   for (const dos::Text& place : places) {
     for (const dos::Text& spelling : spellings) {
-      const std::optional<Found> found = folders.program(place + spelling);
+      const std::optional<Found> found = program(place + spelling, on);
       if (!found) continue;
       const Trust trust = found->dos_path.at(0) == kToolDrive
                               ? Trust::kSafe

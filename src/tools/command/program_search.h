@@ -1,7 +1,9 @@
 #pragma once
 // Finding the program a command names, by the DOS rules: the name as given, then with .COM,
 // then with .EXE when it has no extension; in the current directory, then in the Z: folder.
-// A name with a drive or a folder is looked for there only.
+// A name with a drive or a folder is looked for there only. A program is found only where
+// the host spells its name in capitals or in small letters (PKZIP.EXE, pkzip.exe), never by
+// reading the folder: another spelling, or a generated name with "~", is not run.
 //
 // Outside drive Z: a program is run only when no other user can have put it there or
 // changed it: the file (and a link that leads to it) belongs to the running user or to
