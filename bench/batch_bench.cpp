@@ -22,8 +22,7 @@
 #include <vector>
 
 #include "harness/pty_session.h"
-
-extern char** environ;  // NOLINT: passed to the reference programs
+#include "zip_loop.h"
 
 namespace {
 
@@ -87,47 +86,11 @@ fs::path fresh_copy(const fs::path& archives, const fs::path& work) {
   return work;
 }
 
-fs::path host_program(const std::string& name) {
-  std::istringstream path(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin");
-  for (std::string folder; std::getline(path, folder, ':');) {
-    if (fs::exists(fs::path(folder) / name)) return fs::path(folder) / name;
-  }
-  std::fprintf(stderr, "%s not found\n", name.c_str());
-  std::exit(1);
-}
-
-void run(const std::vector<std::string>& command, const fs::path& folder) {
-  std::vector<std::string> args = command;
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, STDOUT_FILENO);
-    if (::chdir(folder.c_str()) != 0) ::_exit(126);
-    ::execve(argv[0], argv.data(), environ);
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "%s failed\n", command.front().c_str());
-    std::exit(1);
-  }
-}
-
 double reference_seconds(const fs::path& folder, bool with_sync) {
-  const std::string zip = host_program("zip").string();
-  const std::string sync = host_program("sync").string();
-  const auto start = Clock::now();
-  for (int i = 1; i <= kArchives; ++i) {
-    std::ofstream(folder / "FILE_ID.DIZ", std::ios::binary | std::ios::trunc) << line_of(i);
-    const std::string archive = (folder / host_name(i)).string();
-    run({zip, "-q", "-u", "-j", archive, "FILE_ID.DIZ"}, folder);
-    if (with_sync) run({sync, archive, folder.string()}, folder);
-  }
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  std::vector<std::string> archives;
+  for (int i = 1; i <= kArchives; ++i) archives.push_back(host_name(i));
+  return bench::zip_loop_seconds(
+      folder, archives, [](std::size_t i) { return line_of(static_cast<int>(i) + 1); }, with_sync);
 }
 
 std::string stamped_line(const fs::path& archive) {
@@ -160,7 +123,8 @@ void fail(const e2e::PtySession& session, const char* what) {
 fs::path do_nothing_folder() {
   const fs::path folder = fs::path(QUILLET_BENCH_CACHE) / "nothing";
   fs::create_directories(folder);
-  fs::copy_file(host_program("true"), folder / "NOTHING.EXE", fs::copy_options::overwrite_existing);
+  fs::copy_file(bench::host_program("true"), folder / "NOTHING.EXE",
+                fs::copy_options::overwrite_existing);
   return folder;
 }
 

@@ -1,0 +1,220 @@
+// A batch at folder scale: the program started in a folder of archives, as a user starts it,
+// stamps F01*.ZIP with the lines of a description file, from Go to the report that ends the
+// batch, against the synced zip loop over the same archives (zip_loop.h). Printed:
+// - 1,000 archives in a folder of 10,000, against the loop;
+// - 100 archives in folders of 100, 1,000 and 10,000: the cost per archive of each, the
+//   loop's, and the growth from 100 to 10,000;
+// - the same with long host names ("f01 archive nnnnn.zip"), without a goal.
+// Host names are f01nnnnn.zip for the archives stamped and f02... onwards for the rest. The
+// folders are made once into the build tree and copied fresh for every round; each figure
+// is the median of the rounds.
+#include <sys/types.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "harness/pty_session.h"
+#include "zip_loop.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRounds = 3;
+constexpr double kLargeBatchTarget = 1.0;  // against the loop
+constexpr double kGrowthTarget = 1.25;     // per archive, 10,000 against 100
+
+struct Shape {
+  int folder_size;
+  int stamped;
+  bool long_names;
+};
+
+std::string host_name(int index, int stamped, bool long_names) {
+  // The first `stamped` archives are group 01; the others fill groups 02 onwards.
+  const int group = index < stamped ? 1 : 2 + (index - stamped) / 100000;
+  const int number = index < stamped ? index : (index - stamped) % 100000;
+  char name[48] = {};
+  std::snprintf(name, sizeof name, long_names ? "f%02d archive %05d.zip" : "f%02d%05d.zip", group,
+                number);
+  return name;
+}
+
+std::string line_of(std::size_t index) {
+  return "Archive " + std::to_string(index + 1) + " stamped";
+}
+
+std::string make_archive_bytes(int seed) {
+  std::mt19937 generator(static_cast<unsigned>(seed));
+  std::string data(4096, '\0');
+  for (char& byte : data) byte = static_cast<char>(generator());
+  zip_error_t error;
+  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+  zip_source_keep(buffer);
+  zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+  if (archive == nullptr) std::abort();
+  const std::string text = "Read me\r\n";
+  const std::string old = "old description";
+  for (const auto& [name, bytes] : {std::pair<const char*, const std::string*>{"README.TXT", &text},
+                                    {"DATA.BIN", &data},
+                                    {"FILE_ID.DIZ", &old}}) {
+    zip_source_t* source = zip_source_buffer(archive, bytes->data(), bytes->size(), 0);
+    const zip_int64_t index = zip_file_add(archive, name, source, 0);
+    if (index < 0) std::abort();
+    zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), 1'500'000'000, 0);
+  }
+  if (zip_close(archive) != 0) std::abort();
+  zip_source_open(buffer);
+  zip_source_seek(buffer, 0, SEEK_END);
+  const zip_int64_t size = zip_source_tell(buffer);
+  zip_source_seek(buffer, 0, SEEK_SET);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  zip_source_read(buffer, bytes.data(), static_cast<zip_uint64_t>(size));
+  zip_source_close(buffer);
+  zip_source_free(buffer);
+  return bytes;
+}
+
+// The folder of a shape, made once: its archives and IDS.TXT with one line per archive
+// stamped, LF-ended.
+fs::path make_folder(const Shape& shape) {
+  const std::string name = "f" + std::to_string(shape.folder_size) + "-s" +
+                           std::to_string(shape.stamped) + (shape.long_names ? "-long" : "");
+  const fs::path cache(QUILLET_BENCH_CACHE);
+  const fs::path folder = cache / name;
+  const fs::path done = cache / (name + ".done");
+  if (fs::exists(done)) return folder;
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string bytes = make_archive_bytes(shape.folder_size);
+  for (int i = 0; i < shape.folder_size; ++i) {
+    std::ofstream(folder / host_name(i, shape.stamped, shape.long_names), std::ios::binary)
+        << bytes;
+  }
+  std::ofstream lines(folder / "IDS.TXT", std::ios::binary);
+  for (int i = 0; i < shape.stamped; ++i) lines << line_of(static_cast<std::size_t>(i)) << '\n';
+  lines.close();
+  std::ofstream(done) << "made\n";
+  return folder;
+}
+
+fs::path fresh_copy(const fs::path& from, const fs::path& work) {
+  fs::remove_all(work);
+  fs::copy(from, work);
+  ::sync();  // the copies' dirty pages are not charged to the first flush that follows
+  return work;
+}
+
+[[noreturn]] void fail(const e2e::PtySession& session, const char* what) {
+  std::fprintf(stderr, "program: %s\n%s\n", what, session.screen_text().c_str());
+  std::exit(1);
+}
+
+double program_seconds(const fs::path& folder, const Shape& shape) {
+  e2e::PtySession session(e2e::SessionOptions{{QUILLET_BINARY}, {}, folder.string(), 25, 80});
+  if (!session.wait_for_text("Quit")) fail(session, "no main window");
+  session.send_keys("F01*.ZIP");
+  session.tab();
+  const auto listed = [](const e2e::PtySession& p) {  // the field and at least one item
+    const std::string screen = p.screen_text();
+    const std::size_t first = screen.find(".ZIP");
+    return first != std::string::npos && screen.find(".ZIP", first + 1) != std::string::npos;
+  };
+  if (!session.wait_for(listed, std::chrono::minutes(1))) fail(session, "no archive list");
+  session.send_keys("IDS.TXT");
+  session.tab();
+  if (!session.wait_for_text("Archive 1 stamped")) fail(session, "no lines");
+  const auto start = Clock::now();
+  session.enter();  // Go has the focus
+  const std::string report = "Stamped " + std::to_string(shape.stamped) + " archives.";
+  if (!session.wait_for_text(report, std::chrono::minutes(10))) fail(session, "batch not done");
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  session.enter();
+  session.alt('q');
+  session.wait_exit();
+  return seconds;
+}
+
+double reference_seconds(const fs::path& folder, const Shape& shape) {
+  std::vector<std::string> archives;
+  for (int i = 0; i < shape.stamped; ++i)
+    archives.push_back(host_name(i, shape.stamped, shape.long_names));
+  return bench::zip_loop_seconds(folder, archives, line_of, true);
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+struct Measured {
+  double program_s = 0;
+  double loop_s = 0;
+};
+
+Measured measure(const Shape& shape) {
+  const fs::path folder = make_folder(shape);
+  const fs::path work = fs::path(QUILLET_BENCH_CACHE) / "work";
+  std::vector<double> ours;
+  std::vector<double> loop;
+  for (int round = 0; round < kRounds; ++round) {
+    ours.push_back(program_seconds(fresh_copy(folder, work), shape));
+    loop.push_back(reference_seconds(fresh_copy(folder, work), shape));
+  }
+  fs::remove_all(work);
+  return Measured{median(ours), median(loop)};
+}
+
+const char* verdict(bool met) {
+  return met ? "" : " MISSED";
+}
+
+void per_archive_rows(bool long_names) {
+  const char* names = long_names ? "long host names" : "short host names";
+  double first_ms = 0;
+  double last_ms = 0;
+  for (const int folder_size : {100, 1000, 10000}) {
+    const Shape shape{folder_size, 100, long_names};
+    const Measured m = measure(shape);
+    const double ours_ms = m.program_s * 1000 / shape.stamped;
+    const double loop_ms = m.loop_s * 1000 / shape.stamped;
+    if (folder_size == 100) first_ms = ours_ms;
+    last_ms = ours_ms;
+    std::printf(
+        "batch of 100 in a folder of %5d (%s): %.2f ms per archive, loop %.2f ms, "
+        "ratio %.2f\n",
+        folder_size, names, ours_ms, loop_ms, ours_ms / loop_ms);
+  }
+  const double growth = last_ms / first_ms;
+  if (long_names) {
+    std::printf("  per archive, 10,000 against 100 (%s): %.2f (no goal)\n", names, growth);
+  } else {
+    std::printf("  per archive, 10,000 against 100: %.2f (target <= %.2f)%s\n", growth,
+                kGrowthTarget, verdict(growth <= kGrowthTarget));
+  }
+}
+
+}  // namespace
+
+int main() {
+  ::unsetenv("COMSPEC");  // the program's start-up supplies Z:\COMMAND.COM
+  const Measured large = measure(Shape{10000, 1000, false});
+  const double ratio = large.program_s / large.loop_s;
+  std::printf(
+      "batch of 1,000 (F01*.ZIP) in a folder of 10,000: program %.2f s, zip -u -j + sync "
+      "%.2f s, ratio %.2f (target <= %.1f)%s\n",
+      large.program_s, large.loop_s, ratio, kLargeBatchTarget, verdict(ratio <= kLargeBatchTarget));
+  per_archive_rows(false);
+  per_archive_rows(true);
+  return 0;
+}
