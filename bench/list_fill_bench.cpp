@@ -1,17 +1,23 @@
 // Leaving the specification field on a folder of 50,000 archives: the time from the Tab to
 // the filled list on the screen of the program in a pseudo-terminal, as a ratio to
 // `ls -f FOLDER | sort` on the same folder, and the fill handler's time alone on a headless
-// screen. The folder is made once and kept in the build tree.
+// screen. Then folders of 50,000 and 200,000 names, half of them long host names that get
+// generated short names: the headless fill against `ls -f | sort`, and its memory per name
+// (peak resident memory during the fill less the memory before it, over the names, less
+// the names' own length). The folders are made once and kept in the build tree.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -25,7 +31,6 @@
 #include "ls_sort.h"
 #include "mainfrm/mainfrm.h"
 
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -34,6 +39,8 @@ using std::chrono::milliseconds;
 constexpr int kArchives = 50000;
 constexpr int kRounds = 5;
 constexpr double kTargetRatio = 1.5;
+constexpr double kMixedTargetRatio = 1.2;
+constexpr double kTargetBytesPerName = 120;
 constexpr const char* kSpecification = "D:\\*.ZIP";
 // List1's cells on the screen: interior row 6, column 2 of the window whose interior starts
 // at screen row 3, column 4; 9 rows by 17 columns.
@@ -59,6 +66,33 @@ std::filesystem::path make_folder() {
   std::filesystem::create_directories(folder);
   for (int i = 0; i < kArchives; ++i) {
     const int fd = ::open((folder / host_name(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) ::close(fd);
+  }
+  const int fd = ::open(done.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd >= 0) ::close(fd);
+  return folder;
+}
+
+// Half of the names long ("archive of the year nnnnnn.zip"), half plain, scattered.
+std::string mixed_host_name(int index) {
+  const auto scattered = static_cast<std::uint32_t>(index) * 2654435761U;
+  char name[48] = {};
+  std::snprintf(name, sizeof name, index % 2 == 0 ? "%08x.zip" : "archive of the year %08x.zip",
+                scattered);
+  return name;
+}
+
+std::filesystem::path make_mixed_folder(int names) {
+  const std::filesystem::path cache(QUILLET_BENCH_CACHE);
+  const std::string base = "mixed" + std::to_string(names);
+  const std::filesystem::path folder = cache / base;
+  const std::filesystem::path done = cache / (base + ".done");
+  if (std::filesystem::exists(done)) return folder;
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  for (int i = 0; i < names; ++i) {
+    const int fd =
+        ::open((folder / mixed_host_name(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd >= 0) ::close(fd);
   }
   const int fd = ::open(done.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
@@ -139,6 +173,63 @@ double headless_fill_ms(const std::filesystem::path& folder, std::size_t& listed
   return took;
 }
 
+// A field of /proc/self/status in kB ("VmRSS:", "VmHWM:").
+long status_kb(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(field)) return std::stol(line.substr(field.size()));
+  }
+  return -1;
+}
+
+struct MixedFill {
+  double ms = 0;
+  double bytes_per_name = 0;  // beyond the names' own length
+  std::size_t listed = 0;
+};
+
+// The headless fill of a folder in a child process of its own, so that its peak memory is
+// the fill's: the time, the names listed and the memory per name, sent back by a pipe.
+MixedFill mixed_fill(const std::filesystem::path& folder) {
+  int pipe_fds[2] = {-1, -1};
+  if (::pipe(pipe_fds) != 0) return MixedFill{-1, 0, 0};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    dos::install_machine(dos::Machine({"DOSDRIVE_D=" + folder.string()}, "/nonexistent-z", folder));
+    forms::HeadlessBackend backend;
+    forms::Runtime runtime{backend};
+    app::start(runtime);
+    runtime.control(mainfrm::kFormName, "Text2").set_text(kSpecification);
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+    const long before_kb = status_kb("VmRSS:");
+    const auto started = Clock::now();
+    mainfrm::fill_archive_list(runtime);
+    MixedFill result;
+    result.ms = elapsed_ms(started);
+    const long peak_kb = status_kb("VmHWM:");
+    forms::Control& list = runtime.control(mainfrm::kFormName, "List1");
+    result.listed = list.item_count();
+    double text_bytes = 0;
+    for (std::size_t i = 0; i < result.listed; ++i) {
+      text_bytes += static_cast<double>(list.item(static_cast<long>(i)).size());
+    }
+    result.bytes_per_name = result.listed == 0
+                                ? 0
+                                : (static_cast<double>(peak_kb - before_kb) * 1024 - text_bytes) /
+                                      static_cast<double>(result.listed);
+    (void)!::write(pipe_fds[1], &result, sizeof result);
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  MixedFill result{-1, 0, 0};
+  (void)!::read(pipe_fds[0], &result, sizeof result);
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return result;
+}
+
 // The file search alone, for the part of the handler's time that is the list's.
 double search_ms() {
   const auto started = Clock::now();
@@ -180,5 +271,24 @@ int main() {
       "list_fill: the fill handler alone, headless, %.1f ms for %zu names (the file search "
       "%.1f ms of it)\n",
       handler, listed, search);
-  return listed == static_cast<std::size_t>(kArchives) ? 0 : 1;
+  bool all_listed = listed == static_cast<std::size_t>(kArchives);
+  for (const int names : {50000, 200000}) {
+    const std::filesystem::path mixed = make_mixed_folder(names);
+    MixedFill best{1e12, 0, 0};
+    for (int round = 0; round < kRounds; ++round) {
+      const MixedFill fill = mixed_fill(mixed);
+      if (fill.ms < 0) return 1;
+      if (fill.ms < best.ms) best = fill;
+    }
+    const double reference = best_ms([&] { return reference_ms(mixed); });
+    const double ratio = best.ms / reference;
+    std::printf(
+        "list_fill: %d names, half long, headless fill %.1f ms; ls -f | sort %.1f ms; ratio %.2f "
+        "(target <= %.1f)%s; %.0f bytes per name beyond its text (target < %.0f)%s\n",
+        names, best.ms, reference, ratio, kMixedTargetRatio,
+        ratio <= kMixedTargetRatio ? "" : " MISSED", best.bytes_per_name, kTargetBytesPerName,
+        best.bytes_per_name < kTargetBytesPerName ? "" : " MISSED");
+    all_listed = all_listed && best.listed == static_cast<std::size_t>(names);
+  }
+  return all_listed ? 0 : 1;
 }

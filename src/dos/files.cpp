@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -184,17 +183,9 @@ NameHolds what_name_holds(const Text& name, const Machine& on) {
 }
 
 std::optional<FileIdentity> host_file_identity(const std::filesystem::path& path) {
-  struct statx status {};
-  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_TYPE | STATX_INO | STATX_BTIME, &status) != 0 ||
-      !S_ISREG(status.stx_mode)) {
-    return std::nullopt;
-  }
-  constexpr std::int64_t kNanoseconds = 1'000'000'000;
-  const std::int64_t born_ns =
-      (status.stx_mask & STATX_BTIME) != 0
-          ? status.stx_btime.tv_sec * kNanoseconds + status.stx_btime.tv_nsec
-          : 0;
-  return FileIdentity{makedev(status.stx_dev_major, status.stx_dev_minor), status.stx_ino, born_ns};
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  return FileIdentity{status.st_dev, status.st_ino};
 }
 
 std::optional<FileIdentity> file_identity(const Text& name, const Machine& on) {
@@ -206,8 +197,7 @@ std::optional<FileIdentity> file_identity(const Text& name, const Machine& on) {
 }
 
 Text identity_text(const FileIdentity& identity) {
-  return Text(std::to_string(identity.device) + ":" + std::to_string(identity.inode) + ":" +
-              std::to_string(identity.born_ns));
+  return Text(std::to_string(identity.device) + ":" + std::to_string(identity.inode));
 }
 
 }  // namespace dos

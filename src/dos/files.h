@@ -12,7 +12,6 @@
 #include <sys/types.h>
 
 #include <cstddef>
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <utility>
@@ -89,13 +88,10 @@ enum class NameHolds {
 NameHolds what_name_holds(const Text& name, const Machine& on = machine());
 
 // The host file that a name leads to, told apart from every other file by its device and
-// inode: another file given the same name has another identity. Where the file system
-// keeps a file's birth time, that counts too, so that a file made in place of a removed one
-// that got the same inode number is told apart as well.
+// inode: another file given the same name has another identity.
 struct FileIdentity {
   dev_t device = 0;
   ino_t inode = 0;
-  std::int64_t born_ns = 0;  // 0 where the file system does not say
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 

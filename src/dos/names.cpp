@@ -97,8 +97,9 @@ EntryKind kind_of(mode_t mode) {
 }
 
 // The kind of a folder entry from the type its folder gives, a link followed; nothing for a
-// dangling link.
-std::optional<EntryKind> entry_kind(int folder_fd, const char* name, unsigned char type) {
+// dangling link. Where it had to look at the entry's status, followed gets it.
+std::optional<EntryKind> entry_kind(int folder_fd, const char* name, unsigned char type,
+                                    struct stat* followed = nullptr) {
   switch (type) {
     case DT_REG:
       return EntryKind::kFile;
@@ -108,6 +109,7 @@ std::optional<EntryKind> entry_kind(int folder_fd, const char* name, unsigned ch
     case DT_UNKNOWN: {
       struct stat status {};
       if (::fstatat(folder_fd, name, &status, 0) != 0) return std::nullopt;
+      if (followed != nullptr) *followed = status;
       return kind_of(status.st_mode);
     }
     default:
@@ -209,9 +211,16 @@ std::vector<Entry> list_folder(const std::filesystem::path& folder, Detail detai
     Entry entry;
     entry.host_name = name;
     entry.hidden = name.front() == '.';
-    const std::optional<EntryKind> kind = entry_kind(folder_fd, record->d_name, record->d_type);
+    struct stat followed {};
+    const std::optional<EntryKind> kind =
+        entry_kind(folder_fd, record->d_name, record->d_type, &followed);
     if (!kind) continue;  // a dangling link
     entry.kind = *kind;
+    entry.inode = record->d_ino;
+    if (followed.st_ino != 0) {
+      entry.inode = followed.st_ino;
+      entry.device = followed.st_dev;
+    }
     if (detail == Detail::kFull) entry.read_only = !user_may_write(folder_fd, record->d_name);
     entries.push_back(std::move(entry));
   }

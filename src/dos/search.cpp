@@ -1,5 +1,7 @@
 #include "dos/search.h"
 
+#include <sys/stat.h>
+
 #include <system_error>
 
 #include "dos/error.h"
@@ -32,6 +34,27 @@ Text FileSearch::first(const Text& specification, const Machine& on) {
     if (!error.is(ErrorCode::kPathNotFound)) throw;
     return Text();
   }
+  struct stat folder_status {};
+  if (::stat(folder.c_str(), &folder_status) != 0) return Text();
+  std::string first_host_name;
+  for (Entry& entry : list_folder(folder, Detail::kTypes)) {
+    if (!is_plain_file(entry) || !matches_pattern(pattern, entry.dos_name.view())) continue;
+    if (matches_.empty()) first_host_name = entry.host_name;
+    const FileIdentity identity{entry.device != 0 ? entry.device : folder_status.st_dev,
+                                entry.inode};
+    matches_.push_back(Match{std::move(entry.dos_name), identity});
+  }
+  // The folder's inode numbers are those that a status gives on the file systems in use;
+  // one file shows whether this folder's are. Where they are not, each file's status is.
+  if (!matches_.empty() && host_file_identity(folder / first_host_name) != matches_[0].identity) {
+    identities_by_status(folder, pattern);
+  }
+  return next();
+}
+
+void FileSearch::identities_by_status(const std::filesystem::path& folder,
+                                      std::string_view pattern) {
+  matches_.clear();
   for (Entry& entry : list_folder(folder, Detail::kTypes)) {
     if (!is_plain_file(entry) || !matches_pattern(pattern, entry.dos_name.view())) continue;
     // A file that went since the folder was read is no match.
@@ -39,7 +62,6 @@ Text FileSearch::first(const Text& specification, const Machine& on) {
       matches_.push_back(Match{std::move(entry.dos_name), *identity});
     }
   }
-  return next();
 }
 
 Text FileSearch::next() {

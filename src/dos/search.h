@@ -12,6 +12,8 @@
 // leads to the same file.
 
 #include <cstddef>
+#include <filesystem>
+#include <string_view>
 #include <vector>
 
 #include "dos/files.h"
@@ -35,6 +37,8 @@ class FileSearch {
     Text name;
     FileIdentity identity;
   };
+  // Lists the folder again and takes each match's identity from its status.
+  void identities_by_status(const std::filesystem::path& folder, std::string_view pattern);
   std::vector<Match> matches_;
   std::size_t next_ = 0;
   FileIdentity identity_;

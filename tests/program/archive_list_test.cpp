@@ -138,18 +138,20 @@ TEST_F(ArchiveListTest, EachLeaveListsOnlyWhatTheFieldNamesNow) {
   }
 }
 
-// Beside each name the list keeps, unseen, the identity of the file it led to.
+// Beside each name the list keeps, unseen, the identity of the file it led to (the device
+// and inode of a status).
+// A link keeps the identity of the file it leads to.
 TEST_F(ArchiveListTest, EachNameKeepsTheIdentityOfItsFile) {
+  std::filesystem::create_symlink("a.zip", drive.root() / "ARC" / "C.ZIP");
   Window window;
   window.leave_with("C:\\ARC\\*.ZIP");
-  ASSERT_EQ(window.items(), (Names{"A.ZIP", "B.ZIP"}));
-  for (const auto& [index, host_name] : {std::pair{0L, "a.zip"}, std::pair{1L, "B.ZIP"}}) {
+  ASSERT_EQ(window.items(), (Names{"A.ZIP", "B.ZIP", "C.ZIP"}));
+  for (const auto& [index, host_name] :
+       {std::pair{0L, "a.zip"}, std::pair{1L, "B.ZIP"}, std::pair{2L, "a.zip"}}) {
     struct stat status {};
     ASSERT_EQ(::stat((drive.root() / "ARC" / host_name).c_str(), &status), 0);
-    const std::string value = window.control("List1").item_value(index).bytes();
-    EXPECT_TRUE(value.starts_with(std::to_string(status.st_dev) + ":" +
-                                  std::to_string(status.st_ino) + ":"))
-        << value;
+    EXPECT_EQ(window.control("List1").item_value(index).bytes(),
+              std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino));
   }
 }
 
