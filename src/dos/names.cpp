@@ -48,9 +48,14 @@ std::string small_letters(std::string_view name) {
 enum class Spelling { kCapitals, kSmall, kMixed };
 
 Spelling spelling_of(std::string_view host_name) {
-  if (capitals(host_name) == host_name) return Spelling::kCapitals;
-  if (small_letters(host_name) == host_name) return Spelling::kSmall;
-  return Spelling::kMixed;
+  bool small = false;
+  bool capital = false;
+  for (const char c : host_name) {
+    small = small || (c >= 'a' && c <= 'z');
+    capital = capital || (c >= 'A' && c <= 'Z');
+  }
+  if (!small) return Spelling::kCapitals;
+  return capital ? Spelling::kMixed : Spelling::kSmall;
 }
 
 // A part of a host name in name characters: capitals, blanks and dots dropped, any other
@@ -164,36 +169,62 @@ bool is_dos_name(std::string_view host_name) {
          std::all_of(extension.begin(), extension.end(), is_name_char);
 }
 
-std::vector<Text> short_names(const std::vector<std::string>& host_names) {
-  std::vector<std::size_t> order(host_names.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::sort(order.begin(), order.end(),
-            [&](std::size_t a, std::size_t b) { return host_names[a] < host_names[b]; });
+namespace {
 
-  std::vector<std::string> names(host_names.size());
-  std::unordered_set<std::string> taken;
-  taken.reserve(host_names.size() * 2);
-  for (const Spelling spelling : {Spelling::kCapitals, Spelling::kSmall, Spelling::kMixed}) {
-    for (const std::size_t i : order) {
-      if (!is_dos_name(host_names[i]) || spelling_of(host_names[i]) != spelling) continue;
-      std::string name = capitals(host_names[i]);
-      if (taken.insert(name).second) names[i] = std::move(name);
+// The short names of host names given in byte order, into names (same positions).
+void name_sorted(const std::vector<std::string_view>& sorted, std::vector<Text>& names) {
+  names.assign(sorted.size(), Text());
+  // Rule 1's spelling of each valid 8.3 name, for its three passes; other names wait.
+  constexpr unsigned char kNotValid = 3;
+  std::vector<unsigned char> spelling(sorted.size(), kNotValid);
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    if (is_dos_name(sorted[i])) spelling[i] = static_cast<unsigned char>(spelling_of(sorted[i]));
+  }
+  // The names given so far, as views of the texts in names, which never move.
+  std::unordered_set<std::string_view> taken;
+  taken.reserve(sorted.size() + sorted.size() / 2);
+  const auto take = [&](std::size_t i, std::string& name) {
+    if (taken.contains(name)) return false;
+    names[i] = Text(name);
+    taken.insert(names[i].view());
+    return true;
+  };
+  for (const Spelling pass : {Spelling::kCapitals, Spelling::kSmall, Spelling::kMixed}) {
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+      if (spelling[i] != static_cast<unsigned char>(pass)) continue;
+      std::string name = capitals(sorted[i]);
+      if (take(i, name)) spelling[i] = kNotValid + 1;  // named
     }
   }
   // The next number to try for each BASE~N.EXT shape, so that many long names of one
   // shape do not each count up from 1.
   std::unordered_map<std::string, unsigned> next_number;
-  for (const std::size_t i : order) {
-    if (!names[i].empty()) continue;
-    const ShortNameParts parts = short_name_parts(host_names[i]);
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    if (spelling[i] == kNotValid + 1) continue;
+    const ShortNameParts parts = short_name_parts(sorted[i]);
     unsigned& number = next_number[parts.base.substr(0, 6) + "." + parts.extension];
     if (number == 0) number = 1;
     std::string name = numbered_name(parts, number);
-    while (!taken.insert(name).second) name = numbered_name(parts, ++number);
+    while (!take(i, name)) name = numbered_name(parts, ++number);
     ++number;
-    names[i] = std::move(name);
   }
-  return std::vector<Text>(names.begin(), names.end());
+}
+
+}  // namespace
+
+std::vector<Text> short_names(const std::vector<std::string>& host_names) {
+  std::vector<std::size_t> order(host_names.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return host_names[a] < host_names[b]; });
+  std::vector<std::string_view> sorted;
+  sorted.reserve(order.size());
+  for (const std::size_t i : order) sorted.emplace_back(host_names[i]);
+  std::vector<Text> by_order;
+  name_sorted(sorted, by_order);
+  std::vector<Text> names(host_names.size());
+  for (std::size_t k = 0; k < order.size(); ++k) names[order[k]] = std::move(by_order[k]);
+  return names;
 }
 
 std::vector<Entry> list_folder(const std::filesystem::path& folder, Detail detail, int* errno_out) {
@@ -226,10 +257,11 @@ std::vector<Entry> list_folder(const std::filesystem::path& folder, Detail detai
   }
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return a.host_name < b.host_name; });
-  std::vector<std::string> host_names;
+  std::vector<std::string_view> host_names;
   host_names.reserve(entries.size());
-  for (const Entry& entry : entries) host_names.push_back(entry.host_name);
-  std::vector<Text> names = short_names(host_names);
+  for (const Entry& entry : entries) host_names.emplace_back(entry.host_name);
+  std::vector<Text> names;
+  name_sorted(host_names, names);
   for (std::size_t i = 0; i < entries.size(); ++i) entries[i].dos_name = std::move(names[i]);
   return entries;
 }

@@ -67,6 +67,8 @@ void FileSearch::identities_by_status(const std::filesystem::path& folder,
 Text FileSearch::next() {
   if (next_ >= matches_.size()) {
     identity_ = FileIdentity{};
+    matches_ = {};  // a search that is done holds nothing
+    next_ = 0;
     return Text();
   }
   identity_ = matches_[next_].identity;
@@ -103,6 +105,10 @@ Text next_match() {
 
 FileIdentity match_identity() {
   return process_search().identity();
+}
+
+std::size_t matches_left() {
+  return process_search().left();
 }
 
 }  // namespace dos

@@ -31,6 +31,8 @@ class FileSearch {
   Text next();
   // The identity of the file of the name that first or next gave last.
   FileIdentity identity() const { return identity_; }
+  // How many matches next has still to give.
+  std::size_t left() const { return matches_.size() - next_; }
 
  private:
   struct Match {
@@ -49,6 +51,8 @@ Text first_match(const Text& specification);
 Text next_match();
 // The identity of the file of the name that first_match or next_match gave last.
 FileIdentity match_identity();
+// How many matches next_match has still to give.
+std::size_t matches_left();
 
 // Every entry of a DOS folder ("C:\ARC" or "C:\ARC\") with its DOS name and attributes, in
 // the folder's order: folders, hidden and system entries included. Raises 64 and 68 as

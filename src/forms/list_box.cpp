@@ -1,7 +1,9 @@
 #include "forms/list_box.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
+#include <numeric>
 
 #include "dos/collate.h"
 #include "dos/error.h"
@@ -14,6 +16,26 @@ namespace {
 
 bool item_before(const ListItem& first, const ListItem& second) {
   return dos::collates_before(first.text, second.text);
+}
+
+// Puts the items into the given order in place: the item at order[k] moves to position k.
+// Each cycle of the permutation is followed once, with one item held aside.
+void arrange(std::vector<ListItem>& items, std::vector<std::uint32_t>& order) {
+  for (std::uint32_t start = 0; start < order.size(); ++start) {
+    if (order[start] == start) continue;
+    ListItem held = std::move(items[start]);
+    std::uint32_t at = start;
+    for (;;) {
+      const std::uint32_t from = order[at];
+      order[at] = at;
+      if (from == start) {
+        items[at] = std::move(held);
+        break;
+      }
+      items[at] = std::move(items[from]);
+      at = from;
+    }
+  }
 }
 
 std::vector<ListItem> without_values(std::vector<dos::Text> texts) {
@@ -47,17 +69,29 @@ void ListBox::add_items(std::vector<ListItem> items) {
     return;
   }
   // Added one by one, a later item goes in front of an earlier equal one: sort the new
-  // items stably in reverse arrival order, and let a new item win every tie in the merge.
-  std::ranges::reverse(items);
-  std::ranges::stable_sort(items, item_before);
+  // items by the collating order and, among equals, later arrivals first; then let a new
+  // item win every tie in the merge. The sort goes by positions, so that no second copy of
+  // the items is made.
+  std::vector<std::uint32_t> order(items.size());
+  std::iota(order.begin(), order.end(), std::uint32_t{0});
+  std::ranges::sort(order, [&](std::uint32_t a, std::uint32_t b) {
+    if (item_before(items[a], items[b])) return true;
+    if (item_before(items[b], items[a])) return false;
+    return a > b;
+  });
+  arrange(items, order);
+  if (items_.empty()) {
+    items_ = std::move(items);
+    return;
+  }
   const long old_selected = selected_;
   std::vector<ListItem> merged;
   merged.reserve(items_.size() + items.size());
   std::size_t old_index = 0;
   std::size_t new_index = 0;
-  while (old_index < items_.size() || new_index < items.size()) {
+  while (old_index < items_.size() || new_index < order.size()) {
     const bool take_new =
-        new_index < items.size() &&
+        new_index < order.size() &&
         (old_index == items_.size() || !item_before(items_[old_index], items[new_index]));
     if (take_new) {
       merged.push_back(std::move(items[new_index++]));

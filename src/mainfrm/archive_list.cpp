@@ -23,8 +23,9 @@ namespace {
 std::vector<forms::ListItem> matching_files(const dos::Text& specification) {
   std::vector<forms::ListItem> files;
   try {
-    for (dos::Text name = dos::first_match(specification); !name.empty();
-         name = dos::next_match()) {
+    dos::Text name = dos::first_match(specification);
+    if (!name.empty()) files.reserve(dos::matches_left() + 1);
+    for (; !name.empty(); name = dos::next_match()) {
       files.push_back(forms::ListItem{std::move(name), dos::identity_text(dos::match_identity())});
     }
   } catch (const dos::RuntimeError&) {
