@@ -188,45 +188,62 @@ struct MixedFill {
   std::size_t listed = 0;
 };
 
-// The headless fill of a folder in a child process of its own, so that its peak memory is
-// the fill's: the time, the names listed and the memory per name, sent back by a pipe.
+constexpr std::string_view kChildSwitch = "--mixed-fill";
+
+// In the process the benchmark starts for it: the headless fill of the folder, its time,
+// the names listed and the memory per name, written to standard output.
+int mixed_fill_child(const std::filesystem::path& folder) {
+  dos::install_machine(dos::Machine({"DOSDRIVE_D=" + folder.string()}, "/nonexistent-z", folder));
+  forms::HeadlessBackend backend;
+  forms::Runtime runtime{backend};
+  app::start(runtime);
+  runtime.control(mainfrm::kFormName, "Text2").set_text(kSpecification);
+  const long before_kb = status_kb("VmRSS:");
+  const auto started = Clock::now();
+  mainfrm::fill_archive_list(runtime);
+  MixedFill result;
+  result.ms = elapsed_ms(started);
+  const long peak_kb = status_kb("VmHWM:");
+  forms::Control& list = runtime.control(mainfrm::kFormName, "List1");
+  result.listed = list.item_count();
+  double text_bytes = 0;
+  for (std::size_t i = 0; i < result.listed; ++i) {
+    text_bytes += static_cast<double>(list.item(static_cast<long>(i)).size());
+  }
+  result.bytes_per_name = result.listed == 0
+                              ? 0
+                              : (static_cast<double>(peak_kb - before_kb) * 1024 - text_bytes) /
+                                    static_cast<double>(result.listed);
+  std::printf("%f %f %zu\n", result.ms, result.bytes_per_name, result.listed);
+  return 0;
+}
+
+// The headless fill of a folder in a fresh process of this program, so that its peak
+// memory is the fill's alone.
 MixedFill mixed_fill(const std::filesystem::path& folder) {
   int pipe_fds[2] = {-1, -1};
   if (::pipe(pipe_fds) != 0) return MixedFill{-1, 0, 0};
   const pid_t child = ::fork();
   if (child == 0) {
+    ::dup2(pipe_fds[1], STDOUT_FILENO);
     ::close(pipe_fds[0]);
-    dos::install_machine(dos::Machine({"DOSDRIVE_D=" + folder.string()}, "/nonexistent-z", folder));
-    forms::HeadlessBackend backend;
-    forms::Runtime runtime{backend};
-    app::start(runtime);
-    runtime.control(mainfrm::kFormName, "Text2").set_text(kSpecification);
-    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
-    const long before_kb = status_kb("VmRSS:");
-    const auto started = Clock::now();
-    mainfrm::fill_archive_list(runtime);
-    MixedFill result;
-    result.ms = elapsed_ms(started);
-    const long peak_kb = status_kb("VmHWM:");
-    forms::Control& list = runtime.control(mainfrm::kFormName, "List1");
-    result.listed = list.item_count();
-    double text_bytes = 0;
-    for (std::size_t i = 0; i < result.listed; ++i) {
-      text_bytes += static_cast<double>(list.item(static_cast<long>(i)).size());
-    }
-    result.bytes_per_name = result.listed == 0
-                                ? 0
-                                : (static_cast<double>(peak_kb - before_kb) * 1024 - text_bytes) /
-                                      static_cast<double>(result.listed);
-    (void)!::write(pipe_fds[1], &result, sizeof result);
-    ::_exit(0);
+    ::execl("/proc/self/exe", "list_fill_bench", kChildSwitch.data(), folder.c_str(), nullptr);
+    ::_exit(127);
   }
   ::close(pipe_fds[1]);
-  MixedFill result{-1, 0, 0};
-  (void)!::read(pipe_fds[0], &result, sizeof result);
+  std::string output;
+  char buffer[256];
+  for (ssize_t got = 0; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
+    output.append(buffer, static_cast<std::size_t>(got));
+  }
   ::close(pipe_fds[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
+  MixedFill result{-1, 0, 0};
+  if (std::sscanf(output.c_str(), "%lf %lf %zu", &result.ms, &result.bytes_per_name,
+                  &result.listed) != 3) {
+    return MixedFill{-1, 0, 0};
+  }
   return result;
 }
 
@@ -247,7 +264,8 @@ double reference_ms(const std::filesystem::path& folder) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 3 && argv[1] == kChildSwitch) return mixed_fill_child(argv[2]);
   const std::filesystem::path folder = make_folder();
   const std::vector<std::string> rows = first_rows();
   const double ours = best_ms([&] { return terminal_fill_ms(folder, rows); });
