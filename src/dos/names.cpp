@@ -7,11 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <numeric>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 namespace dos {
@@ -171,36 +171,67 @@ bool is_dos_name(std::string_view host_name) {
 
 namespace {
 
-// The short names of host names given in byte order, into names (same positions).
-void name_sorted(const std::vector<std::string_view>& sorted, std::vector<Text>& names) {
-  names.assign(sorted.size(), Text());
+// The DOS names given so far: positions of the names, in a table of open addressing that
+// is sized once for every name a folder can give (each entry gets exactly one), so that it
+// never grows and holds 8 bytes a name.
+template <typename NameAt>
+class TakenNames {
+ public:
+  TakenNames(std::size_t names, NameAt name_at) : name_at_(name_at) {
+    std::size_t size = 16;
+    while (size < 2 * names) size *= 2;
+    slots_.assign(size, kEmpty);
+  }
+
+  bool contains(std::string_view name) const { return slots_[slot_of(name)] != kEmpty; }
+  // Records the name now at position (it must not be taken).
+  void take(std::uint32_t position) { slots_[slot_of(name_at_(position).view())] = position; }
+
+ private:
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
+
+  // The slot that holds name, or the empty slot where it would go.
+  std::size_t slot_of(std::string_view name) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = std::hash<std::string_view>{}(name)&mask;; slot = (slot + 1) & mask) {
+      const std::uint32_t position = slots_[slot];
+      if (position == kEmpty || name_at_(position).view() == name) return slot;
+    }
+  }
+
+  NameAt name_at_;
+  std::vector<std::uint32_t> slots_;
+};
+
+// Gives the host names, in byte order, their DOS names: name_at(i) is the text that
+// receives the name of sorted[i].
+template <typename NameAt>
+void name_sorted(const std::vector<std::string_view>& sorted, NameAt name_at) {
   // Rule 1's spelling of each valid 8.3 name, for its three passes; other names wait.
   constexpr unsigned char kNotValid = 3;
+  constexpr unsigned char kNamed = 4;
   std::vector<unsigned char> spelling(sorted.size(), kNotValid);
   for (std::size_t i = 0; i < sorted.size(); ++i) {
     if (is_dos_name(sorted[i])) spelling[i] = static_cast<unsigned char>(spelling_of(sorted[i]));
   }
-  // The names given so far, as views of the texts in names, which never move.
-  std::unordered_set<std::string_view> taken;
-  taken.reserve(sorted.size() + sorted.size() / 2);
-  const auto take = [&](std::size_t i, std::string& name) {
+  TakenNames taken(sorted.size(), name_at);
+  const auto take = [&](std::size_t i, const std::string& name) {
     if (taken.contains(name)) return false;
-    names[i] = Text(name);
-    taken.insert(names[i].view());
+    name_at(static_cast<std::uint32_t>(i)) = Text(name);
+    taken.take(static_cast<std::uint32_t>(i));
     return true;
   };
   for (const Spelling pass : {Spelling::kCapitals, Spelling::kSmall, Spelling::kMixed}) {
     for (std::size_t i = 0; i < sorted.size(); ++i) {
       if (spelling[i] != static_cast<unsigned char>(pass)) continue;
-      std::string name = capitals(sorted[i]);
-      if (take(i, name)) spelling[i] = kNotValid + 1;  // named
+      if (take(i, capitals(sorted[i]))) spelling[i] = kNamed;
     }
   }
   // The next number to try for each BASE~N.EXT shape, so that many long names of one
   // shape do not each count up from 1.
   std::unordered_map<std::string, unsigned> next_number;
   for (std::size_t i = 0; i < sorted.size(); ++i) {
-    if (spelling[i] == kNotValid + 1) continue;
+    if (spelling[i] == kNamed) continue;
     const ShortNameParts parts = short_name_parts(sorted[i]);
     unsigned& number = next_number[parts.base.substr(0, 6) + "." + parts.extension];
     if (number == 0) number = 1;
@@ -220,8 +251,8 @@ std::vector<Text> short_names(const std::vector<std::string>& host_names) {
   std::vector<std::string_view> sorted;
   sorted.reserve(order.size());
   for (const std::size_t i : order) sorted.emplace_back(host_names[i]);
-  std::vector<Text> by_order;
-  name_sorted(sorted, by_order);
+  std::vector<Text> by_order(sorted.size());
+  name_sorted(sorted, [&](std::uint32_t i) -> Text& { return by_order[i]; });
   std::vector<Text> names(host_names.size());
   for (std::size_t k = 0; k < order.size(); ++k) names[order[k]] = std::move(by_order[k]);
   return names;
@@ -260,9 +291,7 @@ std::vector<Entry> list_folder(const std::filesystem::path& folder, Detail detai
   std::vector<std::string_view> host_names;
   host_names.reserve(entries.size());
   for (const Entry& entry : entries) host_names.emplace_back(entry.host_name);
-  std::vector<Text> names;
-  name_sorted(host_names, names);
-  for (std::size_t i = 0; i < entries.size(); ++i) entries[i].dos_name = std::move(names[i]);
+  name_sorted(host_names, [&](std::uint32_t i) -> Text& { return entries[i].dos_name; });
   return entries;
 }
 
