@@ -4,6 +4,7 @@
 // last screen and replays scripted input, for tests.
 
 #include <chrono>
+#include <string>
 
 #include "forms/cell_screen.h"
 
@@ -27,6 +28,7 @@ enum class Key {
   kDown,
   kPageUp,
   kPageDown,
+  kFunction,  // F1 to F12, the number in KeyEvent::ch; no control uses them
 };
 
 struct KeyEvent {
@@ -50,11 +52,15 @@ struct InputEvent {
     kResize,     // the display changed size: draw everything again
     kBreak,      // Ctrl+C as a key, or SIGINT: the break request
     kTerminate,  // SIGTERM or SIGHUP, or the input has ended: leave at once
+    kPaste,      // the terminal pasted text: InputEvent::paste
   };
   Kind kind = Kind::kKey;
   KeyEvent key;
   MouseEvent mouse;
   int signal = 0;  // kTerminate, kBreak: the signal that asked for it, 0 for a key or end of input
+  // kPaste: the characters in code page 437, control characters (line ends among them) as
+  // they came; ESC and characters the code page lacks are already left out.
+  std::string paste;
 };
 
 class Backend {
@@ -78,6 +84,9 @@ class Backend {
   virtual void bell() = 0;
   // Restores the display for good; safe to call more than once, and from the fatal path.
   virtual void shutdown() = 0;
+  // How many rows of the cell screen the display shows, from the top: 24 on a terminal of
+  // 24 rows, kScreenRows on a larger one.
+  virtual int visible_rows() const { return kScreenRows; }
 };
 
 }  // namespace forms

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dos/text.h"
@@ -15,6 +16,13 @@
 namespace forms {
 
 class Form;
+
+// What a control made of a paste.
+enum class PasteResult {
+  kNotTaken,  // the control takes no paste: it is dropped
+  kWhole,     // inserted, all of what a box of its kind keeps
+  kCut,       // inserted up to the longest text: the rest is dropped (the bell rings)
+};
 
 // An item of a list and the value kept beside it (empty unless given).
 struct ListItem {
@@ -96,6 +104,9 @@ class Control {
   virtual void mouse_double_press(int row, int column) { mouse_press(row, column); }
   // The mouse wheel turned over the control: rows > 0 scrolls down.
   virtual void wheel(int rows);
+  // A bracketed paste (code page 437 bytes) for the focused control. Text boxes insert it
+  // at the caret as characters, in either insert state; nothing else takes one.
+  virtual PasteResult paste(std::string_view) { return PasteResult::kNotTaken; }
   // The control lost the keyboard focus.
   virtual void focus_lost() {}
   // A part drawn over the form outside the control's own cells, such as a list that has

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dos/text.h"
+#include "forms/runtime.h"
 
 namespace forms {
 
@@ -34,9 +35,17 @@ Form::Form(Runtime& runtime, const FormDescription& description, int id)
   }
 }
 
+Rect Form::window() const {
+  const int past_bottom = window_.top + window_.height - runtime_.visible_rows();
+  Rect drawn = window_;
+  if (past_bottom > 0) drawn.top = std::max(0, window_.top - past_bottom);
+  return drawn;
+}
+
 Rect Form::interior() const {
-  return Rect{window_.top + 1, window_.left + 1, std::max(0, window_.height - 2),
-              std::max(0, window_.width - 2)};
+  const Rect drawn = window();
+  return Rect{drawn.top + 1, drawn.left + 1, std::max(0, drawn.height - 2),
+              std::max(0, drawn.width - 2)};
 }
 
 Control* Form::find(std::string_view control_name) const {
@@ -54,12 +63,14 @@ int Form::index_of(const Control& control) const {
 }
 
 void Form::move_to(int top, int left) {
-  window_.top = std::clamp(top, 0, kScreenRows - 1);
+  // Pushed past the last row shown, the window stays at the bottom.
+  window_.top = std::clamp(top, 0, std::max(0, runtime_.visible_rows() - window_.height));
   window_.left = std::clamp(left, kMinimumWidth - window_.width, kScreenColumns - kMinimumWidth);
 }
 
 void Form::resize(int height, int width) {
-  window_.height = std::clamp(height, kMinimumHeight, kScreenRows);
+  window_.height =
+      std::clamp(height, kMinimumHeight, std::max(kMinimumHeight, runtime_.visible_rows()));
   window_.width = std::clamp(width, kMinimumWidth, kScreenColumns);
 }
 
@@ -121,18 +132,19 @@ Control* Form::default_button() const {
 }
 
 FormPart Form::part_at(int row, int column) const {
-  if (!window_.contains(row, column)) return FormPart::kNone;
-  const int right = window_.left + window_.width - 1;
-  const int bottom = window_.top + window_.height - 1;
-  if (row == window_.top) {
-    const int box = column - window_.left - kControlBoxColumn;
+  const Rect drawn = window();
+  if (!drawn.contains(row, column)) return FormPart::kNone;
+  const int right = drawn.left + drawn.width - 1;
+  const int bottom = drawn.top + drawn.height - 1;
+  if (row == drawn.top) {
+    const int box = column - drawn.left - kControlBoxColumn;
     if (description_.frame.control_box && box >= 0 && box < kControlBoxWidth) {
       return FormPart::kControlBox;
     }
     return FormPart::kTitleBar;
   }
   if (row == bottom && column == right && description_.frame.sizable) return FormPart::kSizeGrip;
-  if (row == bottom || column == window_.left || column == right) return FormPart::kFrame;
+  if (row == bottom || column == drawn.left || column == right) return FormPart::kFrame;
   return FormPart::kInterior;
 }
 
@@ -161,10 +173,11 @@ std::pair<int, int> Form::screen_cell(const Control& control) const {
 void Form::draw(CellScreen& screen, bool active, const Control* focus) const {
   const auto fg = static_cast<unsigned char>(description_.foreground & 15);
   const auto bg = static_cast<unsigned char>(description_.background & 15);
-  Canvas window(screen, window_, window_.top, window_.left);
-  const int last_row = window_.height - 1;
-  const int last_column = window_.width - 1;
-  window.fill(0, 0, window_.height, window_.width, fg, bg);
+  const Rect drawn = window();
+  Canvas window(screen, drawn, drawn.top, drawn.left);
+  const int last_row = drawn.height - 1;
+  const int last_column = drawn.width - 1;
+  window.fill(0, 0, drawn.height, drawn.width, fg, bg);
   for (int c = 1; c < last_column; ++c) {
     window.put(0, c, kHorizontal, fg, bg);
     window.put(last_row, c, kHorizontal, fg, bg);
@@ -183,7 +196,7 @@ void Form::draw(CellScreen& screen, bool active, const Control* focus) const {
   }
   // The caption, centred, with a blank on either side; the active window shows it inverted.
   const std::string title = " " + description_.caption.bytes() + " ";
-  const int title_column = std::max(0, (window_.width - static_cast<int>(title.size())) / 2);
+  const int title_column = std::max(0, (drawn.width - static_cast<int>(title.size())) / 2);
   window.put_text(0, title_column, title, active ? bg : fg, active ? fg : bg);
 
   const Rect inside = interior();

@@ -29,8 +29,12 @@ class Form {
   const std::string& name() const { return description_.name; }
   // Unique among all forms loaded since the run time started.
   int id() const { return id_; }
-  // The window in screen cells, frame included.
-  Rect window() const { return window_; }
+  // The window in screen cells, frame included, where it is drawn: a window whose frame
+  // would pass the last row the display shows is drawn higher by the difference (never
+  // above row 0). Drawing, the mouse, moving and resizing all use this place.
+  Rect window() const;
+  // The window as declared, or as the user moved and sized it, before it is drawn higher.
+  Rect own_window() const { return window_; }
   Rect interior() const;
   bool visible() const { return visible_; }
   const std::vector<std::unique_ptr<Control>>& controls() const { return controls_; }
@@ -41,7 +45,9 @@ class Form {
   // Mutators
   void set_visible(bool visible) { visible_ = visible; }
   void set_last_focus(Control* control) { last_focus_ = control; }
+  // The top-left corner where the window is to be drawn.
   void move_to(int top, int left);
+  // No taller than the rows the display shows.
   void resize(int height, int width);
 
   // The controls that take the focus in tab order.

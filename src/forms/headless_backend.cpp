@@ -53,6 +53,13 @@ void HeadlessBackend::mouse(MouseAction action, int row, int column) {
   push(event);
 }
 
+void HeadlessBackend::paste(std::string_view bytes) {
+  InputEvent event;
+  event.kind = InputEvent::Kind::kPaste;
+  event.paste = std::string(bytes);
+  push(event);
+}
+
 void HeadlessBackend::click(int row, int column) {
   mouse(MouseAction::kPress, row, column);
   mouse(MouseAction::kRelease, row, column);

@@ -21,6 +21,8 @@ class HeadlessBackend : public Backend {
   void discard_input() override { ++discards_; }
   void bell() override { ++bells_; }
   void shutdown() override { shut_down_ = true; }
+  int visible_rows() const override { return visible_rows_; }
+  void set_visible_rows(int rows) { visible_rows_ = rows; }
 
   // The script
   void push(const InputEvent& event) { script_.push_back(Step{event, nullptr}); }
@@ -29,6 +31,8 @@ class HeadlessBackend : public Backend {
   void type(std::string_view bytes);
   void alt(char letter) { key(Key::kAlt, static_cast<unsigned char>(letter)); }
   void mouse(MouseAction action, int row, int column);
+  // A bracketed paste of code page 437 bytes, as the terminal backend delivers it.
+  void paste(std::string_view bytes);
   // Press and release on the same cell.
   void click(int row, int column);
   // Runs the probe when the script reaches this point, e.g. to look at a modal box.
@@ -61,6 +65,7 @@ class HeadlessBackend : public Backend {
   int discards_ = 0;
   int bells_ = 0;
   bool shut_down_ = false;
+  int visible_rows_ = kScreenRows;
 };
 
 }  // namespace forms

@@ -26,7 +26,7 @@ std::vector<std::string> split_lines(const dos::Text& text) {
   return lines;
 }
 
-FormDescription box_description(const dos::Text& caption, const dos::Text& text) {
+FormDescription box_description(const dos::Text& caption, const dos::Text& text, int visible_rows) {
   const std::vector<std::string> lines = split_lines(text);
   int text_width = static_cast<int>(caption.size()) + 6;
   for (const std::string& line : lines) text_width = std::max(text_width, int(line.size()));
@@ -39,7 +39,7 @@ FormDescription box_description(const dos::Text& caption, const dos::Text& text)
   FormDescription box;
   box.name = std::string(kBoxName);
   box.caption = caption;
-  box.top = (kScreenRows - height) / 2;
+  box.top = std::max(0, (visible_rows - height) / 2);
   box.left = (kScreenColumns - width) / 2;
   box.height = height;
   box.width = width;
@@ -81,7 +81,7 @@ bool Runtime::modal_form_up() const {
 
 void Runtime::message_box(const dos::Text& caption, const dos::Text& text) {
   if (windows_off_) return;  // no window can be shown on the plain screen
-  const FormDescription description = box_description(caption, text);
+  const FormDescription description = box_description(caption, text, visible_rows());
   forms_.push_back(std::make_unique<Form>(*this, description, next_form_id_++));
   Form& box = *forms_.back();
   const int id = box.id();

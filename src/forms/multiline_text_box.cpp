@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dos/error.h"
+#include "forms/paste.h"
 
 namespace forms {
 
@@ -177,6 +178,14 @@ void MultiLineTextBox::mouse_press(int row, int column) {
   const std::size_t index =
       std::min(top_row_ + static_cast<std::size_t>(std::max(0, row)), all.size() - 1);
   caret_ = position_in(all[index], static_cast<std::size_t>(std::max(0, column)));
+}
+
+PasteResult MultiLineTextBox::paste(std::string_view bytes) {
+  const std::string kept = multi_line_paste(bytes);
+  const std::size_t taken = insert_pasted(text_, caret_, kept);
+  caret_ += taken;
+  keep_caret_in_view();
+  return taken < kept.size() ? PasteResult::kCut : PasteResult::kWhole;
 }
 
 void MultiLineTextBox::wheel(int delta) {

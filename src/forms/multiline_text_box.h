@@ -31,6 +31,7 @@ class MultiLineTextBox : public Control {
   bool key(const KeyEvent& key) override;
   void mouse_press(int row, int column) override;
   void wheel(int rows) override;
+  PasteResult paste(std::string_view bytes) override;
 
  private:
   bool crlf_at(std::size_t position) const;

@@ -115,6 +115,10 @@ Control& Runtime::control(std::string_view form, std::string_view name) {
   return *found;
 }
 
+int Runtime::visible_rows() const {
+  return std::clamp(backend_.visible_rows(), 1, kScreenRows);
+}
+
 std::pair<int, int> Runtime::screen_cell(const Control& control) const {
   return control.form().screen_cell(control);
 }
@@ -274,6 +278,9 @@ void Runtime::handle(const InputEvent& input) {
       break;
     case InputEvent::Kind::kMouse:
       handle_mouse(input.mouse);
+      break;
+    case InputEvent::Kind::kPaste:
+      handle_paste(input.paste);
       break;
     case InputEvent::Kind::kResize:
       present();

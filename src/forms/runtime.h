@@ -96,6 +96,8 @@ class Runtime {
   // Throws away every queued event and all input not yet read.
   void discard_pending_input();
   void bell() { backend_.bell(); }
+  // The rows of the screen that the display shows, from the top (24 or 25).
+  int visible_rows() const;
 
   // Ends the program at once with the status: no further event runs.
   [[noreturn]] void end_program(int status);
@@ -148,6 +150,7 @@ class Runtime {
   void close_by_control_box(Form& form);
   void handle_key(const KeyEvent& key);
   void handle_mouse(const MouseEvent& mouse);
+  void handle_paste(const std::string& text);
   void wait_modal(int form_id);
   void restore_focus(Control* previous);
   static int terminate_status(const InputEvent& input);

@@ -1,6 +1,7 @@
-// Keyboard and mouse: keys go to the active form (Tab, access keys, Enter and Esc first,
-// then the focused control); the mouse goes to the window under the pointer. An access
-// key gives its button the focus and presses it, as a click does.
+// Keyboard, mouse and paste: keys go to the active form (Tab, access keys, Enter and Esc
+// first, then the focused control); the mouse goes to the window under the pointer. An
+// access key gives its button the focus and presses it, as a click does. A paste goes to
+// the focused text box as characters, never as keys, and is dropped anywhere else.
 #include "forms/runtime.h"
 
 namespace forms {
@@ -46,6 +47,12 @@ void Runtime::handle_key(const KeyEvent& key) {
       }
       return;
   }
+}
+
+void Runtime::handle_paste(const std::string& text) {
+  Form* form = top_visible_form();
+  if (form == nullptr || windows_off_ || focus_ == nullptr || &focus_->form() != form) return;
+  if (focus_->paste(text) == PasteResult::kCut) backend_.bell();
 }
 
 void Runtime::handle_mouse(const MouseEvent& mouse) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dos/error.h"
+#include "forms/paste.h"
 
 namespace forms {
 
@@ -74,6 +75,14 @@ bool TextBox::key(const KeyEvent& key) {
   }
   keep_caret_in_view();
   return true;
+}
+
+PasteResult TextBox::paste(std::string_view bytes) {
+  const std::string kept = single_line_paste(bytes);
+  const std::size_t taken = insert_pasted(text_, caret_, kept);
+  caret_ += taken;
+  keep_caret_in_view();
+  return taken < kept.size() ? PasteResult::kCut : PasteResult::kWhole;
 }
 
 void TextBox::mouse_press(int, int column) {

@@ -21,6 +21,7 @@ class TextBox : public Control {
   void draw(Canvas& canvas, bool focused) const override;
   bool key(const KeyEvent& key) override;
   void mouse_press(int row, int column) override;
+  PasteResult paste(std::string_view bytes) override;
 
  private:
   void keep_caret_in_view();

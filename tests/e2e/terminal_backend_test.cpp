@@ -92,6 +92,7 @@ TEST_F(TerminalBackendTest, DrawsGlyphsColoursAndCaretAtTheirCells) {
   EXPECT_EQ(session.cursor().column, 10);
   EXPECT_TRUE(session.on_alternate_screen());
   EXPECT_EQ(session.mouse_reports(), e2e::MouseReports::kDrag);
+  EXPECT_TRUE(session.bracketed_paste());
 }
 
 TEST_F(TerminalBackendTest, DecodesKeys) {
@@ -120,11 +121,30 @@ TEST_F(TerminalBackendTest, DecodesKeys) {
       {[](PtySession& s) { s.alt('Q'); }, "key alt 81"},
       {[](PtySession& s) { s.esc(); }, "key esc"},
       {[](PtySession& s) { s.send_keys("z"); }, "key char 122"},  // not taken for Alt+z
+      // Other terminals' spellings, whatever TERM says, and modifiers left out.
+      {[](PtySession& s) { s.send_keys("\x1b[1~"); }, "key home"},
+      {[](PtySession& s) { s.send_keys("\x1b[4~"); }, "key end"},
+      {[](PtySession& s) { s.send_keys("\x1b[1;5C"); }, "key right"},
+      {[](PtySession& s) { s.send_keys("\x1b[15~"); }, "key function 5"},
+      // Sequences nobody knows give nothing, not Esc and characters.
+      {[](PtySession& s) { s.send_keys("\x1b[99~\x1bOxy"); }, "key char 121"},
   };
+  std::string previous;
   for (const Case& c : cases) {
     c.press(session);
-    expect_events({c.event});
+    if (previous.empty()) {
+      expect_events({c.event});
+    } else {
+      expect_events({previous, c.event});
+    }
+    previous = c.event;
   }
+}
+
+TEST_F(TerminalBackendTest, APasteComesAsOneEventOfItsCharacters) {
+  EXPECT_TRUE(session.bracketed_paste());
+  session.paste("D:\\\x1b[A\r\n");
+  expect_events({"paste 68 58 92 91 65 13 10"});
 }
 
 TEST_F(TerminalBackendTest, DecodesMouseClicksDoubleClicksDragAndWheel) {
@@ -145,12 +165,18 @@ TEST_F(TerminalBackendTest, DecodesMouseClicksDoubleClicksDragAndWheel) {
 TEST_F(TerminalBackendTest, SmallTerminalShowsNoticeUntilEnlarged) {
   session.send_keys("a");
   expect_events({"key char 97"});
+  session.resize(24, 80);  // enough: the rows from the top are shown
+  expect_events({"key char 97", "resize"});
+  EXPECT_TRUE(session.row_text(1).starts_with("␀←•☺█│╔ß")) << screen();
+  EXPECT_EQ(session.screen_text().find("at least"), std::string::npos);
   session.resize(20, 60);
-  ASSERT_TRUE(session.wait_for_text("at least 80 by 25")) << screen();
+  ASSERT_TRUE(session.wait_for_text("at least 80 by 24")) << screen();
   EXPECT_EQ(session.screen_text().find("Backend demo"), std::string::npos);
+  session.send_keys("xy");  // nobody sees where they would go: dropped
+  session.click(3, 3);
   session.resize(30, 100);
   ASSERT_TRUE(session.wait_for(frame_complete)) << screen();
-  expect_events({"key char 97", "resize", "resize"});
+  expect_events({"key char 97", "resize", "resize", "resize"});
   EXPECT_EQ(session.screen_text().find("at least"), std::string::npos);
   EXPECT_EQ(session.row_text(1).substr(0, 23), "␀←•☺█│╔ß");
   EXPECT_EQ(session.cell(2, 3).fg, 3);
@@ -191,6 +217,7 @@ TEST_F(TerminalBackendTest, LeavesAndReentersTheScreen) {
   })) << screen();
   expect_events({"key char 108", "resize"});  // the resize is reported once back
   EXPECT_EQ(session.mouse_reports(), e2e::MouseReports::kDrag);
+  EXPECT_TRUE(session.bracketed_paste());
   EXPECT_EQ(session.row_text(1).substr(0, 23), "␀←•☺█│╔ß");
   EXPECT_TRUE(session.cursor().visible);
   session.send_keys("q");

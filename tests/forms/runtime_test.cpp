@@ -349,5 +349,90 @@ TEST_F(RuntimeTest, ScreenOperationsKeepTheirRules) {
   EXPECT_EQ(take_log(), (Log{"Pad.One GotFocus"}));  // none for the focus on return
 }
 
+TEST_F(RuntimeTest, APasteGoesToTheFocusedTextBoxOnlyAndNeverPressesAButton) {
+  runtime.show("Pad");
+  runtime.process_queue();
+  take_log();
+  backend.paste("ab\r");  // Pad.One has the focus
+  backend.key(Key::kTab);
+  backend.key(Key::kTab);  // to Ok: a paste there is dropped, Enter and all
+  backend.paste("\r s");
+  runtime.run_until_idle();
+  EXPECT_EQ(runtime.control("Pad", "One").text(), dos::Text("ab"));
+  EXPECT_EQ(take_log(),
+            (Log{"Pad.One LostFocus", "Pad.Two GotFocus", "Pad.Two LostFocus", "Pad.Ok GotFocus"}));
+  EXPECT_EQ(backend.bells(), 0);
+  // While a box is up, its button has the focus: the paste reaches nothing.
+  backend.paste("zz");
+  backend.key(Key::kEnter);
+  runtime.message_box("Box", "text");
+  runtime.set_focus("Pad", "Two");
+  runtime.control("Pad", "Two").set_text(dos::Text(dos::kTextMax - 1, 'x'));
+  backend.paste("yz");
+  runtime.run_until_idle();
+  EXPECT_EQ(runtime.control("Pad", "Two").text().size(), dos::kTextMax);
+  EXPECT_EQ(backend.bells(), 1);  // cut at the longest text
+}
+
+TEST_F(RuntimeTest, OnTwentyFourRowsAFormThatWouldPassTheLastRowIsDrawnHigher) {
+  backend.set_visible_rows(24);
+  runtime.register_form(pad_form("Low", 15, 10));  // rows 15 to 24: one too many
+  runtime.show("Pad");
+  runtime.show("Low");
+  runtime.run_until_idle();
+  Form& low = *runtime.loaded_form("Low");
+  EXPECT_EQ(low.own_window().top, 15);
+  EXPECT_EQ(low.window().top, 14);
+  EXPECT_EQ(runtime.loaded_form("Pad")->window().top, 1);  // it fits: where it was declared
+  EXPECT_NE(backend.screen().row_text(14).find("Pad"), std::string::npos);
+  EXPECT_EQ(backend.screen().row_text(23).substr(10, 3), "└");
+  // The mouse finds the controls where they are drawn.
+  EXPECT_EQ(runtime.screen_cell(runtime.control("Low", "Two")), std::make_pair(16, 11));
+  click_on("Low", "Two");
+  runtime.run_until_idle();
+  EXPECT_EQ(focus_name(), "Low.Two");
+  // Dragged by its title bar where it is drawn; pushed down, it stays above the last row.
+  backend.mouse(MouseAction::kPress, 14, 30);
+  backend.mouse(MouseAction::kMove, 10, 32);
+  backend.mouse(MouseAction::kRelease, 10, 32);
+  runtime.run_until_idle();
+  EXPECT_EQ(low.window().top, 10);
+  EXPECT_EQ(low.window().left, 12);
+  backend.mouse(MouseAction::kPress, 10, 30);
+  backend.mouse(MouseAction::kMove, 23, 30);
+  backend.mouse(MouseAction::kRelease, 23, 30);
+  runtime.run_until_idle();
+  EXPECT_EQ(low.window().top, 14);
+  // Resized by its corner no taller than the rows shown.
+  backend.mouse(MouseAction::kPress, 23, 12 + 39);
+  backend.mouse(MouseAction::kMove, 30, 12 + 39);
+  backend.mouse(MouseAction::kRelease, 30, 12 + 39);
+  runtime.run_until_idle();
+  EXPECT_EQ(low.window().top + low.window().height, 24);
+  // On 25 rows the declared place holds again.
+  backend.set_visible_rows(25);
+  runtime.unload("Low");
+  runtime.show("Low");
+  EXPECT_EQ(runtime.loaded_form("Low")->window().top, 15);
+}
+
+TEST_F(RuntimeTest, AMessageBoxIsCentredOnTheRowsShown) {
+  runtime.show("Pad");
+  int top_on_25 = -1;
+  int top_on_24 = -1;
+  for (int* top : {&top_on_25, &top_on_24}) {
+    backend.set_visible_rows(top == &top_on_25 ? 25 : 24);
+    backend.probe([&, top] {
+      for (int row = 0; row < kScreenRows && *top < 0; ++row) {
+        if (backend.screen().row_text(row).find(" Note ") != std::string::npos) *top = row;
+      }
+    });
+    backend.key(Key::kEnter);
+    runtime.message_box("Note", "one\r\ntwo\r\nthree");  // 8 rows high
+  }
+  EXPECT_EQ(top_on_25, 8);
+  EXPECT_EQ(top_on_24, 8);
+}
+
 }  // namespace
 }  // namespace forms

@@ -28,9 +28,9 @@ FormDescription boxes_form() {
 // <P> PgDn, <Q> PgUp, <0> a NUL byte.
 std::vector<KeyEvent> keys(std::string_view script) {
   static const std::vector<std::pair<char, Key>> kNamed = {
-      {'L', Key::kLeft},      {'R', Key::kRight}, {'U', Key::kUp},     {'D', Key::kDown},
-      {'H', Key::kHome},      {'E', Key::kEnd},   {'B', Key::kBackspace}, {'X', Key::kDelete},
-      {'I', Key::kInsert},    {'N', Key::kEnter}, {'P', Key::kPageDown}, {'Q', Key::kPageUp}};
+      {'L', Key::kLeft},   {'R', Key::kRight}, {'U', Key::kUp},        {'D', Key::kDown},
+      {'H', Key::kHome},   {'E', Key::kEnd},   {'B', Key::kBackspace}, {'X', Key::kDelete},
+      {'I', Key::kInsert}, {'N', Key::kEnter}, {'P', Key::kPageDown},  {'Q', Key::kPageUp}};
   std::vector<KeyEvent> out;
   for (std::size_t i = 0; i < script.size(); ++i) {
     if (script[i] == '<' && i + 2 < script.size() && script[i + 2] == '>') {
@@ -144,6 +144,51 @@ TEST_F(TextBoxTest, MultiLineWrapsAtTheWidthAndScrollsToTheCaret) {
   }
   EXPECT_EQ(row, "xy  ");  // rows "ij", "", "xy" are shown
   EXPECT_TRUE(backend.screen().caret.visible);
+}
+
+struct PasteCase {
+  std::string_view name;    // the box
+  std::string_view before;  // typed first: the script of keys
+  std::string_view pasted;
+  std::string_view text;
+  std::size_t caret;
+};
+
+TEST_F(TextBoxTest, APasteIsInsertedAtTheCaretAsCharacters) {
+  const PasteCase cases[] = {
+      {"Field", "ab<L>", "XY", "aXYb", 3},
+      {"Field", "ab<H><I>", "XY", "XYab", 2},  // inserted in overwrite mode too
+      {"Field", "", "C:\\ARC\\\r\n", "C:\\ARC\\", 7},
+      {"Field", "",
+       "a\tb\x01"
+       "c\r\nd\re",
+       "abcde", 5},
+      {"Box", "", "one\r\ntwo\nthree\rfour", "one\r\ntwo\r\nthree\r\nfour", 21},
+      {"Box", "ab<L>", "\n\x07\t", "a\r\nb", 3},
+  };
+  for (const PasteCase& c : cases) {
+    runtime.unload("Boxes");
+    Control& box = edited(c.name, c.before);
+    EXPECT_EQ(box.paste(c.pasted), PasteResult::kWhole) << c.pasted;
+    EXPECT_EQ(box.text().view(), c.text) << c.pasted;
+    EXPECT_EQ(box.caret_position(), c.caret) << c.pasted;
+  }
+}
+
+TEST_F(TextBoxTest, APastePastTheTextLimitIsCutThere) {
+  for (const std::string_view name : {"Field", "Box"}) {
+    runtime.unload("Boxes");
+    Control& box = runtime.control("Boxes", name);
+    box.set_text(dos::Text(dos::kTextMax - 3, 'x'));
+    EXPECT_EQ(box.paste("abcdef"), PasteResult::kCut) << name;
+    EXPECT_EQ(box.text().view().substr(0, 3), "abc") << name;
+    EXPECT_EQ(box.text().size(), dos::kTextMax) << name;
+  }
+  // A line end is never cut in two.
+  Control& box = runtime.control("Boxes", "Box");
+  box.set_text(dos::Text(dos::kTextMax - 2, 'x'));
+  EXPECT_EQ(box.paste("a\nb"), PasteResult::kCut);
+  EXPECT_EQ(box.text().view().substr(0, 2), "ax");
 }
 
 }  // namespace

@@ -23,16 +23,19 @@
 #include "forms/terminal/input_decoder.h"
 #include "forms/terminal/palette.h"
 #include "forms/terminal/signal_pipe.h"
+#include "forms/terminal/terminal_check.h"
 
 namespace forms {
 
 namespace {
 
-constexpr int kEscapeDelay_ms = 25;
+// The smallest terminal the windows are drawn on: the screen's 80 columns and its first
+// 24 rows (forms that would pass row 23 are drawn higher).
+constexpr int kSmallestRows = kScreenRows - 1;
 // Reports of presses, releases and motion while a button is down (for dragging), in the SGR
-// encoding; curses does not see them as mouse input (the decoder reads them).
-constexpr std::string_view kMouseReportsOn = "\x1b[?1002h\x1b[?1006h";
-constexpr std::string_view kMouseReportsOff = "\x1b[?1006l\x1b[?1002l";
+// encoding, and pastes between markers; the decoder reads both.
+constexpr std::string_view kTerminalModesOn = "\x1b[?1002h\x1b[?1006h\x1b[?2004h";
+constexpr std::string_view kTerminalModesOff = "\x1b[?2004l\x1b[?1006l\x1b[?1002l";
 constexpr std::string_view kClearAndHome = "\x1b[H\x1b[2J";
 
 void write_terminal(std::string_view bytes) {
@@ -56,28 +59,25 @@ void restore_at_exit();
 
 class TerminalBackend final : public Backend {
  public:
-  TerminalBackend() {
+  explicit TerminalBackend(const std::vector<KeySpelling>& terminal_keys)
+      : decoder_(terminal_keys) {
     use_utf8_characters();
     // Installed first, so that curses leaves these signals to us.
     signal_pipe::install();
-    set_escdelay(kEscapeDelay_ms);
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
       signal_pipe::restore();
-      const char* type = std::getenv("TERM");
-      throw std::runtime_error(type == nullptr || *type == '\0'
-                                   ? std::string("no terminal type is set (TERM)")
-                                   : "the terminal type " + std::string(type) + " is not known");
+      throw std::runtime_error("the terminal type " + std::string(std::getenv("TERM")) +
+                               " is not known");
     }
     raw();
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
-    keypad(stdscr, TRUE);
-    nodelay(stdscr, TRUE);
-    typeahead(-1);  // never cut a screen update short because keys are waiting
+    keypad(stdscr, FALSE);  // the decoder reads whole sequences from the bytes themselves
+    typeahead(-1);          // never cut a screen update short because keys are waiting
     palette_.init();
-    mouse_on();
+    modes_on();
     g_active = this;
     static const bool registered = std::atexit(restore_at_exit) == 0;
     (void)registered;
@@ -96,10 +96,10 @@ class TerminalBackend final : public Backend {
   InputEvent next_event() override {
     int empty_reads = 0;
     for (;;) {
-      if (!pending_.empty()) {
-        const InputEvent event = pending_.front();
+      while (!pending_.empty()) {
+        InputEvent event = std::move(pending_.front());
         pending_.pop_front();
-        return event;
+        if (!dropped_under_notice(event)) return event;
       }
       if (const int number = signal_pipe::take(); number != 0) {
         if (auto event = signal_event(number)) return *event;
@@ -107,11 +107,13 @@ class TerminalBackend final : public Backend {
       }
       std::array<pollfd, 2> fds = {pollfd{STDIN_FILENO, POLLIN, 0},
                                    pollfd{signal_pipe::read_fd(), POLLIN, 0}};
-      if (::poll(fds.data(), fds.size(), -1) < 0) {
+      const int ready = ::poll(fds.data(), fds.size(), poll_timeout_ms());
+      if (ready < 0) {
         if (errno == EINTR) continue;  // interrupted by a signal
         return input_ended();          // the keyboard cannot be waited for
       }
-      if (fds[0].revents == 0) continue;
+      decoder_.expire(InputDecoder::Clock::now(), pending_);
+      if (ready == 0 || fds[0].revents == 0) continue;
       if (read_input()) {
         empty_reads = 0;
       } else if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 || ++empty_reads > 1) {
@@ -119,6 +121,8 @@ class TerminalBackend final : public Backend {
       }
     }
   }
+
+  int visible_rows() const override { return std::min(LINES, kScreenRows); }
 
   void leave_screen() override {
     if (!on_screen_ || shut_down_) return;
@@ -137,7 +141,7 @@ class TerminalBackend final : public Backend {
     // program has ended.
     clearok(curscr, TRUE);
     draw(CursorUpdate::kAfterPainting);
-    mouse_on();
+    modes_on();
   }
 
   void clear_plain_screen() override {
@@ -148,11 +152,9 @@ class TerminalBackend final : public Backend {
   // mouse actions; signals stay in their pipe.
   void discard_input() override {
     ::tcflush(STDIN_FILENO, TCIFLUSH);
-    if (on_screen_) flushinp();
     decoder_.discard_unfinished();
     std::erase_if(pending_, [](const InputEvent& event) {
-      return event.kind == InputEvent::Kind::kKey || event.kind == InputEvent::Kind::kMouse ||
-             (event.kind == InputEvent::Kind::kBreak && event.signal == 0);
+      return is_typed(event) || (event.kind == InputEvent::Kind::kBreak && event.signal == 0);
     });
   }
 
@@ -175,12 +177,33 @@ class TerminalBackend final : public Backend {
   }
 
  private:
-  void mouse_on() {
+  // Mouse reports and bracketed paste, switched on after every take-over of the terminal
+  // and off before every hand-back.
+  void modes_on() {
     doupdate();  // sends what curses has queued first
-    write_terminal(kMouseReportsOn);
+    write_terminal(kTerminalModesOn);
   }
 
-  void mouse_off() { write_terminal(kMouseReportsOff); }
+  void modes_off() { write_terminal(kTerminalModesOff); }
+
+  static bool is_typed(const InputEvent& event) {
+    return event.kind == InputEvent::Kind::kKey || event.kind == InputEvent::Kind::kMouse ||
+           event.kind == InputEvent::Kind::kPaste;
+  }
+
+  // While the notice stands in for the windows, nothing typed reaches controls that nobody
+  // can see; Ctrl+C still breaks.
+  bool dropped_under_notice(const InputEvent& event) const {
+    return on_screen_ && too_small() && is_typed(event);
+  }
+
+  // Waits for the rest of a sequence only while one has begun.
+  int poll_timeout_ms() const {
+    const auto wait = decoder_.wait_time(InputDecoder::Clock::now());
+    if (!wait) return -1;
+    const auto wait_ms = std::chrono::ceil<std::chrono::milliseconds>(*wait);
+    return static_cast<int>(wait_ms.count());
+  }
 
   static InputEvent input_ended() {
     InputEvent ended;
@@ -189,7 +212,7 @@ class TerminalBackend final : public Backend {
   }
 
   void take_down() {
-    mouse_off();
+    modes_off();
     curs_set(1);
     cursor_visible_.reset();
     endwin();
@@ -201,7 +224,7 @@ class TerminalBackend final : public Backend {
     clearok(curscr, TRUE);
   }
 
-  bool too_small() const { return LINES < kScreenRows || COLS < kScreenColumns; }
+  bool too_small() const { return LINES < kSmallestRows || COLS < kScreenColumns; }
 
   void apply_terminal_size() {
     winsize size{};
@@ -238,18 +261,14 @@ class TerminalBackend final : public Backend {
     }
   }
 
-  // Reads everything curses has for us; false when nothing came.
+  // Reads what the keyboard has sent; false when nothing came.
   bool read_input() {
-    if (!on_screen_) return false;
-    std::vector<RawInput> items;
-    for (;;) {
-      wint_t code = 0;
-      const int status = wget_wch(stdscr, &code);
-      if (status == ERR) break;
-      items.push_back(RawInput{status == KEY_CODE_YES, code});
-    }
-    decoder_.decode(items, InputDecoder::Clock::now(), pending_);
-    return !items.empty();
+    std::array<char, 4096> buffer{};
+    const ssize_t got = ::read(STDIN_FILENO, buffer.data(), buffer.size());
+    if (got < 0) return errno == EINTR || errno == EAGAIN;
+    decoder_.feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)),
+                  InputDecoder::Clock::now(), pending_);
+    return got > 0;
   }
 
   enum class CursorUpdate { kBeforePainting, kAfterPainting };
@@ -262,14 +281,16 @@ class TerminalBackend final : public Backend {
     }
     const bool full = !presented_.has_value();
     if (full) werase(stdscr);
-    for (int row = 0; row < kScreenRows; ++row) {
+    const int rows = visible_rows();
+    for (int row = 0; row < rows; ++row) {
       for (int column = 0; column < kScreenColumns; ++column) {
         const Cell& cell = latest_->at(row, column);
         if (full || presented_->at(row, column) != cell) put_cell(row, column, cell);
       }
     }
     const Caret& caret = latest_->caret;
-    const bool caret_shown = caret.visible && CellScreen::contains(caret.row, caret.column);
+    const bool caret_shown =
+        caret.visible && CellScreen::contains(caret.row, caret.column) && caret.row < rows;
     if (caret_shown) wmove(stdscr, caret.row, caret.column);
     if (cursor_update == CursorUpdate::kBeforePainting) set_cursor(caret_shown);
     presented_ = latest_;
@@ -290,7 +311,7 @@ class TerminalBackend final : public Backend {
   void show_notice() {
     const std::string notice = "Please make the terminal at least " +
                                std::to_string(kScreenColumns) + " by " +
-                               std::to_string(kScreenRows) + " (it is " + std::to_string(COLS) +
+                               std::to_string(kSmallestRows) + " (it is " + std::to_string(COLS) +
                                " by " + std::to_string(LINES) + ").";
     werase(stdscr);
     mvwaddnstr(stdscr, 0, 0, notice.c_str(), COLS);
@@ -324,7 +345,7 @@ void restore_at_exit() {
 }  // namespace
 
 std::unique_ptr<Backend> make_terminal_backend() {
-  return std::make_unique<TerminalBackend>();
+  return std::make_unique<TerminalBackend>(check_terminal());
 }
 
 }  // namespace forms

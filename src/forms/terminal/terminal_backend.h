@@ -17,10 +17,16 @@
 
 namespace forms {
 
-// Takes the terminal over (curses mode, mouse reporting, signal handling for SIGINT,
-// SIGTERM, SIGHUP and SIGWINCH). shutdown() or the destructor gives it back, and so does
-// a normal exit() of the program while the backend still holds the terminal.
-// Throws std::runtime_error when the terminal type is unknown.
+// Takes the terminal over (curses mode, mouse reporting, bracketed paste, signal handling
+// for SIGINT, SIGTERM, SIGHUP and SIGWINCH). shutdown() or the destructor gives it back,
+// and so does a normal exit() of the program while the backend still holds the terminal;
+// leave_screen() hands it back for a while, mouse reporting and bracketed paste off.
+// The keyboard's bytes are decoded by the program (InputDecoder), not by curses.
+// The windows are drawn on a terminal of 80 by 24 or larger; a smaller one shows a notice
+// instead, and what is typed meanwhile is dropped (Ctrl+C still breaks).
+// Throws std::runtime_error, with the reason in a few words and before anything is drawn,
+// when standard input or output is not a terminal, when TERM is unset or names a type
+// without a terminfo entry, or one that cannot place the cursor (such as dumb).
 std::unique_ptr<Backend> make_terminal_backend();
 
 }  // namespace forms

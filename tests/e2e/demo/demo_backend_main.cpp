@@ -15,9 +15,9 @@ namespace {
 constexpr int kHistoryTop = 8;
 constexpr int kHistoryRows = 12;
 
-constexpr std::array<const char*, 17> kKeyNames = {
-    "char", "alt", "tab",  "backtab", "enter", "esc",  "backspace", "delete",  "insert",
-    "home", "end", "left", "right",   "up",    "down", "pageup",    "pagedown"};
+constexpr std::array<const char*, 18> kKeyNames = {
+    "char", "alt", "tab",  "backtab", "enter", "esc",  "backspace", "delete",   "insert",
+    "home", "end", "left", "right",   "up",    "down", "pageup",    "pagedown", "function"};
 constexpr std::array<const char*, 5> kMouseNames = {"press", "release", "move", "wheelup",
                                                     "wheeldown"};
 
@@ -39,6 +39,12 @@ std::string describe(const forms::InputEvent& event) {
       return "break " + std::to_string(event.signal);
     case Kind::kTerminate:
       return "terminate " + std::to_string(event.signal);
+    case Kind::kPaste: {
+      std::string text = "paste";
+      for (const char byte : event.paste)
+        text += " " + std::to_string(static_cast<unsigned char>(byte));
+      return text;
+    }
   }
   return "?";
 }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <stdexcept>
@@ -193,6 +194,16 @@ bool PtySession::pump(milliseconds timeout) {
   }
   bytes_received_ += static_cast<std::size_t>(got);
   vterm_input_write(vterm_, buffer.data(), static_cast<std::size_t>(got));
+  // libvterm keeps the bracketed-paste mode to itself: the switches are read off the bytes.
+  constexpr std::string_view kPasteOn = "\x1b[?2004h";
+  constexpr std::string_view kPasteOff = "\x1b[?2004l";
+  mode_tail_.append(buffer.data(), static_cast<std::size_t>(got));
+  const std::size_t on = mode_tail_.rfind(kPasteOn);
+  const std::size_t off = mode_tail_.rfind(kPasteOff);
+  if (on != std::string::npos || off != std::string::npos) {
+    bracketed_paste_ = off == std::string::npos || (on != std::string::npos && on > off);
+  }
+  mode_tail_.erase(0, mode_tail_.size() - std::min(mode_tail_.size(), kPasteOn.size() - 1));
   return true;
 }
 
@@ -305,6 +316,12 @@ void PtySession::ctrl_c() {
   vterm_keyboard_unichar(vterm_, 'c', VTERM_MOD_CTRL);
 }
 
+void PtySession::paste(std::string_view text) {
+  if (bracketed_paste_) write_master("\x1b[200~");
+  write_master(text);
+  if (bracketed_paste_) write_master("\x1b[201~");
+}
+
 void PtySession::mouse_button(int row, int column, int button, bool pressed) {
   vterm_mouse_move(vterm_, row, column, VTERM_MOD_NONE);
   vterm_mouse_button(vterm_, button, pressed, VTERM_MOD_NONE);
@@ -386,6 +403,7 @@ std::string PtySession::terminal_problems() const {
   if (alternate_screen_) problems += "still on the alternate screen; ";
   if (!cursor_.visible) problems += "cursor hidden; ";
   if (mouse_reports_ != MouseReports::kNone) problems += "mouse reports on; ";
+  if (bracketed_paste_) problems += "bracketed paste on; ";
   termios modes{};
   if (::tcgetattr(master_fd_, &modes) == 0) {
     if ((modes.c_lflag & ICANON) == 0) problems += "line editing off; ";

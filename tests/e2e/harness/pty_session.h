@@ -87,6 +87,8 @@ class PtySession {
   Cursor cursor() const { return cursor_; }
   bool on_alternate_screen() const { return alternate_screen_; }
   MouseReports mouse_reports() const { return mouse_reports_; }
+  // Whether the program has switched bracketed paste on (seen in its output).
+  bool bracketed_paste() const { return bracketed_paste_; }
   std::size_t bytes_received() const { return bytes_received_; }
 
   void send_keys(std::string_view bytes);
@@ -102,6 +104,9 @@ class PtySession {
   void end();
   void alt(char letter);
   void ctrl_c();
+  // Pastes text as the terminal does: between the paste markers when the program switched
+  // bracketed paste on, as typed bytes otherwise.
+  void paste(std::string_view text);
 
   // Mouse actions at a cell, encoded the way the program asked for (nothing is sent when
   // it asked for no reports).
@@ -121,7 +126,8 @@ class PtySession {
   // Reads the rest of the output and waits for the program to end.
   ExitStatus wait_exit(milliseconds timeout = kDefaultTimeout);
   // What is wrong with the terminal as the program left it, empty when it is in its normal
-  // state: main screen, cursor shown, no mouse reports, line editing and echo on.
+  // state: main screen, cursor shown, no mouse reports, no bracketed paste, line editing
+  // and echo on.
   std::string terminal_problems() const;
 
  private:
@@ -143,6 +149,8 @@ class PtySession {
   Cursor cursor_;
   bool alternate_screen_ = false;
   MouseReports mouse_reports_ = MouseReports::kNone;
+  bool bracketed_paste_ = false;
+  std::string mode_tail_;  // the last bytes of output, for a mode switch split between reads
   std::size_t bytes_received_ = 0;
 };
 

@@ -1,0 +1,18 @@
+#pragma once
+// What a text box keeps of a bracketed paste: a single-line box leaves out line ends and
+// every other control character; the description box keeps its lines, each CR LF, LF or CR
+// becoming CR LF, and leaves out the other control characters.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace forms {
+
+std::string single_line_paste(std::string_view bytes);
+std::string multi_line_paste(std::string_view bytes);
+// Inserts as much of kept at the caret as the text has room for (32,767 bytes in all),
+// never cutting a CR LF apart; returns how many bytes went in.
+std::size_t insert_pasted(std::string& text, std::size_t caret, std::string_view kept);
+
+}  // namespace forms
