@@ -15,7 +15,10 @@
 namespace test_support {
 
 ScratchFolder::ScratchFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "quillet-tools-XXXXXX").string();
+  // A name that is a valid DOS name as it stands ("qtAb3xY9"), so that its DOS name is its
+  // capitals whatever else comes and goes in the temporary folder: a long name would get a
+  // generated ~N name that other programs' folders there could shift while a test runs.
+  std::string pattern = (std::filesystem::temp_directory_path() / "qtXXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) std::abort();
   path_ = pattern;
 }
