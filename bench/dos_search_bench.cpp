@@ -19,7 +19,6 @@
 #include "dos/search.h"
 #include "ls_sort.h"
 
-
 namespace {
 
 constexpr int kFiles = 50000;

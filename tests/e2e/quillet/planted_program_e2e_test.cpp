@@ -69,8 +69,7 @@ TEST(PlantedProgramTest, APkzipComThatOthersMayWriteIsPassedOverAndTheArchiverSt
   s.send_keys(archives[1].second);
   ASSERT_TRUE(s.wait_for_text(archives[1].second)) << s.screen_text();
   s.alt('g');
-  ASSERT_TRUE(s.wait_for_text("Stamped 2 archives.", std::chrono::seconds(30)))
-      << s.screen_text();
+  ASSERT_TRUE(s.wait_for_text("Stamped 2 archives.", std::chrono::seconds(30))) << s.screen_text();
   s.enter();
   ASSERT_TRUE(s.wait_for(
       [](const PtySession& p) {

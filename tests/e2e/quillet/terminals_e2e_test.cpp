@@ -128,7 +128,7 @@ TEST_F(TerminalsTest, OnEightyByTwentyFourTheWholeMainWindowAndThePickerShow) {
   s.alt('b');
   ASSERT_TRUE(s.wait_for([](const PtySession& p) { return picker_shown_at(p, kPickerTop - 1); }))
       << screen();
-  const int inside = kPickerTop;  // the drawn interior
+  const int inside = kPickerTop;                    // the drawn interior
   s.double_click(inside + 4, kPickerLeft + 1 + 4);  // SUB, under D:
   ASSERT_TRUE(s.wait_for([&](const PtySession& p) {
     return !has(p, inside + 1, kPickerLeft + 26, 18, "B.TXT");
