@@ -14,12 +14,12 @@ using namespace zip_format;
 
 namespace {
 
-constexpr std::array<std::pair<Layout, Message>, 4> kLayoutRefusals{{
+constexpr auto kLayoutRefusals = std::to_array<std::pair<Layout, Message>>({
     {Layout::kLeadingData, Message::kLayoutLeadingData},
     {Layout::kTrailingData, Message::kLayoutTrailingData},
     {Layout::kNoEndRecord, Message::kLayoutNotZip},
     {Layout::kUnreadable, Message::kLayoutUnreadable},
-}};
+});
 
 // A DOS date and time as the moment it names in local time.
 std::time_t dos_moment(std::uint64_t date, std::uint64_t time) {

@@ -36,12 +36,12 @@ Failure cannot_open(const std::string& archive_dos) {
 }
 
 // What a run says of an undo record it acted on.
-constexpr std::array<std::pair<Recovery, Message>, 4> kRecoveryLines{{
+constexpr auto kRecoveryLines = std::to_array<std::pair<Recovery, Message>>({
     {Recovery::kRestored, Message::kRestored},
     {Recovery::kFinished, Message::kRemovedFinished},
     {Recovery::kDiscarded, Message::kRemovedTorn},
     {Recovery::kStray, Message::kRemovedStray},
-}};
+});
 
 // Undoes an interrupted update the undo record beside the archive belongs to, and says so.
 std::optional<Failure> recover_and_report(const std::filesystem::path& target, int fd,
