@@ -1,5 +1,5 @@
-// Stamping 200 small archives: the time from Go to the main window's return with empty
-// fields, through the program in a pseudo-terminal (COMMAND.COM and PKZIP of the Z: folder
+// Stamping 200 small archives: the time from Go to the report that ends the batch,
+// through the program in a pseudo-terminal (COMMAND.COM and PKZIP of the Z: folder
 // for each archive), against a loop run from here that per archive writes FILE_ID.DIZ, runs
 // `zip -q -u -j ARCHIVE FILE_ID.DIZ` and `sync ARCHIVE FOLDER` (PKZIP flushes what it
 // writes). The loop without sync is printed beside it, and so is the program with a
@@ -186,8 +186,12 @@ double program_seconds(const fs::path& folder, const fs::path& nothing_folder = 
   if (!session.wait_for_text(line_of(kArchives))) fail(session, "lines not typed");
   const auto start = Clock::now();
   session.alt('g');
-  if (!session.wait_for(back_and_empty, std::chrono::minutes(5))) fail(session, "batch not done");
+  // The batch ends with its report, which Enter closes.
+  const std::string report = "Stamped " + std::to_string(kArchives) + " archives.";
+  if (!session.wait_for_text(report, std::chrono::minutes(5))) fail(session, "batch not done");
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  session.enter();
+  if (!session.wait_for(back_and_empty)) fail(session, "report not closed");
   session.alt('q');
   session.wait_exit();
   for (const int i : {1, kArchives / 2, kArchives}) {
