@@ -100,6 +100,39 @@ Message decision_message(Action action) {
   return Message::kAdding;
 }
 
+// Opens every file to put in.
+std::optional<Failure> open_inputs(const Request& request, PreparedRun& run) {
+  for (const dos::Text& name : request.files) {
+    auto resolved = InputFile::open(name);
+    if (auto* failed = std::get_if<Failure>(&resolved)) return std::move(*failed);
+    run.inputs.push_back(std::get<InputFile>(std::move(resolved)));
+  }
+  return std::nullopt;
+}
+
+// Finds the archive's file, locks it, undoes an interrupted update and takes its facts.
+std::optional<Failure> lock_archive(const std::filesystem::path& host,
+                                    const std::string& archive_dos, PreparedRun& run) {
+  // Through a symbolic link the file it leads to is updated, and written beside.
+  auto found = archive_target(host);
+  if (const auto* refusal = std::get_if<Message>(&found)) {
+    return failure(Message::kArchiveLink,
+                   {.archive = archive_dos, .reason = message_text(*refusal)});
+  }
+  run.target = std::get<std::filesystem::path>(std::move(found));
+  remove_stale_partials(run.target);
+  if (!run.lock.acquire(run.target)) return cannot_open(archive_dos);
+  // What DOS shows as read-only is not changed, on either route.
+  if (run.lock.fd() >= 0 && !dos::user_may_write(run.target)) {
+    return failure(Message::kReadOnly, {.archive = archive_dos});
+  }
+  if (auto failed = recover_and_report(run.target, run.lock.fd(), archive_dos)) return failed;
+  auto facts = archive_facts(run.lock, archive_dos);
+  if (auto* failed = std::get_if<Failure>(&facts)) return std::move(*failed);
+  run.archive = std::get<ArchiveFacts>(std::move(facts));
+  return std::nullopt;
+}
+
 std::variant<PreparedRun, Failure> prepare(const Request& request) {
   PreparedRun run;
   run.mode = request.mode;
@@ -113,29 +146,8 @@ std::variant<PreparedRun, Failure> prepare(const Request& request) {
     return failure(Message::kBadArchiveName,
                    {.archive = request.archive.bytes(), .reason = error.what()});
   }
-  for (const dos::Text& name : request.files) {
-    auto resolved = InputFile::open(name);
-    if (auto* failed = std::get_if<Failure>(&resolved)) return std::move(*failed);
-    run.inputs.push_back(std::get<InputFile>(std::move(resolved)));
-  }
-
-  // Through a symbolic link the file it leads to is updated, and written beside.
-  auto found = archive_target(archive_host);
-  if (const auto* refusal = std::get_if<Message>(&found)) {
-    return failure(Message::kArchiveLink,
-                   {.archive = archive_dos, .reason = message_text(*refusal)});
-  }
-  run.target = std::get<std::filesystem::path>(std::move(found));
-  remove_stale_partials(run.target);
-  if (!run.lock.acquire(run.target)) return cannot_open(archive_dos);
-  // What DOS shows as read-only is not changed, on either route.
-  if (run.lock.fd() >= 0 && !dos::user_may_write(run.target)) {
-    return failure(Message::kReadOnly, {.archive = archive_dos});
-  }
-  if (auto failed = recover_and_report(run.target, run.lock.fd(), archive_dos)) return *failed;
-  auto facts = archive_facts(run.lock, archive_dos);
-  if (auto* failed = std::get_if<Failure>(&facts)) return std::move(*failed);
-  run.archive = std::get<ArchiveFacts>(std::move(facts));
+  if (auto failed = open_inputs(request, run)) return std::move(*failed);
+  if (auto failed = lock_archive(archive_host, archive_dos, run)) return std::move(*failed);
   if (run.archive.exists) {
     run.index = read_index(run.lock.fd(), static_cast<std::uint64_t>(run.archive.status.st_size));
   }
