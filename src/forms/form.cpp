@@ -23,20 +23,11 @@ constexpr int kMinimumWidth = 12;
 
 }  // namespace
 
-Rect drawn_window(const FormDescription& description) {
-  return Rect{description.top, description.left, description.height, description.width};
-}
-
-Rect interior_of(const Rect& window) {
-  return Rect{window.top + 1, window.left + 1, std::max(0, window.height - 2),
-              std::max(0, window.width - 2)};
-}
-
 Form::Form(Runtime& runtime, const FormDescription& description, int id)
     : runtime_(runtime),
       description_(description),
       id_(id),
-      window_(drawn_window(description)) {
+      window_{description.top, description.left, description.height, description.width} {
   controls_.reserve(description.controls.size());
   for (const ControlDescription& control : description.controls) {
     controls_.push_back(make_control(*this, control));
@@ -44,7 +35,8 @@ Form::Form(Runtime& runtime, const FormDescription& description, int id)
 }
 
 Rect Form::interior() const {
-  return interior_of(window_);
+  return Rect{window_.top + 1, window_.left + 1, std::max(0, window_.height - 2),
+              std::max(0, window_.width - 2)};
 }
 
 Control* Form::find(std::string_view control_name) const {

@@ -14,14 +14,6 @@ namespace forms {
 
 class Runtime;
 
-// Where a form of this description is drawn when it is loaded: its window in screen cells,
-// frame included. The one place that decides it; tests that look for a control's cell on the
-// screen ask it too.
-Rect drawn_window(const FormDescription& description);
-
-// The cells inside a window's frame.
-Rect interior_of(const Rect& window);
-
 // What a screen cell of a form's window is.
 enum class FormPart { kNone, kControlBox, kTitleBar, kSizeGrip, kFrame, kInterior };
 

@@ -1,7 +1,9 @@
 #pragma once
-// Where the program's forms and their controls stand on the terminal, found from the form
-// descriptions and from where the run time draws a form (forms::drawn_window), so that a test
-// names a control instead of restating the layout. Rows and columns count from 0.
+// Where the program's forms and their controls stand on the terminal, asked of the forms run
+// time itself: a form of the description is made in a headless run time, and its window and
+// its controls' cells are where forms::Form places them when it draws (Form::window,
+// Form::interior, Form::screen_cell). A test names a control instead of restating the layout,
+// and follows the run time wherever it draws a form. Rows and columns count from 0.
 
 #include <string_view>
 
@@ -12,9 +14,8 @@ namespace e2e {
 
 // The control's cells: its top-left cell, its height and its width.
 forms::Rect control_cells(const forms::FormDescription& form, std::string_view control);
-// The form's window, frame included, and the cells inside its frame.
+// The form's window, frame included.
 forms::Rect window_cells(const forms::FormDescription& form);
-forms::Rect interior_cells(const forms::FormDescription& form);
 
 // The same for the main window and the location picker.
 forms::Rect main_window_control(std::string_view control);
