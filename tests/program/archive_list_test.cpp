@@ -149,7 +149,7 @@ TEST_F(ArchiveListTest, EachNameKeepsTheIdentityOfItsFile) {
   for (const auto& [index, host_name] : {std::pair{0L, "a.zip"}, std::pair{1L, "B.ZIP"}}) {
     struct stat status {};
     ASSERT_EQ(::stat((drive.root() / "ARC" / host_name).c_str(), &status), 0);
-    const std::string value = window.control(names::kArchiveList).item_value(index).bytes();
+    const std::string value = window.control("List1").item_value(index).bytes();
     EXPECT_TRUE(value.starts_with(std::to_string(status.st_dev) + ":" +
                                   std::to_string(status.st_ino) + ":"))
         << value;
