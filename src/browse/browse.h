@@ -1,7 +1,8 @@
 #pragma once
 // The location picker, BROWSE: its form description and the handlers bound in its event
 // table. It fills the main window's specification field with a folder or its
-// description-file field with a file, reaching those controls by their names.
+// description-file field with a file, reaching those controls by their names
+// (mainfrm/names.h).
 
 #include <string_view>
 
@@ -11,17 +12,6 @@
 namespace browse {
 
 inline constexpr std::string_view kFormName = "BROWSE";
-
-// The main window and the controls of it that the picker reads and writes, by name.
-inline constexpr std::string_view kMainForm = "Mainfrm";
-inline constexpr std::string_view kBrowseButton = "COMMAND2";  // its tag: the browse target
-inline constexpr std::string_view kSpecificationField = "TEXT2";
-inline constexpr std::string_view kDescriptionFileField = "TEXT3";
-inline constexpr std::string_view kGoButton = "COMMAND1";
-
-// Browse targets: the field the picker fills.
-inline constexpr std::string_view kDirectoryTarget = "1";
-inline constexpr std::string_view kFileTarget = "2";
 
 forms::FormDescription description();
 

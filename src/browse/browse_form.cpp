@@ -2,37 +2,25 @@
 // in tab order and its event table. Positions and sizes are in cells; a control's top and
 // left count from the top-left cell inside the frame.
 #include "browse/browse.h"
+#include "forms/control_settings.h"
 
 namespace browse {
 
 namespace {
 
 using forms::ControlKind;
-using forms::ControlSettings;
 using forms::Event;
-using forms::kDefaultColour;
 using forms::kTabStop;
+using namespace forms::settings;
 
 constexpr ControlKind kDriveList = ControlKind::kDriveList;
 constexpr ControlKind kDirectoryList = ControlKind::kDirectoryList;
 constexpr ControlKind kFileList = ControlKind::kFileList;
 constexpr ControlKind kButton = ControlKind::kCommandButton;
-constexpr int kButtonColour = kDefaultColour;
 
-ControlSettings plain() {
-  return ControlSettings{};
-}
-
-ControlSettings all_files() {  // plain, read-only and archive files; no hidden or system ones
-  ControlSettings settings;
-  settings.pattern = "*.*";
-  return settings;
-}
-
-ControlSettings cancel_button() {  // pressed by Esc
-  ControlSettings settings;
-  settings.cancel_button = true;
-  return settings;
+// Plain, read-only and archive files; no hidden or system ones.
+forms::ControlSettings all_files() {
+  return files_matching("*.*");
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // moves its focus on; Cancel writes nothing. Both close the picker, which forgets its state.
 #include "browse/browse.h"
 #include "dos/text.h"
+#include "mainfrm/names.h"
 
 namespace browse {
+
+namespace names = mainfrm::names;
 
 namespace {
 
@@ -17,17 +20,18 @@ dos::Text chosen_folder(forms::Runtime& runtime) {
 
 void ok_pressed(forms::Runtime& runtime) {
   // The main window stayed usable: the target is the one of this moment.
-  const dos::Text target = runtime.control(kMainForm, kBrowseButton).tag();
-  if (target == dos::Text(kDirectoryTarget)) {
-    forms::Control& field = runtime.control(kMainForm, kSpecificationField);
+  const dos::Text target = runtime.control(names::kForm, names::kBrowseButton).tag();
+  if (target == dos::Text(names::kDirectoryTarget)) {
+    forms::Control& field = runtime.control(names::kForm, names::kSpecificationField);
     field.set_text(chosen_folder(runtime));
     runtime.set_focus(field);
     field.set_caret_position(static_cast<long>(field.text().size()));
-  } else if (target == dos::Text(kFileTarget) &&
+  } else if (target == dos::Text(names::kFileTarget) &&
              runtime.control(kFormName, "File1").list_index() >= 0) {
     const dos::Text file = runtime.control(kFormName, "File1").file_name();
-    runtime.control(kMainForm, kDescriptionFileField).set_text(chosen_folder(runtime) + file);
-    runtime.set_focus(kMainForm, kGoButton);
+    runtime.control(names::kForm, names::kDescriptionFileField)
+        .set_text(chosen_folder(runtime) + file);
+    runtime.set_focus(names::kForm, names::kGoButton);
   }
   runtime.unload(kFormName);
 }

@@ -2,36 +2,40 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
 
 namespace dos {
 
 namespace {
 
-constexpr std::array<std::pair<int, std::string_view>, 15> kMessages{{
-    {5, "Illegal function call"},
-    {7, "Out of memory"},
-    {52, "Bad file name or number"},
-    {55, "File already open"},
-    {61, "Disk full"},
-    {64, "Bad file name"},
-    {67, "Too many files"},
-    {68, "Device unavailable"},
-    {70, "Permission denied"},
-    {75, "Path/File access error"},
-    {76, "Path not found"},
-    {271, "Invalid screen mode"},
-    {272, "Invalid when forms are showing"},
-    {401, "Can't show non-modal form when modal form is displayed"},
-    {423, "Property or control not found"},
-}};
+struct ErrorText {
+  ErrorCode code;
+  std::string_view message;
+};
+
+constexpr auto kMessages = std::to_array<ErrorText>({
+    {ErrorCode::kIllegalFunctionCall, "Illegal function call"},
+    {ErrorCode::kOutOfMemory, "Out of memory"},
+    {ErrorCode::kBadFileNameOrNumber, "Bad file name or number"},
+    {ErrorCode::kFileAlreadyOpen, "File already open"},
+    {ErrorCode::kDiskFull, "Disk full"},
+    {ErrorCode::kBadFileName, "Bad file name"},
+    {ErrorCode::kTooManyFiles, "Too many files"},
+    {ErrorCode::kDeviceUnavailable, "Device unavailable"},
+    {ErrorCode::kPermissionDenied, "Permission denied"},
+    {ErrorCode::kPathFileAccessError, "Path/File access error"},
+    {ErrorCode::kPathNotFound, "Path not found"},
+    {ErrorCode::kInvalidScreenMode, "Invalid screen mode"},
+    {ErrorCode::kInvalidWhenFormsShowing, "Invalid when forms are showing"},
+    {ErrorCode::kCantShowNonModal, "Can't show non-modal form when modal form is displayed"},
+    {ErrorCode::kPropertyOrControlNotFound, "Property or control not found"},
+});
 
 }  // namespace
 
 std::string_view error_message(int number) {
-  const auto* found = std::find_if(kMessages.begin(), kMessages.end(),
-                                   [number](const auto& entry) { return entry.first == number; });
-  return found == kMessages.end() ? std::string_view("Unprintable error") : found->second;
+  const auto* found = std::ranges::find(
+      kMessages, number, [](const ErrorText& entry) { return static_cast<int>(entry.code); });
+  return found == kMessages.end() ? std::string_view("Unprintable error") : found->message;
 }
 
 RuntimeError::RuntimeError(int number) : number_(number), message_(error_message(number)) {}

@@ -27,7 +27,7 @@ struct ExitStatusRow {
   std::string_view meaning;  // short, lower case: it follows "status N, " in the batch report
 };
 
-inline constexpr std::array<ExitStatusRow, 8> kExitStatuses{{
+inline constexpr auto kExitStatuses = std::to_array<ExitStatusRow>({
     {ExitStatus::kSuccess, "PKZIP.EXE", "the archive was updated"},
     {ExitStatus::kArchiverUsage, "PKZIP.EXE", "the command line is wrong"},
     {ExitStatus::kArchiverFileMissing, "PKZIP.EXE", "a file to add is missing"},
@@ -36,7 +36,7 @@ inline constexpr std::array<ExitStatusRow, 8> kExitStatuses{{
     {ExitStatus::kArchiverDiskFull, "PKZIP.EXE", "the disk is full"},
     {ExitStatus::kInterpreterCannotStart, "COMMAND.COM", "the archiver could not be started"},
     {ExitStatus::kInterpreterNotFound, "COMMAND.COM", "the archiver was not found"},
-}};
+});
 
 // A status above this one means that signal (status - kSignalBase) ended the program.
 inline constexpr int kSignalBase = 128;

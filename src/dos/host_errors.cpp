@@ -9,7 +9,7 @@ namespace dos {
 
 namespace {
 
-constexpr std::array<std::pair<int, ErrorCode>, 17> kHostErrors{{
+constexpr auto kHostErrors = std::to_array<std::pair<int, ErrorCode>>({
     {ENOENT, ErrorCode::kPathNotFound},
     {ENOTDIR, ErrorCode::kPathNotFound},
     {ENAMETOOLONG, ErrorCode::kPathNotFound},
@@ -27,7 +27,7 @@ constexpr std::array<std::pair<int, ErrorCode>, 17> kHostErrors{{
     {EMFILE, ErrorCode::kTooManyFiles},
     {ENFILE, ErrorCode::kTooManyFiles},
     {ENOMEM, ErrorCode::kOutOfMemory},
-}};
+});
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "dos/files.h"
 #include "dos/search.h"
 #include "mainfrm/mainfrm.h"
+#include "mainfrm/names.h"
 
 namespace mainfrm {
 
@@ -49,9 +50,9 @@ void add_files(forms::Control& list, std::vector<forms::ListItem> files) {
 
 void fill_archive_list(forms::Runtime& runtime) {
   try {
-    forms::Control& list = runtime.control(kFormName, "List1");
+    forms::Control& list = runtime.control(kFormName, names::kArchiveList);
     list.clear_items();
-    const dos::Text specification = runtime.control(kFormName, "Text2").text();
+    const dos::Text specification = runtime.control(kFormName, names::kSpecificationField).text();
     if (specification.empty()) return;
     add_files(list, matching_files(specification));
   } catch (const dos::RuntimeError&) {

@@ -14,6 +14,7 @@
 #include "mainfrm/batch_lines.h"
 #include "mainfrm/batch_report.h"
 #include "mainfrm/mainfrm.h"
+#include "mainfrm/names.h"
 
 namespace mainfrm {
 
@@ -44,10 +45,10 @@ std::string_view changed_since_listed(const dos::Text& path, const dos::Text& li
 }  // namespace
 
 void run_batch(forms::Runtime& runtime) {
-  forms::Control& specification = runtime.control(kFormName, "Text2");
-  forms::Control& description_file = runtime.control(kFormName, "Text3");
-  forms::Control& list = runtime.control(kFormName, "List1");
-  forms::Control& box = runtime.control(kFormName, "Text1");
+  forms::Control& specification = runtime.control(kFormName, names::kSpecificationField);
+  forms::Control& description_file = runtime.control(kFormName, names::kDescriptionFileField);
+  forms::Control& list = runtime.control(kFormName, names::kArchiveList);
+  forms::Control& box = runtime.control(kFormName, names::kDescriptionBox);
 
   const dos::Text directory = archive_directory(specification.text());
   const std::size_t count = list.item_count();

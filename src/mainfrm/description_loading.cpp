@@ -18,6 +18,7 @@
 #include "dos/files.h"
 #include "mainfrm/load_record.h"
 #include "mainfrm/mainfrm.h"
+#include "mainfrm/names.h"
 
 namespace mainfrm {
 
@@ -59,19 +60,19 @@ bool append_file(const dos::Text& name, std::string& text) {
 }  // namespace
 
 void load_descriptions(forms::Runtime& runtime) {
-  forms::Control& box = runtime.control(kFormName, "Text1");
+  forms::Control& box = runtime.control(kFormName, names::kDescriptionBox);
   const dos::Text shown = box.text();
   const dos::Text kept = without_recorded_load(shown, box.tag());
   std::string text = kept.bytes();
   bool loaded = false;
   try {
-    loaded = append_file(runtime.control(kFormName, "Text3").text(), text);
+    loaded = append_file(runtime.control(kFormName, names::kDescriptionFileField).text(), text);
   } catch (const dos::RuntimeError&) {
     loaded = false;
   }
   if (!loaded) {
     runtime.bell();
-    runtime.set_focus(kFormName, "Text3");
+    runtime.set_focus(kFormName, names::kDescriptionFileField);
     return;
   }
   const dos::Text loaded_text(text);

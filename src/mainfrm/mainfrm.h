@@ -4,15 +4,16 @@
 
 #include "forms/form_description.h"
 #include "forms/runtime.h"
+#include "mainfrm/names.h"
 
 namespace mainfrm {
 
-inline constexpr std::string_view kFormName = "Mainfrm";
+inline constexpr std::string_view kFormName = names::kForm;
 
 forms::FormDescription description();
 
-// The browse target: the tag text of Command2, "1" after Text2 and "2" after Text3 last
-// gained the focus.
+// The browse target: the tag text of Command2, names::kDirectoryTarget after Text2 and
+// names::kFileTarget after Text3 last gained the focus.
 void text2_got_focus(forms::Runtime& runtime);
 void text3_got_focus(forms::Runtime& runtime);
 // Text2 loses the focus: fill the archive list from the specification.

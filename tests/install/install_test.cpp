@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "harness/form_cells.h"
 #include "harness/pty_session.h"
+#include "mainfrm/names.h"
 #include "support/scratch.h"
 
 namespace {
@@ -24,10 +26,11 @@ using test_support::run;
 using test_support::ScratchFolder;
 using test_support::write_file;
 
-// The main window's interior starts at screen row 3, column 4.
-constexpr int kInteriorTop = 3;
-constexpr int kInteriorLeft = 4;
-constexpr int kSpecRow = kInteriorTop + 1;  // Text2
+namespace names = mainfrm::names;
+
+const forms::Rect kText2 = e2e::main_window_control(names::kSpecificationField);
+const forms::Rect kList = e2e::main_window_control(names::kArchiveList);
+const forms::Rect kBox = e2e::main_window_control(names::kDescriptionBox);
 constexpr std::chrono::milliseconds kBatchTimeout{30000};
 
 test_support::RunOptions options(std::vector<std::string> environment,
@@ -59,17 +62,17 @@ std::string unzipped(const fs::path& archive, const std::string& member) {
   return unzip.status == 0 ? unzip.output : "unzip failed: " + unzip.output;
 }
 
-// The archive list: 9 rows of 17 cells at interior row 6, column 2.
 std::string archive_list(const PtySession& s) {
   std::string text;
-  for (int row = 0; row < 9; ++row) {
-    text += s.cells(kInteriorTop + 6 + row, kInteriorLeft + 2, 17) + "\n";
+  for (int row = 0; row < kList.height; ++row) {
+    text += s.cells(kList.top + row, kList.left, kList.width) + "\n";
   }
   return text;
 }
 
 bool main_window_shown(const PtySession& s) {
-  return s.cells(2, 3, 73).find("Quillet!") != std::string::npos;
+  const forms::Rect window = e2e::main_window();
+  return s.cells(window.top, window.left, window.width).find("Quillet!") != std::string::npos;
 }
 
 class InstalledCopy : public ::testing::Test {
@@ -153,8 +156,8 @@ TEST_F(InstalledCopy, BatchStampsEveryArchive) {
     return a != std::string::npos && list.find("B.ZIP", a) != std::string::npos;
   })) << session->screen_text();
   session->tab();
-  // The description box (interior row 6, column 24), one line per archive.
-  session->click(kInteriorTop + 7, kInteriorLeft + 26);
+  // The description box, inside its border: one line per archive.
+  session->click(kBox.top + 1, kBox.left + 2);
   session->send_keys("alpha");
   session->enter();
   session->send_keys("beta");
@@ -168,7 +171,7 @@ TEST_F(InstalledCopy, BatchStampsEveryArchive) {
   ASSERT_TRUE(session->wait_for(
       [](const PtySession& s) {
         return main_window_shown(s) && archive_list(s).find(".ZIP") == std::string::npos &&
-               s.cells(kSpecRow, kInteriorLeft + 15, 54).find("ZIP") == std::string::npos;
+               s.cells(kText2.top, kText2.left, kText2.width).find("ZIP") == std::string::npos;
       },
       kBatchTimeout))
       << session->screen_text();

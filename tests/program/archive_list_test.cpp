@@ -13,9 +13,12 @@
 #include "forms/headless_backend.h"
 #include "forms/runtime.h"
 #include "mainfrm/mainfrm.h"
+#include "mainfrm/names.h"
 #include "support/temp_drive.h"
 
 namespace {
+
+namespace names = mainfrm::names;
 
 using Names = std::vector<std::string>;
 
@@ -33,20 +36,20 @@ struct Window {
     }
     runtime.process_queue();
   }
-  forms::Control& control(std::string_view name) { return runtime.control("Mainfrm", name); }
+  forms::Control& control(std::string_view name) { return runtime.control(names::kForm, name); }
 
   // Puts the specification into Text2 and leaves the field with Tab (going back into it
   // first when the focus is elsewhere).
   void leave_with(std::string_view specification) {
-    control("Text2").set_text(dos::Text(specification));
-    if (runtime.focus() != &control("Text2")) backend.key(forms::Key::kBackTab);
+    control(names::kSpecificationField).set_text(dos::Text(specification));
+    if (runtime.focus() != &control(names::kSpecificationField)) backend.key(forms::Key::kBackTab);
     backend.key(forms::Key::kTab);
     runtime.run_until_idle();
   }
 
   Names items() {
     Names names;
-    forms::Control& list = control("List1");
+    forms::Control& list = control(names::kArchiveList);
     for (long i = 0; i < static_cast<long>(list.item_count()); ++i) {
       names.push_back(list.item(i).bytes());
     }
@@ -59,7 +62,7 @@ struct Window {
     EXPECT_EQ(fatal, std::vector<int>{});
     EXPECT_EQ(backend.bells(), 0);
     EXPECT_FALSE(runtime.modal_form_up());
-    EXPECT_EQ(runtime.focus(), &control("Text3"));
+    EXPECT_EQ(runtime.focus(), &control(names::kDescriptionFileField));
   }
 
   forms::HeadlessBackend backend;
@@ -112,7 +115,7 @@ TEST_F(ArchiveListTest, ListsThePlainFilesEachSpecificationFindsInSortedOrder) {
     Window window;
     window.leave_with(c.specification);
     EXPECT_EQ(window.items(), c.listed);
-    EXPECT_EQ(window.control("Text2").text().bytes(), c.specification);
+    EXPECT_EQ(window.control(names::kSpecificationField).text().bytes(), c.specification);
     window.expect_quiet();
   }
 }
@@ -159,7 +162,7 @@ TEST_F(ArchiveListTest, AListThatRefusesItemsEndsTheRunQuietly) {
   // List1 as a label, which has no items: adding raises 423.
   forms::FormDescription broken = mainfrm::description();
   for (forms::ControlDescription& described : broken.controls) {
-    if (described.name == "List1") described.kind = forms::ControlKind::kLabel;
+    if (described.name == names::kArchiveList) described.kind = forms::ControlKind::kLabel;
   }
   Window window(broken);
   window.leave_with("C:\\ARC\\*.ZIP");

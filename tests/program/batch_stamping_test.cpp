@@ -20,10 +20,13 @@
 #include "forms/headless_backend.h"
 #include "forms/runtime.h"
 #include "mainfrm/mainfrm.h"
+#include "mainfrm/names.h"
 #include "support/scratch.h"
 #include "support/temp_drive.h"
 
 namespace {
+
+namespace names = mainfrm::names;
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
@@ -115,7 +118,7 @@ forms::FormDescription batch_alone() {
   forms::FormDescription form = mainfrm::description();
   std::erase_if(form.events, [](const forms::EventBinding& binding) {
     return binding.event == forms::Event::kLostFocus ||
-           (binding.control == "Command1" && binding.event == forms::Event::kGotFocus);
+           (binding.control == names::kGoButton && binding.event == forms::Event::kGotFocus);
   });
   return form;
 }
@@ -128,7 +131,7 @@ class Batch : public ::testing::Test {
     backend.run_log = drive.root() / "runs.log";
     runtime.register_form(batch_alone());
     runtime.show(mainfrm::kFormName);
-    runtime.set_focus(control("Command1"));
+    runtime.set_focus(control(names::kGoButton));
     runtime.process_queue();
     runtime.set_event_logging(true);
   }
@@ -149,10 +152,11 @@ class Batch : public ::testing::Test {
     for (const std::string& archive : archives) {
       if (!fs::exists(diz.parent_path() / archive)) write_file(diz.parent_path() / archive, "");
     }
-    control("Text2").set_text(dos::Text(specification));
-    control("Text3").set_text("C:\\LINES.TXT");
-    control("Text1").set_text(dos::Text(box));
-    for (const std::string& archive : archives) control("List1").add_item(dos::Text(archive));
+    control(names::kSpecificationField).set_text(dos::Text(specification));
+    control(names::kDescriptionFileField).set_text("C:\\LINES.TXT");
+    control(names::kDescriptionBox).set_text(dos::Text(box));
+    for (const std::string& archive : archives)
+      control(names::kArchiveList).add_item(dos::Text(archive));
   }
   // The lines of the message box on the screen, separated by "/".
   std::string message_shown() {
@@ -188,9 +192,10 @@ class Batch : public ::testing::Test {
   }
   // The fields and the list, for checks that nothing changed.
   std::string fields() {
-    std::string all = text("Text2") + "|" + text("Text3") + "|" + text("Text1");
-    for (std::size_t i = 0; i < control("List1").item_count(); ++i) {
-      all += "|" + control("List1").item(static_cast<long>(i)).bytes();
+    std::string all = text(names::kSpecificationField) + "|" + text(names::kDescriptionFileField) +
+                      "|" + text(names::kDescriptionBox);
+    for (std::size_t i = 0; i < control(names::kArchiveList).item_count(); ++i) {
+      all += "|" + control(names::kArchiveList).item(static_cast<long>(i)).bytes();
     }
     return all;
   }
@@ -340,8 +345,8 @@ TEST_P(Stamping, EachArchiveGetsItsOwnLineAndTheWindowEndsEmptyInText2) {
   const std::string& last = c.runs.back();
   EXPECT_EQ(read_file(diz), last.substr(last.rfind('|') + 1));
   EXPECT_EQ(fields(), "||");
-  EXPECT_EQ(focus(), "Text2");
-  EXPECT_EQ(control("Command2").tag(), dos::Text("1"));
+  EXPECT_EQ(focus(), names::kSpecificationField);
+  EXPECT_EQ(control(names::kBrowseButton).tag(), dos::Text(names::kDirectoryTarget));
   // The windows came back without reporting a regained focus: only the batch's own move.
   EXPECT_EQ(runtime.event_log(), (Lines{"Mainfrm.Command1 Click", "Mainfrm.Command1 LostFocus",
                                         "Mainfrm.Text2 GotFocus"}));
@@ -457,7 +462,7 @@ TEST_P(Refusal, SaysWhyAndChangesNothing) {
   EXPECT_EQ(shown, c.message);
   EXPECT_EQ(runtime.loaded_form("MessageBox"), nullptr);
   EXPECT_EQ(fields(), before);
-  EXPECT_EQ(focus(), "Command1");
+  EXPECT_EQ(focus(), names::kGoButton);
   EXPECT_EQ(read_file(drive.root() / "ZIPS/FILE_ID.DIZ"), "old");
   EXPECT_FALSE(fs::exists(drive.root() / "work/FILE_ID.DIZ"));
   EXPECT_EQ(read_file(drive.root() / "runs.log"), "");
@@ -500,7 +505,7 @@ TEST_F(Batch, AListedArchiveThatIsGoneOrAFileIdDizThatIsNoFileOfItsOwnIsRefused)
     EXPECT_EQ(press_go(), message);
     EXPECT_EQ(fields(), before);
     EXPECT_EQ(runs(), Lines{});
-    control("List1").clear_items();
+    control(names::kArchiveList).clear_items();
   }
 }
 
@@ -551,7 +556,7 @@ TEST_P(Report, SaysHowManyWereStampedAndWhyTheOthersWereNot) {
   EXPECT_EQ(press_go(), expected);
   EXPECT_EQ(runs().size(), c.archives);
   EXPECT_EQ(fields(), "||");
-  EXPECT_EQ(focus(), "Text2");
+  EXPECT_EQ(focus(), names::kSpecificationField);
   EXPECT_EQ(backend.bells(), 0);
 }
 
@@ -567,7 +572,7 @@ TEST_F(Batch, AnArchiveWhoseNameNowLeadsElsewhereIsNotRun) {
   for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP"}) {
     items.push_back({name, dos::identity_text(*dos::host_file_identity(zips / name))});
   }
-  control("List1").add_items(items);
+  control(names::kArchiveList).add_items(items);
   write_file(zips / "NEW.ZIP", "another file");
   fs::rename(zips / "NEW.ZIP", zips / "B.ZIP");
   EXPECT_EQ(press_go(),

@@ -10,9 +10,12 @@
 #include "dos/machine.h"
 #include "forms/headless_backend.h"
 #include "forms/runtime.h"
+#include "mainfrm/names.h"
 #include "support/temp_drive.h"
 
 namespace {
+
+namespace names = mainfrm::names;
 
 using forms::Key;
 using Log = std::vector<std::string>;
@@ -49,7 +52,7 @@ struct Program {
     runtime.set_event_logging(true);
   }
 
-  forms::Control& main(std::string_view name) { return runtime.control("Mainfrm", name); }
+  forms::Control& main(std::string_view name) { return runtime.control(names::kForm, name); }
   forms::Control& picker(std::string_view name) { return runtime.control("BROWSE", name); }
   bool picker_open() const { return runtime.loaded_form("BROWSE") != nullptr; }
   std::string focus() const { return runtime.focus() ? runtime.focus()->name() : "none"; }
@@ -59,7 +62,7 @@ struct Program {
   }
   // Browse by its access key, from Text2 (target "1") or, after a Tab, from Text3 ("2").
   void open_from(std::string_view field) {
-    if (field == "Text3") backend.key(Key::kTab);
+    if (field == names::kDescriptionFileField) backend.key(Key::kTab);
     backend.alt('b');
     keys();
   }
@@ -106,15 +109,15 @@ TEST(Browse, DirectoryModeWritesTheFolderWithOneBackslashAndTheCaretAfterIt) {
   for (const Case c : {Case{"", "C:\\"}, Case{"data/old", "C:\\DATA\\OLD\\"}}) {
     SCOPED_TRACE(c.working);
     Program p(c.working);
-    p.open_from("Text2");
+    p.open_from(names::kSpecificationField);
     ASSERT_TRUE(p.picker_open());
     EXPECT_EQ(p.focus(), "Drive1");
     p.alt('o');
     EXPECT_FALSE(p.picker_open());
-    EXPECT_EQ(p.main("Text2").text(), c.written);
-    EXPECT_EQ(p.main("Text2").caret_position(), std::string(c.written).size());
-    EXPECT_EQ(p.focus(), "Text2");
-    EXPECT_EQ(p.main("Command2").tag(), "1");
+    EXPECT_EQ(p.main(names::kSpecificationField).text(), c.written);
+    EXPECT_EQ(p.main(names::kSpecificationField).caret_position(), std::string(c.written).size());
+    EXPECT_EQ(p.focus(), names::kSpecificationField);
+    EXPECT_EQ(p.main(names::kBrowseButton).tag(), dos::Text(names::kDirectoryTarget));
     EXPECT_EQ(p.fatal, "");
   }
 }
@@ -131,7 +134,7 @@ TEST(Browse, FileModeWritesTheSelectedFileAndMovesTheFocusToGo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.written);
     Program p("data", sample_files);
-    p.open_from("Text3");
+    p.open_from(names::kDescriptionFileField);
     EXPECT_TRUE(p.picker("File1").enabled());
     EXPECT_EQ(items_of(p.picker("File1")), (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT"}));
     p.keys({Key::kTab, Key::kTab});
@@ -140,8 +143,8 @@ TEST(Browse, FileModeWritesTheSelectedFileAndMovesTheFocusToGo) {
     p.runtime.clear_event_log();
     p.alt('o');
     EXPECT_FALSE(p.picker_open());
-    EXPECT_EQ(p.main("Text3").text(), c.written);
-    EXPECT_EQ(p.focus(), "Command1");
+    EXPECT_EQ(p.main(names::kDescriptionFileField).text(), c.written);
+    EXPECT_EQ(p.focus(), names::kGoButton);
     EXPECT_EQ(p.count("Mainfrm.Command1 GotFocus"), 1);
   }
 }
@@ -150,29 +153,29 @@ TEST(Browse, WithoutASelectionOrTargetOkWritesNothingAndMovesNoFocus) {
   // File mode with no line selected; then opened from Text2 but OK pressed after the user
   // went to Text3: the file-mode branch, with a list that took no selection.
   Program p("data", sample_files);
-  p.main("Text3").set_text("KEEP");
-  p.open_from("Text3");
+  p.main(names::kDescriptionFileField).set_text("KEEP");
+  p.open_from(names::kDescriptionFileField);
   p.alt('o');
   EXPECT_FALSE(p.picker_open());
-  EXPECT_EQ(p.main("Text3").text(), "KEEP");
-  EXPECT_EQ(p.focus(), "Command2");
+  EXPECT_EQ(p.main(names::kDescriptionFileField).text(), "KEEP");
+  EXPECT_EQ(p.focus(), names::kBrowseButton);
 
-  p.runtime.set_focus(p.main("Text2"));
-  p.open_from("Text2");
+  p.runtime.set_focus(p.main(names::kSpecificationField));
+  p.open_from(names::kSpecificationField);
   EXPECT_FALSE(p.picker("File1").enabled());
   p.click(6, 65);  // Text3, where the picker does not cover it
-  EXPECT_EQ(p.main("Command2").tag(), "2");
+  EXPECT_EQ(p.main(names::kBrowseButton).tag(), dos::Text(names::kFileTarget));
   p.click(kPickerTop + 16, kPickerLeft + 20);     // the picker's bare interior: back to front
   p.click(kPickerTop + 15, kPickerLeft + 3 + 5);  // OK
   EXPECT_FALSE(p.picker_open());
-  EXPECT_EQ(p.main("Text3").text(), "KEEP");
-  EXPECT_EQ(p.main("Text2").text(), "");
-  EXPECT_EQ(p.focus(), "Text3");
+  EXPECT_EQ(p.main(names::kDescriptionFileField).text(), "KEEP");
+  EXPECT_EQ(p.main(names::kSpecificationField).text(), "");
+  EXPECT_EQ(p.focus(), names::kDescriptionFileField);
 }
 
 TEST(Browse, DriveChangeMovesTheDirectoryAndTheFileListFollows) {
   Program p("data", sample_files);
-  p.open_from("Text3");
+  p.open_from(names::kDescriptionFileField);
   p.pick_drive(0);  // C: again: nothing moves
   EXPECT_EQ(p.count("BROWSE.Dir1 Change"), 0);
   p.pick_drive(1);
@@ -189,7 +192,7 @@ TEST(Browse, DriveChangeMovesTheDirectoryAndTheFileListFollows) {
 
 TEST(Browse, ADriveWithoutItsFolderSoundsTheBellAndChangesNothing) {
   Program p("data", sample_files);
-  p.open_from("Text3");
+  p.open_from(names::kDescriptionFileField);
   p.pick_drive(2);  // E:
   EXPECT_EQ(p.fatal, "");
   EXPECT_EQ(p.backend.bells(), 1);
@@ -214,21 +217,21 @@ TEST(Browse, CancelEscAndTheControlBoxWriteNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.way);
     Program p("data", sample_files);
-    p.main("Text2").set_text("C:\\X\\*.ZIP");
-    p.open_from("Text2");
+    p.main(names::kSpecificationField).set_text("C:\\X\\*.ZIP");
+    p.open_from(names::kSpecificationField);
     p.pick_drive(1);
     c.close(p);
     EXPECT_FALSE(p.picker_open());
-    EXPECT_EQ(p.main("Text2").text(), "C:\\X\\*.ZIP");
-    EXPECT_EQ(p.main("Text3").text(), "");
-    EXPECT_EQ(p.main("Command2").tag(), "1");
-    EXPECT_TRUE(p.runtime.loaded_form("Mainfrm"));
+    EXPECT_EQ(p.main(names::kSpecificationField).text(), "C:\\X\\*.ZIP");
+    EXPECT_EQ(p.main(names::kDescriptionFileField).text(), "");
+    EXPECT_EQ(p.main(names::kBrowseButton).tag(), dos::Text(names::kDirectoryTarget));
+    EXPECT_TRUE(p.runtime.loaded_form(names::kForm));
   }
 }
 
 TEST(Browse, ReopeningStartsAtTheDosCurrentDirectoryButBrowseAgainKeepsTheState) {
   Program p("data", sample_files);
-  p.open_from("Text3");
+  p.open_from(names::kDescriptionFileField);
   p.pick_drive(1);
   p.runtime.clear_event_log();
   // Browse again while open: the same picker comes to the front, its state kept.
@@ -240,7 +243,7 @@ TEST(Browse, ReopeningStartsAtTheDosCurrentDirectoryButBrowseAgainKeepsTheState)
   for (const char closing : {'c', 'o'}) {
     p.alt(closing);
     ASSERT_FALSE(p.picker_open());
-    p.open_from("Text3");
+    p.open_from(names::kDescriptionFileField);
     EXPECT_EQ(p.picker("Drive1").text(), "C:");
     EXPECT_EQ(p.picker("Dir1").path(), "C:\\DATA");
     EXPECT_EQ(p.picker("File1").list_index(), -1);
@@ -250,7 +253,7 @@ TEST(Browse, ReopeningStartsAtTheDosCurrentDirectoryButBrowseAgainKeepsTheState)
 
 TEST(Browse, ClosingTheMainWindowWhileThePickerIsOpenEndsTheProgram) {
   Program p;
-  p.open_from("Text2");
+  p.open_from(names::kSpecificationField);
   ASSERT_TRUE(p.picker_open());
   p.backend.click(2, 5);          // the main window's control box
   EXPECT_EQ(p.runtime.run(), 0);  // not 1, the status at the end of the script

@@ -13,9 +13,12 @@
 #include "dos/text.h"
 #include "forms/headless_backend.h"
 #include "forms/runtime.h"
+#include "mainfrm/names.h"
 #include "support/temp_drive.h"
 
 namespace {
+
+namespace names = mainfrm::names;
 
 using namespace std::string_literals;
 
@@ -27,14 +30,14 @@ class DescriptionLoadingTest : public ::testing::Test {
     app::start(runtime);
     runtime.process_queue();
   }
-  forms::Control& control(std::string_view name) { return runtime.control("Mainfrm", name); }
-  std::string box() { return control("Text1").text().bytes(); }
+  forms::Control& control(std::string_view name) { return runtime.control(names::kForm, name); }
+  std::string box() { return control(names::kDescriptionBox).text().bytes(); }
   std::string focus() const { return runtime.focus() ? runtime.focus()->name() : "none"; }
 
   // Names the file in Text3 and tabs from there to Go.
   void arrive_at_go(const std::string& name = "C:\\DESC.TXT") {
-    control("Text3").set_text(dos::Text(name));
-    runtime.set_focus(control("Text3"));
+    control(names::kDescriptionFileField).set_text(dos::Text(name));
+    runtime.set_focus(control(names::kDescriptionFileField));
     runtime.process_queue();
     backend.key(forms::Key::kTab);
     runtime.run_until_idle();
@@ -42,8 +45,8 @@ class DescriptionLoadingTest : public ::testing::Test {
   // Loads a file of the given bytes into a box that holds old_text, as typed there.
   void load(const std::string& bytes, const std::string& old_text = "") {
     drive.file("DESC.TXT", bytes);
-    control("Text1").set_text(dos::Text(old_text));
-    control("Text1").set_tag("");
+    control(names::kDescriptionBox).set_text(dos::Text(old_text));
+    control(names::kDescriptionBox).set_tag("");
     arrive_at_go();
   }
   // Writes the file and arrives at Go with its name in Text3.
@@ -89,7 +92,7 @@ TEST_F(DescriptionLoadingTest, AppendsEachLineEndedByCrLf) {
     load(c.file, c.old_text);
     EXPECT_EQ(box(), c.box) << c.what;
     EXPECT_EQ(backend.bells(), bells) << c.what;
-    EXPECT_EQ(focus(), "Command1") << c.what;
+    EXPECT_EQ(focus(), names::kGoButton) << c.what;
   }
 }
 
@@ -133,7 +136,7 @@ TEST_F(DescriptionLoadingTest, ArrivingAgainShowsTheFileOnce) {
        "new\r\n", 0},
       {"typed text stays in front",
        [](T& t) {
-         t.control("Text1").set_text("typed\r\n");
+         t.control(names::kDescriptionBox).set_text("typed\r\n");
          t.load_file("A.TXT", "a\r\n");
          t.load_file("B.TXT", "b\r\n");
        },
@@ -141,7 +144,7 @@ TEST_F(DescriptionLoadingTest, ArrivingAgainShowsTheFileOnce) {
       {"an edited box is kept and the lines follow it",
        [](T& t) {
          t.load_file("A.TXT", "a\r\n");
-         t.control("Text1").set_text("a\r\nedited\r\n");
+         t.control(names::kDescriptionBox).set_text("a\r\nedited\r\n");
          t.arrive_at_go("C:\\A.TXT");
        },
        "a\r\nedited\r\na\r\n", 0},
@@ -156,13 +159,13 @@ TEST_F(DescriptionLoadingTest, ArrivingAgainShowsTheFileOnce) {
   for (const Reload& c : cases) {
     SCOPED_TRACE(c.what);
     DescriptionLoadingTest& t = *this;
-    control("Text1").set_text("");
-    control("Text1").set_tag("");
+    control(names::kDescriptionBox).set_text("");
+    control(names::kDescriptionBox).set_tag("");
     const int bells = backend.bells();
     c.steps(t);
     EXPECT_EQ(box(), c.box);
     EXPECT_EQ(backend.bells() - bells, c.bells);
-    EXPECT_EQ(focus(), "Command1");
+    EXPECT_EQ(focus(), names::kGoButton);
   }
 }
 
@@ -174,12 +177,12 @@ TEST_F(DescriptionLoadingTest, FailuresRingKeepTheBoxAndReturnToText3) {
                                "C:\\A|B",   "C:\\ A.TXT", "C:\\A.B.C"};
   int bells = 0;
   for (const char* name : names) {
-    control("Text1").set_text("kept\r\n");
+    control(names::kDescriptionBox).set_text("kept\r\n");
     arrive_at_go(name);
     EXPECT_EQ(backend.bells(), ++bells) << name;
     EXPECT_EQ(box(), "kept\r\n") << name;
-    EXPECT_EQ(focus(), "Text3") << name;
-    EXPECT_EQ(control("Command2").tag(), dos::Text("2")) << name;
+    EXPECT_EQ(focus(), names::kDescriptionFileField) << name;
+    EXPECT_EQ(control(names::kBrowseButton).tag(), dos::Text(names::kFileTarget)) << name;
   }
   EXPECT_FALSE(std::filesystem::exists(drive.root() / "NONE.TXT"));
 }
@@ -214,7 +217,7 @@ TEST_F(DescriptionLoadingTest, AFileThatWouldPassTheLimitIsNotLoaded) {
     load(c.file, old_text);
     EXPECT_TRUE(box() == old_text + c.appended) << c.what << ": " << box().size();
     EXPECT_EQ(backend.bells() - bells, c.bell ? 1 : 0) << c.what;
-    EXPECT_EQ(focus(), c.bell ? "Text3" : "Command1") << c.what;
+    EXPECT_EQ(focus(), c.bell ? names::kDescriptionFileField : names::kGoButton) << c.what;
   }
 }
 
@@ -227,7 +230,7 @@ TEST_F(DescriptionLoadingTest, OpensForReadingOnlyAndAlwaysReleasesTheFile) {
   ::inotify_add_watch(watch, path.c_str(), IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE);
   arrive_at_go();  // the second line passes the limit
   EXPECT_EQ(box(), "");
-  control("Text1").set_text("");
+  control(names::kDescriptionBox).set_text("");
   drive.file("OTHER.TXT", "c\r\n");
   ::inotify_add_watch(watch, (drive.root() / "OTHER.TXT").c_str(),
                       IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE);

@@ -5,9 +5,12 @@
 #include "app/startup.h"
 #include "forms/headless_backend.h"
 #include "forms/runtime.h"
+#include "mainfrm/names.h"
 #include "support/temp_drive.h"
 
 namespace {
+
+namespace names = mainfrm::names;
 
 using Log = std::vector<std::string>;
 
@@ -19,15 +22,15 @@ class MainWindowTest : public ::testing::Test {
     runtime.process_queue();
     // Arriving at Go loads the descriptions: an empty file loads quietly.
     drive.file("EMPTY.TXT");
-    control("Text3").set_text("C:\\EMPTY.TXT");
+    control(names::kDescriptionFileField).set_text("C:\\EMPTY.TXT");
   }
-  forms::Control& control(std::string_view name) { return runtime.control("Mainfrm", name); }
+  forms::Control& control(std::string_view name) { return runtime.control(names::kForm, name); }
   void click_on(std::string_view name) {
     const auto [row, column] = runtime.screen_cell(control(name));
     backend.click(row + 1, column + 1);
   }
   std::string focus() const { return runtime.focus() ? runtime.focus()->name() : "none"; }
-  std::string target() { return control("Command2").tag().bytes(); }
+  std::string target() { return control(names::kBrowseButton).tag().bytes(); }
 
   dos::testing::TempDrive drive;
   forms::HeadlessBackend backend;
@@ -35,8 +38,8 @@ class MainWindowTest : public ::testing::Test {
 };
 
 TEST_F(MainWindowTest, StartsWithTheFocusInText2AndTheBrowseTargetOne) {
-  EXPECT_EQ(focus(), "Text2");
-  EXPECT_EQ(target(), "1");
+  EXPECT_EQ(focus(), names::kSpecificationField);
+  EXPECT_EQ(target(), names::kDirectoryTarget);
   EXPECT_EQ(runtime.event_log(), (Log{"Mainfrm.Text2 GotFocus"}));
 }
 
@@ -52,19 +55,19 @@ TEST_F(MainWindowTest, TabCyclesTheFieldsAndButtonsAndSetsTheTarget) {
 
 TEST_F(MainWindowTest, ClickingBrowseFromText3KeepsTargetTwo) {
   backend.key(forms::Key::kTab);
-  click_on("Command2");
+  click_on(names::kBrowseButton);
   runtime.run_until_idle();
   // The click opened the picker, which took the focus from Browse.
   EXPECT_EQ(focus(), "Drive1");
-  EXPECT_EQ(target(), "2");
+  EXPECT_EQ(target(), names::kFileTarget);
 }
 
 TEST_F(MainWindowTest, ClickingTheListOrTheBoxChangesNothingButTheFocus) {
   runtime.clear_event_log();
-  click_on("List1");
-  click_on("Text1");
+  click_on(names::kArchiveList);
+  click_on(names::kDescriptionBox);
   runtime.run_until_idle();
-  EXPECT_EQ(target(), "1");
+  EXPECT_EQ(target(), names::kDirectoryTarget);
   EXPECT_EQ(runtime.event_log(), (Log{"Mainfrm.Text2 LostFocus", "Mainfrm.List1 GotFocus",
                                       "Mainfrm.List1 LostFocus", "Mainfrm.Text1 GotFocus"}));
 }
@@ -82,7 +85,7 @@ TEST_F(MainWindowTest, EveryArrivalAtGoQueuesItsGainedFocus) {
 
 TEST_F(MainWindowTest, AClickOnGoFocusesItThenPressesIt) {
   runtime.clear_event_log();
-  click_on("Command1");
+  click_on(names::kGoButton);
   backend.key(forms::Key::kEnter);  // closes the batch's message about the empty list
   runtime.run_until_idle();
   EXPECT_EQ(runtime.event_log(), (Log{"Mainfrm.Text2 LostFocus", "Mainfrm.Command1 GotFocus",
@@ -113,7 +116,7 @@ TEST_F(MainWindowTest, ClosingTheMainWindowEndsTheProgramEvenWithAnotherFormOpen
   runtime.show("Other");
   backend.click(2, 3 + 2);  // the main window's control box
   EXPECT_EQ(runtime.run(), 0);
-  EXPECT_EQ(runtime.loaded_form("Mainfrm"), nullptr);
+  EXPECT_EQ(runtime.loaded_form(names::kForm), nullptr);
 }
 
 std::string repeat(std::string_view piece, int count) {
@@ -123,7 +126,7 @@ std::string repeat(std::string_view piece, int count) {
 }
 
 TEST_F(MainWindowTest, DrawsTheMainWindowAtRowTwoColumnThree) {
-  control("Text2").set_text("C:\\ARC\\*.ZIP");
+  control(names::kSpecificationField).set_text("C:\\ARC\\*.ZIP");
   runtime.present();
   const forms::CellScreen& screen = backend.screen();
   const std::string blank(4, ' ');
@@ -154,7 +157,7 @@ TEST_F(MainWindowTest, ScreenHandOffKeepsTheFocusAndReportsNothing) {
   runtime.set_text_mode(forms::kTextMode80Colour);
   runtime.show_all_windows();
   runtime.run_until_idle();
-  EXPECT_EQ(focus(), "Text2");
+  EXPECT_EQ(focus(), names::kSpecificationField);
   EXPECT_TRUE(runtime.event_log().empty());
   EXPECT_EQ(backend.screen().row_text(2).substr(3, 3), "┌");
 }

@@ -1,6 +1,7 @@
-// PKZIP.EXE hands the runs that need the rewrite over to the rewriting archiver. Whatever it
-// held back must come out exactly once: on a terminal and into a file, with more lines than
-// one buffer holds, and when the in-place update gives up after its undo record failed.
+// PKZIP.EXE hands the runs that need the rewrite over to the rewriting archiver before it
+// prints any of the plan. Every line must come out exactly once: on a terminal and into a
+// file, with more lines than one buffer holds, and when the in-place update fails because its
+// undo record cannot be written.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -26,7 +27,7 @@ struct HandOverCase {
   std::vector<std::string> archived;  // what A.ZIP holds, in this order
   std::vector<std::string> files;     // what the run puts in
   std::optional<off_t> file_size_limit;
-  const char* last_decided;  // the last line decided before the hand-over
+  const char* last_decided;  // the last line of the plan
 };
 
 class PkzipHandOver : public Pkzip {
@@ -84,6 +85,23 @@ TEST_F(PkzipHandOver, PrintsEachLineOnce) {
       EXPECT_EQ(seen.count(c.last_decided), 1U) << run.output;
     }
   }
+}
+
+// The program that starts once per archive of a batch neither holds nor needs a libzip symbol;
+// the rewriting archiver uses libzip.
+TEST(PkzipPrograms, OnlyTheRewritingArchiverHoldsLibzip) {
+  const auto symbols = [](const std::filesystem::path& program) {
+    const test_support::Finished listed = test_support::run("/usr/bin/nm", {program.string()}, {});
+    EXPECT_EQ(listed.status, 0) << listed.output;
+    std::size_t found = 0;
+    for (const std::string& line : lines_of(listed.output)) {
+      if (line.find(" zip_") != std::string::npos) ++found;
+    }
+    return found;
+  };
+  const std::filesystem::path pkzip = QUILLET_PKZIP_EXE;
+  EXPECT_EQ(symbols(pkzip), 0U);
+  EXPECT_GT(symbols(pkzip.parent_path() / ".pkzip-rewrite"), 0U);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ namespace command {
 
 namespace {
 
-constexpr std::array<std::string_view, 2> kProgramExtensions{".COM", ".EXE"};
+constexpr auto kProgramExtensions = std::to_array<std::string_view>({".COM", ".EXE"});
 constexpr std::string_view kToolFolder = "Z:\\";
 constexpr char kToolDrive = 'Z';
 
@@ -41,14 +41,14 @@ struct SkipReason {
 };
 
 // The line that names a program passed over reads "Skipped <DOS path>: <reason>".
-constexpr std::array<SkipReason, 6> kSkipReasons{{
+constexpr auto kSkipReasons = std::to_array<SkipReason>({
     {Trust::kForeignOwner, "it belongs to another user"},
     {Trust::kWritableByOthers, "it is writable by others"},
     {Trust::kWritableByGroup, "it is writable by its group"},
     {Trust::kFolderWritableByOthers, "its folder is writable by others"},
     {Trust::kSharedFolderNotYours, "its folder is writable by others and it is not yours"},
     {Trust::kLinksIntoOpenFolder, "it links into a folder writable by others"},
-}};
+});
 
 bool names_a_place(std::string_view name) {
   return name.find_first_of(":\\/") != std::string_view::npos;

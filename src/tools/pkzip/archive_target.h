@@ -11,19 +11,14 @@
 #include <filesystem>
 #include <variant>
 
+#include "tools/pkzip/messages.h"
+
 namespace pkzip {
 
-enum class TargetRefusal {
-  kDangling,    // a link to a file that does not exist: it is not replaced by a new archive
-  kUnsafeLink,  // a link the rule above does not follow
-  kLoop,        // links that lead on too long
-};
-
-// The host path of the archive itself, which need not exist yet; or why it is refused.
-std::variant<std::filesystem::path, TargetRefusal> archive_target(
-    const std::filesystem::path& host);
-
-// The message of a refusal, for the archive's DOS path.
-const char* refusal_text(TargetRefusal refusal);
+// The host path of the archive itself, which need not exist yet; or why it is refused, as a
+// clause after the archive's name: kLinkDangling for a link to a file that does not exist (it
+// is not replaced by a new archive), kLinkUnsafe for a link the rule above does not follow,
+// kLinkLoop for links that lead on too long.
+std::variant<std::filesystem::path, Message> archive_target(const std::filesystem::path& host);
 
 }  // namespace pkzip

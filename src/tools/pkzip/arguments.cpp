@@ -32,17 +32,17 @@ dos::Text with_default_extension(std::string_view archive) {
 
 }  // namespace
 
-std::variant<Request, UsageError> parse_arguments(const std::vector<std::string_view>& arguments) {
+std::variant<Request, Failure> parse_arguments(const std::vector<std::string_view>& arguments) {
   Request request;
   std::size_t index = 0;
   for (; index < arguments.size() && arguments[index].starts_with('-'); ++index) {
     const std::optional<Mode> mode = switch_mode(arguments[index]);
-    if (!mode) return UsageError{"Unknown switch: " + std::string(arguments[index])};
+    if (!mode) return failure(Message::kBadSwitch, {.reason = arguments[index]});
     request.mode = *mode;
   }
-  if (index == arguments.size()) return UsageError{"No archive named"};
+  if (index == arguments.size()) return failure(Message::kNoArchive);
   request.archive = with_default_extension(arguments[index++]);
-  if (index == arguments.size()) return UsageError{"No files named"};
+  if (index == arguments.size()) return failure(Message::kNoFiles);
   for (; index < arguments.size(); ++index) request.files.emplace_back(arguments[index]);
   return request;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dos/text.h"
+#include "tools/pkzip/failure.h"
 
 namespace pkzip {
 
@@ -22,10 +23,7 @@ struct Request {
   std::vector<dos::Text> files;
 };
 
-struct UsageError {
-  std::string message;
-};
-
-std::variant<Request, UsageError> parse_arguments(const std::vector<std::string_view>& arguments);
+// The request, or a usage failure.
+std::variant<Request, Failure> parse_arguments(const std::vector<std::string_view>& arguments);
 
 }  // namespace pkzip

@@ -13,6 +13,7 @@ std::optional<Bytes> read_at(int fd, std::uint64_t offset, std::uint64_t count) 
     const ssize_t got =
         pread(fd, bytes.data() + done, count - done, static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) continue;
+    if (got == 0) errno = EIO;  // the file is shorter
     if (got <= 0) return std::nullopt;
     done += static_cast<std::uint64_t>(got);
   }

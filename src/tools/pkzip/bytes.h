@@ -1,5 +1,6 @@
 #pragma once
-// Little-endian fields of ZIP records, and whole reads and writes at a file offset.
+// Bytes of ZIP records: appended little-endian as they are written, and whole reads and
+// writes at a file offset. Records are read back through reader.h.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,30 +12,19 @@ namespace pkzip {
 
 using Bytes = std::vector<unsigned char>;
 
-inline std::uint64_t little_endian(const unsigned char* bytes, int count) {
-  std::uint64_t value = 0;
-  for (int index = count - 1; index >= 0; --index) value = (value << 8) | bytes[index];
-  return value;
-}
-
-inline void append_little_endian(Bytes& out, std::uint64_t value, int count) {
-  for (int index = 0; index < count; ++index) {
+// Appends value as a little-endian field of width bytes.
+inline void append_number(Bytes& out, std::uint64_t value, int width) {
+  for (int index = 0; index < width; ++index) {
     out.push_back(static_cast<unsigned char>(value >> (8 * index)));
   }
-}
-
-inline bool has_magic(const unsigned char* bytes, std::string_view magic) {
-  for (std::size_t index = 0; index < magic.size(); ++index) {
-    if (static_cast<unsigned char>(magic[index]) != bytes[index]) return false;
-  }
-  return true;
 }
 
 inline void append_bytes(Bytes& out, std::string_view text) {
   out.insert(out.end(), text.begin(), text.end());
 }
 
-// All count bytes at offset; nothing when the file is shorter or the read fails.
+// All count bytes at offset; nothing with errno set (EIO for a file that is shorter) when
+// they cannot be read.
 std::optional<Bytes> read_at(int fd, std::uint64_t offset, std::uint64_t count);
 
 // Writes all of bytes at offset; false with errno set when a write fails.

@@ -1,46 +1,25 @@
 #include "tools/pkzip/failure.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
-#include <utility>
-
-#include "dos/exit_status.h"
 
 namespace pkzip {
 
 namespace {
 
-using dos::ExitStatus;
-
-constexpr std::array<std::pair<FailureKind, ExitStatus>, 5> kStatuses{{
-    {FailureKind::kUsage, ExitStatus::kArchiverUsage},
-    {FailureKind::kFileMissing, ExitStatus::kArchiverFileMissing},
-    {FailureKind::kArchiveRefused, ExitStatus::kArchiverRefused},
-    {FailureKind::kWriteFailed, ExitStatus::kArchiverWriteFailed},
-    {FailureKind::kDiskFull, ExitStatus::kArchiverDiskFull},
-}};
-
-constexpr std::array<int, 3> kDiskFullErrors{ENOSPC, EDQUOT, EFBIG};
+constexpr int kDiskFullErrors[] = {ENOSPC, EDQUOT, EFBIG};
 
 }  // namespace
 
-int exit_status(FailureKind kind) {
-  const auto* found = std::find_if(kStatuses.begin(), kStatuses.end(),
-                                   [kind](const auto& entry) { return entry.first == kind; });
-  return dos::status_number(found == kStatuses.end() ? ExitStatus::kArchiverUsage : found->second);
+bool is_disk_full(int error_number) {
+  return std::ranges::find(kDiskFullErrors, error_number) != std::end(kDiskFullErrors);
 }
 
-Failure write_failure(int error_number, const std::string& what) {
-  if (std::find(kDiskFullErrors.begin(), kDiskFullErrors.end(), error_number) !=
-      kDiskFullErrors.end()) {
-    return Failure{FailureKind::kDiskFull,
-                   "Disk full writing " + what + "; archive left unchanged"};
-  }
-  return Failure{
-      FailureKind::kWriteFailed,
-      "Cannot write " + what + ": " + std::strerror(error_number) + "; archive left unchanged"};
+Failure write_failure(int error_number, std::string_view archive) {
+  if (is_disk_full(error_number)) return failure(Message::kDiskFull, {.archive = archive});
+  return failure(Message::kCannotWrite,
+                 {.archive = archive, .reason = std::strerror(error_number)});
 }
 
 }  // namespace pkzip

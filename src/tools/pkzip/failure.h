@@ -1,26 +1,29 @@
 #pragma once
-// How a run of the archiver fails: a kind with its exit status, and a message.
+// How a run of the archiver fails: a message of the table in messages.h, which gives the
+// exit status, and its text.
 
 #include <string>
+#include <string_view>
+
+#include "tools/pkzip/messages.h"
 
 namespace pkzip {
 
-enum class FailureKind {
-  kUsage,
-  kFileMissing,
-  kArchiveRefused,
-  kWriteFailed,
-  kDiskFull,
-};
-
 struct Failure {
-  FailureKind kind = FailureKind::kUsage;
-  std::string message;
+  Message message = Message::kBadSwitch;
+  std::string text;
+  int exit_status() const { return dos::status_number(message_status(message)); }
 };
 
-int exit_status(FailureKind kind);
+inline Failure failure(Message message, const MessageFields& fields = {}) {
+  return Failure{.message = message, .text = message_text(message, fields)};
+}
 
-// The failure of a write, a flush or a rename that failed with errno.
-Failure write_failure(int error_number, const std::string& what);
+// The failure of a write, a flush or a rename of the archive that failed with errno; the
+// archive is left as it was.
+Failure write_failure(int error_number, std::string_view archive);
+
+// Whether errno tells of a full disk (or a file size limit, which fails a write alike).
+bool is_disk_full(int error_number);
 
 }  // namespace pkzip

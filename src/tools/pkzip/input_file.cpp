@@ -24,11 +24,6 @@ std::string bare_name(const std::string& dos_path) {
   return slash == std::string::npos ? dos_path : dos_path.substr(slash + 1);
 }
 
-Failure refused(const std::string& dos_path, const std::string& what) {
-  return Failure{FailureKind::kArchiveRefused,
-                 dos_path + " " + what + "; it is not added, and the archive is left unchanged"};
-}
-
 }  // namespace
 
 std::variant<InputFile, Failure> InputFile::open(const dos::Text& name) {
@@ -39,18 +34,19 @@ std::variant<InputFile, Failure> InputFile::open(const dos::Text& name) {
     input.dos_path_ = full.bytes();
     host = dos::host_path_of_full(full);
   } catch (const dos::RuntimeError& error) {
-    return Failure{FailureKind::kFileMissing, name.bytes() + ": " + error.what()};
+    return failure(Message::kBadFileName, {.file = name.bytes(), .reason = error.what()});
   }
   input.stored_name_ = bare_name(input.dos_path_);
   // Without waiting on a pipe: what is not a regular file is refused below.
   input.fd_ = ::open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (input.fd_ < 0 && errno == ELOOP) return refused(input.dos_path_, "is a link");
+  if (input.fd_ < 0 && errno == ELOOP)
+    return failure(Message::kFileIsLink, {.file = input.dos_path_});
   if (input.fd_ < 0 || fstat(input.fd_, &input.status_) != 0 || !S_ISREG(input.status_.st_mode)) {
-    return Failure{FailureKind::kFileMissing, "File not found: " + input.dos_path_};
+    return failure(Message::kFileNotFound, {.file = input.dos_path_});
   }
   if (input.status_.st_nlink != 1) {
-    return refused(input.dos_path_,
-                   "has " + std::to_string(input.status_.st_nlink) + " links (names)");
+    const std::string links = std::to_string(input.status_.st_nlink);
+    return failure(Message::kFileHasLinks, {.file = input.dos_path_, .count = links});
   }
   return input;
 }

@@ -18,8 +18,8 @@ namespace pkzip {
 
 class InputFile {
  public:
-  // The file a DOS path names, open for reading; a failure (kFileMissing for a file that is
-  // not there or not a regular file, kArchiveRefused for a link) when it cannot be taken.
+  // The file a DOS path names, open for reading; a failure (a bad name, a file that is not
+  // there or not a regular file, a link or a file of several names) when it cannot be taken.
   static std::variant<InputFile, Failure> open(const dos::Text& name);
 
   ~InputFile();

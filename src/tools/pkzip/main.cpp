@@ -1,48 +1,23 @@
 // PKZIP.EXE: the archiver. "PKZIP -U archive file..." adds the files an archive lacks and
 // replaces held copies by newer files; -A (the default) replaces them always.
-#include <csignal>
-#include <cstdio>
-#include <string_view>
-#include <vector>
+//
+// It prints the banner, undoes an interrupted update, reads the archive and plans the run;
+// a rewrite is handed over to the rewriting archiver (hand_over.h) before anything of the
+// plan is printed, every other route is taken here.
+#include <variant>
 
-#include "tools/pkzip/arguments.h"
 #include "tools/pkzip/hand_over.h"
-#include "tools/pkzip/update.h"
-
-namespace {
-
-constexpr std::string_view kBanner = "PKZIP  DOS archive utility of Quillet (on libzip)";
-constexpr std::string_view kUsage = "Usage: PKZIP [-A | -U] archive[.ZIP] file...";
-
-// A message on standard error, after the lines of the run so far.
-void complain(std::string_view line) {
-  pkzip::keep_printed_lines();
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fputc('\n', stderr);
-}
-
-}  // namespace
+#include "tools/pkzip/output.h"
+#include "tools/pkzip/prepared_run.h"
 
 int main(int argc, char** argv) {
-  // A file size limit then fails the write, like a full disk, instead of ending the run.
-  std::signal(SIGXFSZ, SIG_IGN);
-  pkzip::start_run(argv);
-  if (!pkzip::continues_a_run()) {
-    pkzip::print_line(kBanner);
-    pkzip::keep_printed_lines();
-  }
-  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const auto parsed = pkzip::parse_arguments(arguments);
-  if (const auto* usage = std::get_if<pkzip::UsageError>(&parsed)) {
-    complain("PKZIP: " + usage->message);
-    complain(kUsage);
-    return pkzip::exit_status(pkzip::FailureKind::kUsage);
-  }
-  const auto failure = pkzip::run_update(std::get<pkzip::Request>(parsed), pkzip::print_line);
-  if (failure) {
-    complain("PKZIP: " + failure->message);
-    return pkzip::exit_status(failure->kind);
-  }
-  pkzip::keep_printed_lines();
+  using namespace pkzip;
+  print_line(message_text(Message::kBanner));
+  const auto prepared = prepare_run(argc, argv);
+  if (const auto* failure = std::get_if<Failure>(&prepared)) return print_failure(*failure);
+  const PreparedRun& run = std::get<PreparedRun>(prepared);
+  if (run.plan.route == Route::kRewrite) return print_failure(hand_over(argv));
+  if (run.plan.route != Route::kRefused) print_decisions(run);
+  if (const auto failure = act_without_rewrite(run)) return print_failure(*failure);
   return 0;
 }

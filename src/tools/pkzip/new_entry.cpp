@@ -70,49 +70,46 @@ NewEntry make_entry(const EntrySource& source, std::uint64_t local_offset) {
 
   // The fields the local header and the central record share, from "version needed" on.
   Bytes common;
-  append_little_endian(common, needed, 2);
-  append_little_endian(common, flags, 2);
-  append_little_endian(common, method, 2);
-  append_little_endian(common, when, 4);
-  append_little_endian(common, crc, 4);
-  append_little_endian(common, data.size(), 4);
-  append_little_endian(common, source.content.size(), 4);
-  append_little_endian(common, source.name.size(), 2);
+  append_number(common, needed, 2);
+  append_number(common, flags, 2);
+  append_number(common, method, 2);
+  append_number(common, when, 4);
+  append_number(common, crc, 4);
+  append_number(common, data.size(), 4);
+  append_number(common, source.content.size(), 4);
+  append_number(common, source.name.size(), 2);
 
   NewEntry entry;
   append_bytes(entry.local, kLocalMagic);
   entry.local.insert(entry.local.end(), common.begin(), common.end());
-  append_little_endian(entry.local, 0, 2);  // no extra field
+  append_number(entry.local, 0, 2);  // no extra field
   append_bytes(entry.local, source.name);
   entry.local.insert(entry.local.end(), data.begin(), data.end());
 
   Bytes extra;
   if (zip64_offset) {
-    append_little_endian(extra, kZip64ExtraId, 2);
-    append_little_endian(extra, 8, 2);
-    append_little_endian(extra, local_offset, 8);
+    append_number(extra, kZip64ExtraId, 2);
+    append_number(extra, 8, 2);
+    append_number(extra, local_offset, 8);
   }
   Bytes comment;
   std::uint16_t made_by = kMadeByUnix;
   std::uint32_t attributes = static_cast<std::uint32_t>(source.mode & 0xFFFF) << 16;
   if (old != nullptr) {
-    const unsigned char* fixed = old->bytes.data();
-    made_by = static_cast<std::uint16_t>(little_endian(fixed + 4, 2));
-    attributes = static_cast<std::uint32_t>(little_endian(fixed + 38, 4));
-    const std::uint64_t comment_at =
-        kCentralSize + little_endian(fixed + 28, 2) + little_endian(fixed + 30, 2);
-    comment.assign(old->bytes.begin() + static_cast<std::ptrdiff_t>(comment_at), old->bytes.end());
+    made_by = old->made_by;
+    attributes = old->external_attributes;
+    comment = old->comment;
     extra.insert(extra.end(), old->unix_owner.begin(), old->unix_owner.end());
   }
   append_bytes(entry.central, kCentralMagic);
-  append_little_endian(entry.central, made_by, 2);
+  append_number(entry.central, made_by, 2);
   entry.central.insert(entry.central.end(), common.begin(), common.end());
-  append_little_endian(entry.central, extra.size(), 2);
-  append_little_endian(entry.central, comment.size(), 2);
-  append_little_endian(entry.central, 0, 2);  // disk
-  append_little_endian(entry.central, 0, 2);  // internal attributes
-  append_little_endian(entry.central, attributes, 4);
-  append_little_endian(entry.central, zip64_offset ? kMax32 : local_offset, 4);
+  append_number(entry.central, extra.size(), 2);
+  append_number(entry.central, comment.size(), 2);
+  append_number(entry.central, 0, 2);  // disk
+  append_number(entry.central, 0, 2);  // internal attributes
+  append_number(entry.central, attributes, 4);
+  append_number(entry.central, zip64_offset ? kMax32 : local_offset, 4);
   append_bytes(entry.central, source.name);
   entry.central.insert(entry.central.end(), extra.begin(), extra.end());
   entry.central.insert(entry.central.end(), comment.begin(), comment.end());

@@ -9,8 +9,8 @@
 #include <ctime>
 #include <string>
 
+#include "tools/pkzip/archive_index.h"
 #include "tools/pkzip/bytes.h"
-#include "tools/pkzip/central_directory.h"
 
 namespace pkzip {
 

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <span>
 #include <string_view>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tools/pkzip/folder.h"
+#include "tools/pkzip/reader.h"
 #include "tools/pkzip/write_steps.h"
 
 namespace pkzip {
@@ -22,62 +25,27 @@ constexpr std::string_view kUndoSuffix = ".pkzip-undo";
 constexpr std::size_t kHeaderSize = 72;
 constexpr std::size_t kCrcSize = 4;
 
-std::filesystem::path folder_of(const std::filesystem::path& target) {
-  return target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-}
-
-bool sync_folder(const std::filesystem::path& target) {
-  const int fd = ::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool synced = fsync(fd) == 0;
-  const int error = errno;
-  close(fd);
-  errno = error;
-  return synced;
-}
-
 Bytes encode(const UndoRecord& record) {
   Bytes bytes;
   bytes.reserve(kHeaderSize + record.tail.size() + kCrcSize);
   append_bytes(bytes, kUndoMagic);
-  append_little_endian(bytes, record.device, 8);
-  append_little_endian(bytes, record.inode, 8);
-  append_little_endian(bytes, record.old_length, 8);
-  append_little_endian(bytes, record.cut, 8);
-  append_little_endian(bytes, record.tail.size(), 8);
-  append_little_endian(bytes, record.new_length, 8);
-  append_little_endian(bytes, record.new_tail_crc, 4);
-  append_little_endian(bytes, record.proof_length, 8);
-  append_little_endian(bytes, record.proof_crc, 4);
+  append_number(bytes, record.device, 8);
+  append_number(bytes, record.inode, 8);
+  append_number(bytes, record.old_length, 8);
+  append_number(bytes, record.cut, 8);
+  append_number(bytes, record.tail.size(), 8);
+  append_number(bytes, record.new_length, 8);
+  append_number(bytes, record.new_tail_crc, 4);
+  append_number(bytes, record.proof_length, 8);
+  append_number(bytes, record.proof_crc, 4);
   bytes.insert(bytes.end(), record.tail.begin(), record.tail.end());
-  append_little_endian(bytes, undo_checksum(bytes.data(), bytes.size()), 4);
+  append_number(bytes, undo_checksum(bytes.data(), bytes.size()), 4);
   return bytes;
 }
 
-// The header's fields in order; ok turns false for good once a field would run past it.
-class HeaderCursor {
- public:
-  explicit HeaderCursor(const Bytes& bytes) : bytes_(bytes) {}
-  bool ok() const { return ok_; }
-  std::uint64_t take(std::size_t width) {
-    if (!ok_ || bytes_.size() < kHeaderSize || at_ + width > kHeaderSize) {
-      ok_ = false;
-      return 0;
-    }
-    const std::uint64_t value = little_endian(bytes_.data() + at_, static_cast<int>(width));
-    at_ += width;
-    return value;
-  }
-
- private:
-  const Bytes& bytes_;
-  std::size_t at_ = kUndoMagic.size();
-  bool ok_ = true;
-};
-
 // Whether bytes begin with magic, or are all of a beginning of it.
 bool starts_as(const Bytes& bytes, std::string_view magic) {
-  return has_magic(bytes.data(), magic.substr(0, std::min(bytes.size(), magic.size())));
+  return starts_with_magic(bytes, magic.substr(0, std::min(bytes.size(), magic.size())));
 }
 
 }  // namespace
@@ -96,34 +64,33 @@ std::optional<Proof> proof_before(int fd, std::uint64_t cut) {
 
 DecodedRecord decode_undo(const Bytes& bytes) {
   DecodedRecord decoded;
-  if (bytes.size() >= kOldUndoMagic.size() && has_magic(bytes.data(), kOldUndoMagic)) {
+  if (starts_with_magic(bytes, kOldUndoMagic)) {
     decoded.form = RecordForm::kOldFormat;
     return decoded;
   }
   if (!starts_as(bytes, kUndoMagic)) return decoded;
   decoded.form = RecordForm::kTorn;
-  HeaderCursor cursor(bytes);
+  if (bytes.size() < kHeaderSize + kCrcSize) return decoded;
+  Reader reader(bytes);
+  reader.magic(kUndoMagic);
   UndoRecord& record = decoded.record;
-  record.device = static_cast<dev_t>(cursor.take(8));
-  record.inode = static_cast<ino_t>(cursor.take(8));
-  record.old_length = cursor.take(8);
-  record.cut = cursor.take(8);
-  const std::uint64_t saved = cursor.take(8);
-  record.new_length = cursor.take(8);
-  record.new_tail_crc = static_cast<std::uint32_t>(cursor.take(4));
-  record.proof_length = cursor.take(8);
-  record.proof_crc = static_cast<std::uint32_t>(cursor.take(4));
-  if (!cursor.ok() || bytes.size() < kHeaderSize + kCrcSize ||
-      saved != bytes.size() - kHeaderSize - kCrcSize || record.cut > record.old_length ||
+  record.device = static_cast<dev_t>(reader.u64());
+  record.inode = static_cast<ino_t>(reader.u64());
+  record.old_length = reader.u64();
+  record.cut = reader.u64();
+  const std::uint64_t saved = reader.u64();
+  record.new_length = reader.u64();
+  record.new_tail_crc = reader.u32();
+  record.proof_length = reader.u64();
+  record.proof_crc = reader.u32();
+  if (!reader.ok() || saved != reader.remaining() - kCrcSize || record.cut > record.old_length ||
       record.old_length - record.cut != saved) {
     return decoded;
   }
-  const std::size_t crc_at = bytes.size() - kCrcSize;
-  if (little_endian(bytes.data() + crc_at, 4) != undo_checksum(bytes.data(), crc_at)) {
-    return decoded;
-  }
-  record.tail.assign(bytes.begin() + static_cast<std::ptrdiff_t>(kHeaderSize),
-                     bytes.begin() + static_cast<std::ptrdiff_t>(crc_at));
+  const std::span<const unsigned char> tail = reader.bytes(saved);
+  const std::uint32_t crc = reader.u32();
+  if (!reader.ok() || crc != undo_checksum(bytes.data(), bytes.size() - kCrcSize)) return decoded;
+  record.tail.assign(tail.begin(), tail.end());
   decoded.form = RecordForm::kRecord;
   return decoded;
 }
@@ -147,7 +114,7 @@ bool write_undo(const std::filesystem::path& target, const UndoRecord& record) {
   written = written && fsync(fd) == 0;
   int error = errno;
   close(fd);
-  written = written && sync_folder(target);
+  written = written && sync_folder_of(target);
   if (!written) {
     error = errno;
     unlink(path.c_str());

@@ -1,10 +1,8 @@
 #include "tools/pkzip/undo_recovery.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <optional>
-#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,40 +14,8 @@ namespace pkzip {
 
 namespace {
 
-// Why a record is not acted on.
-enum class Doubt {
-  kLink,
-  kNotRegular,
-  kOtherOwner,
-  kOpenToOthers,
-  kOldFormat,
-  kUnknown,
-  kIncomplete,
-  kNoArchive,
-  kOtherFile,
-  kLength,
-  kProof,
-};
-
-constexpr std::array<std::pair<Doubt, const char*>, 11> kDoubts{{
-    {Doubt::kLink, "is a link"},
-    {Doubt::kNotRegular, "is not a regular file"},
-    {Doubt::kOtherOwner, "belongs to another user"},
-    {Doubt::kOpenToOthers, "may be written by other users"},
-    {Doubt::kOldFormat, "is of an earlier format, which cannot prove what it belongs to"},
-    {Doubt::kUnknown, "is not an undo record of PKZIP"},
-    {Doubt::kIncomplete, "is incomplete"},
-    {Doubt::kNoArchive, "belongs to an archive that is no longer there"},
-    {Doubt::kOtherFile, "belongs to another file"},
-    {Doubt::kLength, "does not fit the archive's length"},
-    {Doubt::kProof, "does not match the archive's bytes in front of the update"},
-}};
-
-std::string text_of(Doubt doubt) {
-  const auto* found = std::find_if(kDoubts.begin(), kDoubts.end(),
-                                   [doubt](const auto& entry) { return entry.first == doubt; });
-  return found->second;
-}
+// Why a record is not acted on: a clause of the message table.
+using Doubt = Message;
 
 struct ArchiveState {
   bool exists = false;
@@ -58,28 +24,28 @@ struct ArchiveState {
 
 // The doubts that the record's file itself raises, whatever it holds.
 std::optional<Doubt> doubt_of_file(const struct stat& record, const ArchiveState& archive) {
-  if (S_ISLNK(record.st_mode)) return Doubt::kLink;
-  if (!S_ISREG(record.st_mode)) return Doubt::kNotRegular;
+  if (S_ISLNK(record.st_mode)) return Message::kRecordIsLink;
+  if (!S_ISREG(record.st_mode)) return Message::kRecordNotRegular;
   const bool owned =
       record.st_uid == geteuid() || (archive.exists && record.st_uid == archive.status.st_uid);
-  if (!owned) return Doubt::kOtherOwner;
-  if ((record.st_mode & (S_IWGRP | S_IWOTH)) != 0) return Doubt::kOpenToOthers;
+  if (!owned) return Message::kRecordOtherOwner;
+  if ((record.st_mode & (S_IWGRP | S_IWOTH)) != 0) return Message::kRecordOpenToOthers;
   return std::nullopt;
 }
 
 // Whether the record belongs to the archive as it is: nothing when it does.
 std::optional<Doubt> doubt_of_fit(int fd, const UndoRecord& record, const ArchiveState& archive) {
-  if (!archive.exists) return Doubt::kNoArchive;
+  if (!archive.exists) return Message::kRecordNoArchive;
   if (archive.status.st_dev != record.device || archive.status.st_ino != record.inode) {
-    return Doubt::kOtherFile;
+    return Message::kRecordOtherFile;
   }
   const auto length = static_cast<std::uint64_t>(archive.status.st_size);
   if (length < record.cut || length > std::max(record.old_length, record.new_length)) {
-    return Doubt::kLength;
+    return Message::kRecordLength;
   }
   const std::optional<Proof> proof = proof_before(fd, record.cut);
   if (!proof || *proof != Proof{.length = record.proof_length, .crc = record.proof_crc}) {
-    return Doubt::kProof;
+    return Message::kRecordProof;
   }
   return std::nullopt;
 }
@@ -116,11 +82,11 @@ std::optional<OpenedRecord> open_record(const std::filesystem::path& path) {
 }
 
 RecoveryResult failed() {
-  return {.outcome = Recovery::kFailed, .reason = {}};
+  return {.outcome = Recovery::kFailed};
 }
 
 RecoveryResult distrusted(Doubt doubt) {
-  return {.outcome = Recovery::kDistrusted, .reason = text_of(doubt)};
+  return {.outcome = Recovery::kDistrusted, .reason = doubt};
 }
 
 // A record that fails: removed when it is the user's own and cannot belong, else kept.
@@ -128,7 +94,7 @@ RecoveryResult failing(const std::filesystem::path& target, const struct stat& r
                        Recovery removed) {
   if (record.st_uid != geteuid()) return distrusted(doubt);
   if (!remove_undo(target)) return failed();
-  return {.outcome = removed, .reason = text_of(doubt)};
+  return {.outcome = removed, .reason = doubt};
 }
 
 RecoveryResult recover_from(const std::filesystem::path& target, int fd, const OpenedRecord& opened,
@@ -144,12 +110,12 @@ RecoveryResult recover_from(const std::filesystem::path& target, int fd, const O
   const DecodedRecord decoded = decode_undo(*bytes);
   switch (decoded.form) {
     case RecordForm::kOldFormat:
-      return distrusted(Doubt::kOldFormat);
+      return distrusted(Message::kRecordOldFormat);
     case RecordForm::kUnknown:
-      return distrusted(Doubt::kUnknown);
+      return distrusted(Message::kRecordUnknown);
     case RecordForm::kTorn:
       // Torn while being written, before the archive's first byte changed.
-      return failing(target, opened.status, Doubt::kIncomplete, Recovery::kDiscarded);
+      return failing(target, opened.status, Message::kRecordIncomplete, Recovery::kDiscarded);
     case RecordForm::kRecord:
       break;
   }
@@ -158,11 +124,10 @@ RecoveryResult recover_from(const std::filesystem::path& target, int fd, const O
     return failing(target, opened.status, *doubt, Recovery::kStray);
   }
   if (finished(fd, record, archive)) {
-    return remove_undo(target) ? RecoveryResult{.outcome = Recovery::kFinished, .reason = {}}
-                               : failed();
+    return remove_undo(target) ? RecoveryResult{.outcome = Recovery::kFinished} : failed();
   }
   if (!apply_undo(fd, record) || !remove_undo(target)) return failed();
-  return {.outcome = Recovery::kRestored, .reason = {}};
+  return {.outcome = Recovery::kRestored};
 }
 
 }  // namespace

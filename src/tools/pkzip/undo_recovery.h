@@ -16,7 +16,8 @@
 // is, and the archive is refused.
 
 #include <filesystem>
-#include <string>
+
+#include "tools/pkzip/messages.h"
 
 namespace pkzip {
 
@@ -32,7 +33,7 @@ enum class Recovery {
 
 struct RecoveryResult {
   Recovery outcome = Recovery::kNone;
-  std::string reason;  // for kStray and kDistrusted: why, as a clause ("is a link")
+  Message reason = Message::kRecordUnknown;  // for kStray and kDistrusted: why, as a clause
 };
 
 // target: the archive's host path; fd: the archive, locked (-1 when it does not exist).

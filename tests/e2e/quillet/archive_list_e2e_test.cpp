@@ -4,26 +4,24 @@
 
 #include <string>
 
+#include "harness/form_cells.h"
 #include "harness/pty_session.h"
+#include "mainfrm/names.h"
 #include "support/scratch.h"
 
 namespace {
 
 using e2e::PtySession;
 
-// List1 stands at row 6, column 2 of the window's interior, 9 rows by 17 columns; the
-// interior starts at screen row 3, column 4.
-constexpr int kListTop = 3 + 6;
-constexpr int kListLeft = 4 + 2;
-constexpr int kListWidth = 17;
-constexpr int kListRows = 9;
+const forms::Rect kList = e2e::main_window_control(mainfrm::names::kArchiveList);
+const forms::Rect kSpecification = e2e::main_window_control(mainfrm::names::kSpecificationField);
 
 std::string list_row(const PtySession& s, int row) {
-  return s.cells(kListTop + row, kListLeft, kListWidth);
+  return s.cells(kList.top + row, kList.left, kList.width);
 }
 
 std::string padded(std::string name) {
-  name.resize(kListWidth, ' ');
+  name.resize(static_cast<std::size_t>(kList.width), ' ');
   return name;
 }
 
@@ -38,11 +36,11 @@ TEST_P(ArchiveListProgramTest, TabListsTheArchivesInAlphabeticalOrder) {
   ASSERT_TRUE(session.wait_for_text("Quit")) << session.screen_text();
   const std::string specification = GetParam();
   session.send_keys(specification);
-  ASSERT_TRUE(session.wait_for_row(3 + 1, specification)) << session.screen_text();
+  ASSERT_TRUE(session.wait_for_row(kSpecification.top, specification)) << session.screen_text();
   session.tab();
   const std::string expected[] = {"ALPHA.ZIP", "MID.ZIP", "ZETA.ZIP"};
   const auto listed = [&](const PtySession& s) {
-    for (int row = 0; row < kListRows; ++row) {
+    for (int row = 0; row < kList.height; ++row) {
       if (list_row(s, row) != padded(row < 3 ? expected[row] : "")) return false;
     }
     return true;

@@ -13,7 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "harness/form_cells.h"
 #include "harness/pty_session.h"
+#include "mainfrm/names.h"
 #include "support/scratch.h"
 
 namespace {
@@ -21,10 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::PtySession;
 
-// The description box Text1: interior row 6, column 24; the interior starts at screen row
-// 3, column 4.
-constexpr int kBoxRow = 3 + 6 + 1;
-constexpr int kBoxColumn = 4 + 24 + 2;
+// A cell inside the description box's border.
+const forms::Rect kBox = e2e::main_window_control(mainfrm::names::kDescriptionBox);
+const int kBoxRow = kBox.top + 1;
+const int kBoxColumn = kBox.left + 2;
 
 struct Entry {
   const char* name;

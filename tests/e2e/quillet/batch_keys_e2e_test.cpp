@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <string>
 
+#include "harness/form_cells.h"
 #include "harness/pty_session.h"
+#include "mainfrm/names.h"
 #include "support/scratch.h"
 
 namespace {
@@ -13,14 +15,11 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::PtySession;
 
-// The main window's interior starts at screen row 3, column 4; Text2's text at its row 1,
-// column 15; Text1's at row 6, column 24 (inside their borders); Quit at row 16, column 55.
-constexpr int kInteriorTop = 3;
-constexpr int kInteriorLeft = 4;
-constexpr int kText2Row = kInteriorTop + 1;
-constexpr int kText2Left = kInteriorLeft + 15;
-constexpr int kBoxRow = kInteriorTop + 6 + 1;
-constexpr int kBoxColumn = kInteriorLeft + 24 + 2;
+namespace names = mainfrm::names;
+
+const forms::Rect kText2 = e2e::main_window_control(names::kSpecificationField);
+const forms::Rect kBox = e2e::main_window_control(names::kDescriptionBox);
+const forms::Rect kQuit = e2e::main_window_control(names::kQuitButton);
 
 TEST(BatchKeysTest, KeysTypedWhileTheInterpreterRunsAreThrownAway) {
   test_support::ScratchFolder scratch;
@@ -32,7 +31,7 @@ TEST(BatchKeysTest, KeysTypedWhileTheInterpreterRunsAreThrownAway) {
   s.tab();
   ASSERT_TRUE(s.wait_for_text("A.ZIP")) << s.screen_text();
   s.tab();
-  s.click(kBoxRow, kBoxColumn);
+  s.click(kBox.top + 1, kBox.left + 2);  // inside its border
   s.send_keys("the line");
   ASSERT_TRUE(s.wait_for_text("the line")) << s.screen_text();
   s.alt('g');
@@ -56,9 +55,9 @@ TEST(BatchKeysTest, KeysTypedWhileTheInterpreterRunsAreThrownAway) {
   // The focus is on the empty Text2: what is typed now is all it gets.
   s.send_keys("ready");
   ASSERT_TRUE(s.wait_for([](const PtySession& p) {
-    return p.cells(kText2Row, kText2Left, 8) == "ready   ";
+    return p.cells(kText2.top, kText2.left, 8) == "ready   ";
   })) << s.screen_text();
-  s.click(kInteriorTop + 17, kInteriorLeft + 55 + 6);  // Quit
+  s.click(kQuit.top + 1, kQuit.left + 6);
   const e2e::ExitStatus status = s.wait_exit();
   EXPECT_TRUE(status.exited && status.code == 0) << status.code << " " << status.signal;
   EXPECT_EQ(s.terminal_problems(), "");

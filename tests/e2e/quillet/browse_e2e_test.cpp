@@ -6,26 +6,34 @@
 #include <string>
 #include <vector>
 
+#include "harness/form_cells.h"
 #include "harness/pty_session.h"
+#include "mainfrm/names.h"
 #include "support/scratch.h"
 
 namespace {
 
 using e2e::PtySession;
 
-// The main window's interior starts at screen row 3, column 4; the picker's at row 7,
-// column 11.
-constexpr int kInteriorTop = 3;
-constexpr int kInteriorLeft = 4;
-constexpr int kPickerTop = 7;
-constexpr int kPickerLeft = 11;
-// Text1 at row 6, column 24 of the main window's interior, 45 wide.
-constexpr int kBoxTop = kInteriorTop + 6;
-constexpr int kBoxLeft = kInteriorLeft + 24;
-constexpr int kBoxWidth = 45;
+namespace names = mainfrm::names;
 
 bool has(const PtySession& s, int row, int left, int width, std::string_view text) {
   return s.cells(row, left, width).find(text) != std::string::npos;
+}
+
+const forms::Rect kText2 = e2e::main_window_control(names::kSpecificationField);
+const forms::Rect kText3 = e2e::main_window_control(names::kDescriptionFileField);
+const forms::Rect kBox = e2e::main_window_control(names::kDescriptionBox);
+const forms::Rect kPicker = e2e::picker();
+const forms::Rect kDirectories = e2e::picker_control("Dir1");
+const forms::Rect kFiles = e2e::picker_control("File1");
+const forms::Rect kOk = e2e::picker_control("Command1");
+
+// The picker is there: its title and its lists, Dir1 with D:\, then OTHER and SUB.
+bool picker_shows(const PtySession& s) {
+  return has(s, kPicker.top, kPicker.left + 1, kPicker.width - 2, "Select Location") &&
+         has(s, kFiles.top, kFiles.left, kFiles.width, "B.TXT") &&
+         has(s, kDirectories.top + 2, kDirectories.left, kDirectories.width, "SUB");
 }
 
 // A scratch folder as drive D:, the working directory, with subfolders and files whose
@@ -45,11 +53,7 @@ class BrowseProgramTest : public ::testing::Test {
   // Opens the picker and waits for its lists.
   void open_picker() {
     session.alt('b');
-    ASSERT_TRUE(session.wait_for([](const PtySession& s) {
-      return has(s, kPickerTop - 1, kPickerLeft, 46, "Select Location") &&
-             has(s, kPickerTop + 1, kPickerLeft + 25, 18, "B.TXT") &&
-             has(s, kPickerTop + 5, kPickerLeft + 1, 21, "SUB");
-    })) << screen();
+    ASSERT_TRUE(session.wait_for(picker_shows)) << screen();
   }
 
   test_support::ScratchFolder scratch;
@@ -60,24 +64,23 @@ TEST_F(BrowseProgramTest, DoubleClickedFolderFillsTheSpecificationField) {
   ASSERT_TRUE(session.wait_for_text("Quit")) << screen();
   open_picker();
   // Dir1's lines: D:\, then OTHER and SUB one cell further in.
-  session.double_click(kPickerTop + 5, kPickerLeft + 4);
+  session.double_click(kDirectories.top + 2, kDirectories.left + 3);
   ASSERT_TRUE(session.wait_for([](const PtySession& s) {
-    return has(s, kPickerTop + 1, kPickerLeft + 25, 18, "INNER.TXT");
+    return has(s, kFiles.top, kFiles.left, kFiles.width, "INNER.TXT");
   })) << screen();
-  session.click(kPickerTop + 15, kPickerLeft + 3 + 5);  // OK
+  session.click(kOk.top, kOk.left + 5);
   ASSERT_TRUE(session.wait_for([](const PtySession& s) {
-    return !has(s, kPickerTop - 1, kPickerLeft, 46, "Select Location") &&
-           s.cells(kInteriorTop + 1, kInteriorLeft + 15, 8) == "D:\\SUB\\ " &&
-           s.cursor().row == kInteriorTop + 1 && s.cursor().column == kInteriorLeft + 15 + 7;
+    return !has(s, kPicker.top, kPicker.left + 1, kPicker.width - 2, "Select Location") &&
+           s.cells(kText2.top, kText2.left, 8) == "D:\\SUB\\ " && s.cursor().row == kText2.top &&
+           s.cursor().column == kText2.left + 7;
   })) << screen();
 }
 
 TEST_F(BrowseProgramTest, FilePickedByKeysIsLoadedIntoTheDescriptionBox) {
   ASSERT_TRUE(session.wait_for_text("Quit")) << screen();
   session.tab();  // to Text3: the picker fills it with a file
-  ASSERT_TRUE(session.wait_for([](const PtySession& s) {
-    return s.cursor().row == kInteriorTop + 3;
-  })) << screen();
+  ASSERT_TRUE(session.wait_for([](const PtySession& s) { return s.cursor().row == kText3.top; }))
+      << screen();
   open_picker();
   session.tab();
   session.tab();  // File1: B.TXT, IDS.TXT
@@ -85,9 +88,9 @@ TEST_F(BrowseProgramTest, FilePickedByKeysIsLoadedIntoTheDescriptionBox) {
   session.down();
   session.alt('o');
   ASSERT_TRUE(session.wait_for([](const PtySession& s) {
-    return has(s, kInteriorTop + 3, kInteriorLeft + 15, 54, "D:\\IDS.TXT") &&
-           has(s, kBoxTop, kBoxLeft, kBoxWidth, "First line") &&
-           has(s, kBoxTop + 1, kBoxLeft, kBoxWidth, "Second line");
+    return has(s, kText3.top, kText3.left, kText3.width, "D:\\IDS.TXT") &&
+           has(s, kBox.top, kBox.left, kBox.width, "First line") &&
+           has(s, kBox.top + 1, kBox.left, kBox.width, "Second line");
   })) << screen();
 }
 

@@ -5,30 +5,31 @@
 
 #include <string>
 
+#include "harness/form_cells.h"
 #include "harness/pty_session.h"
+#include "mainfrm/names.h"
 #include "support/scratch.h"
 
 namespace {
 
 using e2e::PtySession;
 
-// The window's interior starts at screen row 3, column 4; Text1 stands at row 6, column
-// 24 of it, 9 rows by 45 columns; Text2 and Text3 at rows 1 and 3.
-constexpr int kInteriorTop = 3;
-constexpr int kBoxTop = kInteriorTop + 6;
-constexpr int kBoxLeft = 4 + 24;
-constexpr int kBoxWidth = 45;
-constexpr int kBoxRows = 9;
+namespace names = mainfrm::names;
+
+const forms::Rect kBox = e2e::main_window_control(names::kDescriptionBox);
+const forms::Rect kBoxLabel = e2e::main_window_control(names::kDescriptionBoxLabel);
+const forms::Rect kText2 = e2e::main_window_control(names::kSpecificationField);
+const forms::Rect kText3 = e2e::main_window_control(names::kDescriptionFileField);
 
 std::string box_row(const PtySession& s, int row) {
-  return s.cells(kBoxTop + row, kBoxLeft, kBoxWidth);
+  return s.cells(kBox.top + row, kBox.left, kBox.width);
 }
 
 // The box shows exactly these lines from its top row.
 bool box_shows(const PtySession& s, const std::vector<std::string>& lines) {
-  for (int row = 0; row < kBoxRows; ++row) {
+  for (int row = 0; row < kBox.height; ++row) {
     std::string expected = static_cast<std::size_t>(row) < lines.size() ? lines[row] : "";
-    expected.resize(kBoxWidth, ' ');
+    expected.resize(static_cast<std::size_t>(kBox.width), ' ');
     if (box_row(s, row) != expected) return false;
   }
   return true;
@@ -52,11 +53,11 @@ TEST(DescriptionLoadingProgramTest, TabToGoLoadsTheLinesAndGoStampsThem) {
   PtySession session(e2e::on_drive_d(QUILLET_BINARY, scratch.path().string()));
   ASSERT_TRUE(session.wait_for_text("Quit")) << session.screen_text();
   session.send_keys("D:\\*.ZIP");
-  ASSERT_TRUE(session.wait_for_row(kInteriorTop + 1, "D:\\*.ZIP")) << session.screen_text();
+  ASSERT_TRUE(session.wait_for_row(kText2.top, "D:\\*.ZIP")) << session.screen_text();
   session.tab();
   ASSERT_TRUE(session.wait_for_text("BETA.ZIP")) << session.screen_text();
   session.send_keys("D:\\IDS.TXT");
-  ASSERT_TRUE(session.wait_for_row(kInteriorTop + 3, "D:\\IDS.TXT")) << session.screen_text();
+  ASSERT_TRUE(session.wait_for_row(kText3.top, "D:\\IDS.TXT")) << session.screen_text();
   session.tab();
   ASSERT_TRUE(session.wait_for([](const PtySession& s) {
     return box_shows(s, {"First archive", "Second archive"});
@@ -67,9 +68,9 @@ TEST(DescriptionLoadingProgramTest, TabToGoLoadsTheLinesAndGoStampsThem) {
   session.enter();
   // Done: the window is back, the list and the box are empty, the caret in Text2.
   ASSERT_TRUE(session.wait_for([](const PtySession& s) {
-    return s.row_text(kBoxTop - 1).find("Input File ID") != std::string::npos &&
-           s.row_text(kBoxTop).find("ALPHA.ZIP") == std::string::npos && box_shows(s, {}) &&
-           s.cursor().row == kInteriorTop + 1;
+    return s.row_text(kBoxLabel.top).find("Input File ID") != std::string::npos &&
+           s.row_text(kBox.top).find("ALPHA.ZIP") == std::string::npos && box_shows(s, {}) &&
+           s.cursor().row == kText2.top;
   })) << session.screen_text();
   EXPECT_EQ(unzip_member(scratch / "alpha.zip", "FILE_ID.DIZ"), "First archive");
   EXPECT_EQ(unzip_member(scratch / "beta.zip", "FILE_ID.DIZ"), "Second archive");

@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "harness/form_cells.h"
 #include "harness/pty_session.h"
+#include "mainfrm/names.h"
 #include "support/scratch.h"
 
 namespace {
@@ -18,10 +20,10 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::PtySession;
 
-// The description box Text1: interior row 6, column 24; the interior starts at screen row
-// 3, column 4.
-constexpr int kBoxRow = 3 + 6 + 1;
-constexpr int kBoxColumn = 4 + 24 + 2;
+// A cell inside the description box's border.
+const forms::Rect kBox = e2e::main_window_control(mainfrm::names::kDescriptionBox);
+const int kBoxRow = kBox.top + 1;
+const int kBoxColumn = kBox.left + 2;
 
 void make_archive(const fs::path& path, const std::string& entry_name) {
   zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);

@@ -6,56 +6,66 @@
 #include <csignal>
 #include <string>
 
+#include "harness/form_cells.h"
 #include "harness/pty_session.h"
+#include "mainfrm/names.h"
 
 namespace {
 
 using e2e::PtySession;
 
-// The main window's frame starts at row 2, column 3; controls are placed from the cell
-// inside the frame's top-left corner.
-constexpr int kInteriorTop = 3;
-constexpr int kInteriorLeft = 4;
+namespace names = mainfrm::names;
 
-struct Placed {
-  const char* text;
-  int top;    // inside the window
-  int left;   // of the text itself, inside the window
-  int width;  // of the area that must hold it, from left
+const forms::Rect kText2 = e2e::main_window_control(names::kSpecificationField);
+const forms::Rect kText3 = e2e::main_window_control(names::kDescriptionFileField);
+const forms::Rect kQuit = e2e::main_window_control(names::kQuitButton);
+
+enum class Placing { kRight, kCentre, kInside };
+
+// A caption and how it stands in its control's cells: right-aligned, centred, or anywhere
+// inside (a button's).
+struct Caption {
+  std::string_view control;
+  std::string_view text;
+  Placing placing;
 };
 
-// Labels: "File Spec:" and "File ID:" right-aligned in 12 cells from column 2; the list
-// headings centred over 17 and 45 cells.
-constexpr Placed kLabels[] = {
-    {"File Spec:", 1, 4, 10},
-    {"File ID:", 3, 6, 8},
-    {"Input Files", 5, 5, 11},
-    {"Input File ID", 5, 40, 13},
+constexpr Caption kCaptions[] = {
+    {names::kSpecificationLabel, "File Spec:", Placing::kRight},
+    {names::kDescriptionFileLabel, "File ID:", Placing::kRight},
+    {names::kArchiveListLabel, "Input Files", Placing::kCentre},
+    {names::kDescriptionBoxLabel, "Input File ID", Placing::kCentre},
+    {names::kGoButton, "Go!", Placing::kInside},
+    {names::kBrowseButton, "Browse", Placing::kInside},
+    {names::kQuitButton, "Quit", Placing::kInside},
 };
-// Buttons: 3 rows by 12 columns from row 16; the caption somewhere inside.
-constexpr Placed kButtons[] = {{"Go!", 16, 4, 12}, {"Browse", 16, 30, 12}, {"Quit", 16, 55, 12}};
 
-bool button_shows(const PtySession& s, const Placed& button) {
-  for (int row = kInteriorTop + button.top; row < kInteriorTop + button.top + 3; ++row) {
-    if (s.cells(row, kInteriorLeft + button.left, button.width).find(button.text) !=
-        std::string::npos) {
-      return true;
-    }
+bool caption_shows(const PtySession& s, const Caption& caption) {
+  const forms::Rect cells = e2e::main_window_control(caption.control);
+  const int length = static_cast<int>(caption.text.size());
+  switch (caption.placing) {
+    case Placing::kRight:
+      return s.cells(cells.top, cells.left + cells.width - length, length) == caption.text;
+    case Placing::kCentre:
+      return s.cells(cells.top, cells.left + (cells.width - length) / 2, length) == caption.text;
+    case Placing::kInside:
+      break;
+  }
+  for (int row = cells.top; row < cells.top + cells.height; ++row) {
+    if (s.cells(row, cells.left, cells.width).find(caption.text) != std::string::npos) return true;
   }
   return false;
 }
 
 bool main_window_shown(const PtySession& s) {
-  if (s.cells(2, 3, 73).find("Quillet!") == std::string::npos) return false;
-  for (const Placed& label : kLabels) {
-    if (s.cells(kInteriorTop + label.top, kInteriorLeft + label.left, label.width) != label.text) {
-      return false;
-    }
+  const forms::Rect window = e2e::main_window();
+  if (s.cells(window.top, window.left, window.width).find("Quillet!") == std::string::npos) {
+    return false;
   }
-  for (const Placed& button : kButtons) {
-    if (!button_shows(s, button)) return false;
+  for (const Caption& caption : kCaptions) {
+    if (!caption_shows(s, caption)) return false;
   }
-  return s.cursor().visible && s.cursor().row == kInteriorTop + 1;  // the caret in Text2
+  return s.cursor().visible && s.cursor().row == kText2.top;  // the caret in Text2
 }
 
 class QuilletProgramTest : public ::testing::Test {
@@ -76,35 +86,37 @@ class QuilletProgramTest : public ::testing::Test {
 };
 
 TEST_F(QuilletProgramTest, ShowsTheMainWindowInItsColours) {
-  const e2e::ScreenCell label = session.cell(kInteriorTop + 1, kInteriorLeft + 4);  // "F"
-  EXPECT_EQ(label.fg, 15);
-  EXPECT_EQ(label.bg, 3);
-  EXPECT_EQ(session.cell(kInteriorTop + 10, kInteriorLeft + 20).bg, 3);  // between the boxes
-  for (const int top : {1, 3}) {  // Text2 and Text3, 54 cells from column 15
-    const e2e::ScreenCell field = session.cell(kInteriorTop + top, kInteriorLeft + 40);
-    EXPECT_EQ(field.bg, 7) << top;
-    EXPECT_EQ(field.fg, 0) << top;
+  const forms::Rect label = e2e::main_window_control(names::kSpecificationLabel);
+  const e2e::ScreenCell colon = session.cell(label.top, label.left + label.width - 1);
+  EXPECT_EQ(colon.fg, 15);
+  EXPECT_EQ(colon.bg, 3);
+  const forms::Rect list = e2e::main_window_control(names::kArchiveList);
+  const forms::Rect box = e2e::main_window_control(names::kDescriptionBox);
+  const int between = (list.left + list.width + box.left) / 2;
+  EXPECT_EQ(session.cell(list.top + 4, between).bg, 3);  // between the boxes
+  for (const forms::Rect& field : {kText2, kText3}) {
+    const e2e::ScreenCell cell = session.cell(field.top, field.left + 25);
+    EXPECT_EQ(cell.bg, 7) << field.top;
+    EXPECT_EQ(cell.fg, 0) << field.top;
   }
   EXPECT_EQ(session.mouse_reports(), e2e::MouseReports::kDrag);
 }
 
 TEST_F(QuilletProgramTest, TypingFillsTheFieldAndTabMovesOn) {
   session.send_keys("C:\\ARC\\*.ZIP");
-  ASSERT_TRUE(session.wait_for_row(kInteriorTop + 1, "C:\\ARC\\*.ZIP")) << screen();
+  ASSERT_TRUE(session.wait_for_row(kText2.top, "C:\\ARC\\*.ZIP")) << screen();
   session.tab();
-  ASSERT_TRUE(session.wait_for([](const PtySession& s) {
-    return s.cursor().row == kInteriorTop + 3;
-  })) << screen();
+  ASSERT_TRUE(session.wait_for([](const PtySession& s) { return s.cursor().row == kText3.top; }))
+      << screen();
   session.send_keys("ids.txt");
-  ASSERT_TRUE(session.wait_for_row(kInteriorTop + 3, "ids.txt")) << screen();
+  ASSERT_TRUE(session.wait_for_row(kText3.top, "ids.txt")) << screen();
   session.shift_tab();
-  EXPECT_TRUE(session.wait_for([](const PtySession& s) {
-    return s.cursor().row == kInteriorTop + 1;
-  })) << screen();
+  EXPECT_TRUE(session.wait_for([](const PtySession& s) { return s.cursor().row == kText2.top; }))
+      << screen();
 }
 
 TEST_F(QuilletProgramTest, ClickOnQuitEndsWithStatusZero) {
-  session.click(kInteriorTop + 17, kInteriorLeft + 55 + 6);
+  session.click(kQuit.top + 1, kQuit.left + 6);
   expect_exit_sane(0);
 }
 

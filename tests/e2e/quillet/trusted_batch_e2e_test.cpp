@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "harness/form_cells.h"
 #include "harness/pty_session.h"
+#include "mainfrm/names.h"
 #include "support/scratch.h"
 
 namespace {
@@ -21,14 +23,8 @@ using e2e::PtySession;
 using test_support::read_file;
 using test_support::write_file;
 
-// The main window's interior starts at screen row 3, column 4: Text2 at its row 1, column
-// 15, the Go button at rows 16 to 18, columns 4 to 15.
-constexpr int kInteriorTop = 3;
-constexpr int kInteriorLeft = 4;
-constexpr int kText2Row = kInteriorTop + 1;
-constexpr int kText2Column = kInteriorLeft + 20;
-constexpr int kGoRow = kInteriorTop + 17;
-constexpr int kGoColumn = kInteriorLeft + 9;
+const forms::Rect kText2 = e2e::main_window_control(mainfrm::names::kSpecificationField);
+const forms::Rect kGo = e2e::main_window_control(mainfrm::names::kGoButton);
 constexpr std::chrono::seconds kBatchTimeout{30};
 
 // An archive holding one file, made by zip, or by Python's zipfile when python is true.
@@ -104,7 +100,7 @@ class TrustedBatchTest : public ::testing::Test {
     s.enter();
     EXPECT_TRUE(s.wait_for([&](const PtySession& p) {
       return p.on_alternate_screen() && p.screen_text().find(report.front()) == std::string::npos &&
-             p.row_text(kText2Row).find("ZIP") == std::string::npos;
+             p.row_text(kText2.top).find("ZIP") == std::string::npos;
     })) << s.screen_text();
   }
 
@@ -130,8 +126,8 @@ TEST_F(TrustedBatchTest, GoingBackBeforeGoListsAndLoadsOnce) {
   write_file(scratch / "DESCS.TXT", "alpha\nbeta\ngamma\ndelta\n");  // as Linux editors write
   PtySession& s = start();
   fill("ARC\\*.ZIP", "DESCS.TXT", "AB.ZIP", "delta");
-  s.click(kText2Row, kText2Column);
-  s.click(kGoRow, kGoColumn);
+  s.click(kText2.top, kText2.left + 5);
+  s.click(kGo.top + 1, kGo.left + 5);
   finish({"Stamped 4 archives."});
 
   EXPECT_EQ(description_of(arc / "a.zip"), "alpha");

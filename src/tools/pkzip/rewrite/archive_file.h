@@ -3,10 +3,9 @@
 // copy in the same folder that replaces it by a rename only once complete and flushed.
 //
 // The copy is an O_TMPFILE file, without a name, so that a run killed at any moment leaves
-// nothing behind; it is named ".<archive name>.pkzip-partial-XXXXXX" (through /proc/self/fd)
-// only just before the rename. Where the file system refuses O_TMPFILE it is made under that
-// name from the start, by mkstemp. Either way it is locked while it is written, so that a
-// file of that name left by a killed run can be told from one still being written.
+// nothing behind; it is named (through /proc/self/fd) only just before the rename. Where the
+// file system refuses O_TMPFILE it is named from the start. Either way it is locked while it
+// is written; partial_copies.h has the names and the clean-up.
 //
 // The copy keeps the archive's owner, group and mode (fchown, then fchmod); when they cannot
 // be kept, nothing is renamed and the archive is refused. Just before the rename the archive's
@@ -22,6 +21,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tools/pkzip/messages.h"
 
 namespace pkzip {
 
@@ -64,7 +65,7 @@ class ArchiveFile {
   zip_int64_t keep_owner_and_mode();
   zip_int64_t put_in_place();
   bool still_the_archive();
-  zip_int64_t refuse(std::string reason, int system_code);
+  zip_int64_t refuse(Message clause, int system_code);
   void discard_temp();
 
   std::filesystem::path target_;
@@ -79,12 +80,9 @@ class ArchiveFile {
   std::filesystem::path temp_;  // the copy's name; empty while it has none
   int write_errno_ = 0;
   std::string refusal_;
+  std::string owner_error_;  // why the owner could not be kept
   zip_error_t error_{};
   bool sourced_ = false;  // libzip is in use: error_ is initialised
 };
-
-// Removes the copies a killed run left beside target: only files of exactly the form above,
-// owned by the running user, with one link, and not locked by a running archiver.
-void remove_stale_temps(const std::filesystem::path& target);
 
 }  // namespace pkzip

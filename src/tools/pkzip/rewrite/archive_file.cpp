@@ -1,49 +1,26 @@
-#include "tools/pkzip/archive_file.h"
+#include "tools/pkzip/rewrite/archive_file.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
-#include <random>
 #include <string>
 #include <string_view>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "tools/pkzip/folder.h"
+#include "tools/pkzip/partial_copies.h"
 #include "tools/pkzip/write_steps.h"
 
 namespace pkzip {
 
 namespace {
 
-constexpr std::string_view kTempMarker = ".pkzip-partial-";
-constexpr std::size_t kTempRandomSize = 6;  // as mkstemp makes them, from this alphabet
-constexpr std::string_view kTempAlphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr int kTempAttempts = 100;
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 constexpr std::string_view kProcFds = "/proc/self/fd/";
-
-std::string temp_prefix(const std::filesystem::path& target) {
-  return "." + target.filename().string() + std::string(kTempMarker);
-}
-
-// Whether name is a copy's name for target, exactly.
-bool is_temp_name(std::string_view name, const std::string& prefix) {
-  if (name.size() != prefix.size() + kTempRandomSize || !name.starts_with(prefix)) return false;
-  return name.substr(prefix.size()).find_first_not_of(kTempAlphabet) == std::string_view::npos;
-}
-
-std::string random_suffix() {
-  static std::mt19937_64 generator{std::random_device{}()};
-  std::uniform_int_distribution<std::size_t> pick(0, kTempAlphabet.size() - 1);
-  std::string suffix(kTempRandomSize, 'A');
-  for (char& c : suffix) c = kTempAlphabet[pick(generator)];
-  return suffix;
-}
 
 bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -54,18 +31,6 @@ mode_t new_file_mode() {
   const mode_t mask = umask(0);
   umask(mask);
   return static_cast<mode_t>(0666 & ~mask);
-}
-
-bool sync_folder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool synced = fsync(fd) == 0;
-  close(fd);
-  return synced;
-}
-
-std::filesystem::path folder_of(const std::filesystem::path& target) {
-  return target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
 }
 
 }  // namespace
@@ -186,7 +151,7 @@ zip_int64_t ArchiveFile::begin_write() {
   }
   // The file system has no O_TMPFILE: a named copy from the start.
   for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
-    std::string name = (folder / (temp_prefix(target_) + "XXXXXX")).string();
+    std::string name = (folder / (partial_prefix(target_) + "XXXXXX")).string();
     const int fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
       write_errno_ = errno;
@@ -253,8 +218,8 @@ bool ArchiveFile::flush_writes() {
   return true;
 }
 
-zip_int64_t ArchiveFile::refuse(std::string reason, int system_code) {
-  refusal_ = std::move(reason);
+zip_int64_t ArchiveFile::refuse(Message clause, int system_code) {
+  refusal_ = message_text(clause, {.reason = owner_error_});
   discard_temp();
   return fail(ZIP_ER_WRITE, system_code);
 }
@@ -268,9 +233,8 @@ zip_int64_t ArchiveFile::keep_owner_and_mode() {
   // The owner first: a change of owner clears the set-user and set-group bits.
   if (fchown(write_fd_, status_.st_uid, status_.st_gid) != 0) {
     const int error = errno;
-    return refuse("cannot be rewritten with its owner and group kept (" +
-                      std::string(std::strerror(error)) + "); left unchanged",
-                  error);
+    owner_error_ = std::strerror(error);
+    return refuse(Message::kCopyOwnerNotKept, error);
   }
   if (fchmod(write_fd_, static_cast<mode_t>(status_.st_mode & 07777)) != 0) {
     write_errno_ = errno;
@@ -288,11 +252,7 @@ bool ArchiveFile::still_the_archive() {
 }
 
 zip_int64_t ArchiveFile::put_in_place() {
-  const std::string replaced = exists()
-                                   ? "was replaced by another file meanwhile; that file is kept, "
-                                     "and this update was dropped"
-                                   : "was made by another program meanwhile; that file is kept, "
-                                     "and this update was dropped";
+  const Message replaced = exists() ? Message::kArchiveReplaced : Message::kArchiveMadeMeanwhile;
   const std::string self = std::string(kProcFds) + std::to_string(write_fd_);
   if (temp_.empty() && !exists()) {
     // A new archive is named at once, and never over a file that turned up meanwhile.
@@ -305,7 +265,7 @@ zip_int64_t ArchiveFile::put_in_place() {
   }
   for (int attempt = 0; temp_.empty() && attempt < kTempAttempts; ++attempt) {
     const std::filesystem::path name =
-        folder_of(target_) / (temp_prefix(target_) + random_suffix());
+        folder_of(target_) / (partial_prefix(target_) + partial_suffix());
     if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       temp_ = name;
     } else if (errno != EEXIST) {
@@ -334,7 +294,7 @@ zip_int64_t ArchiveFile::commit_write() {
   if (put_in_place() != 0) return -1;
   close(write_fd_);
   write_fd_ = -1;
-  if (!sync_folder(folder_of(target_))) {
+  if (!sync_folder_of(target_)) {
     write_errno_ = errno;
     return fail(ZIP_ER_WRITE, errno);
   }
@@ -348,29 +308,6 @@ void ArchiveFile::discard_temp() {
   close(write_fd_);
   write_fd_ = -1;
   temp_.clear();
-}
-
-void remove_stale_temps(const std::filesystem::path& target) {
-  const std::string prefix = temp_prefix(target);
-  const std::filesystem::path folder = folder_of(target);
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return;
-  while (const dirent* record = ::readdir(dir)) {
-    const std::string_view name(record->d_name);
-    if (!is_temp_name(name, prefix)) continue;
-    const std::filesystem::path path = folder / name;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat opened {};
-    struct stat named {};
-    if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == geteuid() &&
-        opened.st_nlink == 1 && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        lstat(path.c_str(), &named) == 0 && same_file(opened, named)) {
-      unlink(path.c_str());
-    }
-    close(fd);
-  }
-  ::closedir(dir);
 }
 
 }  // namespace pkzip

@@ -1,0 +1,322 @@
+#include "tools/pkzip/archive_index.h"
+
+#include <algorithm>
+#include <span>
+
+#include "tools/pkzip/reader.h"
+#include "tools/pkzip/zip_format.h"
+
+namespace pkzip {
+
+using namespace zip_format;
+
+namespace {
+
+std::span<const unsigned char> span_of(const Bytes& bytes) {
+  return {bytes.data(), bytes.size()};
+}
+
+ArchiveIndex with_layout(Layout layout) {
+  ArchiveIndex index;
+  index.layout = layout;
+  return index;
+}
+
+EndRecord decode_end(Reader& reader) {
+  reader.magic(kEndMagic);
+  EndRecord record;
+  record.disk = reader.u16();
+  record.directory_disk = reader.u16();
+  record.disk_entries = reader.u16();
+  record.entries = reader.u16();
+  record.directory_size = reader.u32();
+  record.directory_offset = reader.u32();
+  return record;
+}
+
+End64Record decode_end64(Reader& reader) {
+  reader.magic(kEnd64Magic);
+  End64Record record;
+  record.record_length = reader.u64();
+  record.made_by = reader.u16();
+  record.needed = reader.u16();
+  record.disk = reader.u32();
+  record.directory_disk = reader.u32();
+  record.disk_entries = reader.u64();
+  record.entries = reader.u64();
+  record.directory_size = reader.u64();
+  record.directory_offset = reader.u64();
+  return record;
+}
+
+End64Locator decode_locator(Reader& reader) {
+  reader.magic(kEnd64LocatorMagic);
+  End64Locator locator;
+  locator.disk = reader.u32();
+  locator.record_offset = reader.u64();
+  locator.disks = reader.u32();
+  return locator;
+}
+
+// The end record in the file's last bytes: the last signature whose comment reaches exactly
+// to the end of the file.
+struct EndSearch {
+  std::optional<std::uint64_t> offset;  // in tail
+  bool saw_magic = false;
+};
+EndSearch search_end(const Bytes& tail) {
+  EndSearch search;
+  const Reader reader(span_of(tail));
+  for (std::uint64_t at = tail.size() - kEndSize + 1; at-- > 0;) {
+    Reader candidate = reader.at(at);
+    if (!candidate.magic(kEndMagic)) continue;
+    search.saw_magic = true;
+    Reader comment = reader.at(at + 20);
+    if (at + kEndSize + comment.u16() == tail.size()) {
+      search.offset = at;
+      break;
+    }
+  }
+  return search;
+}
+
+// Reads the ZIP64 end records named by a locator just before the end record, when there is
+// one; the layout found otherwise.
+std::optional<Layout> read_end64(int fd, std::uint64_t size, ArchiveEnd& end) {
+  if (end.end_offset < kEnd64LocatorSize) return std::nullopt;
+  const auto locator = read_at(fd, end.end_offset - kEnd64LocatorSize, kEnd64LocatorSize);
+  if (!locator) return Layout::kUnreadable;
+  if (!starts_with_magic(span_of(*locator), kEnd64LocatorMagic)) return std::nullopt;
+  Reader locator_reader(span_of(*locator));
+  end.locator = decode_locator(locator_reader);
+  const std::uint64_t record_offset = end.locator.record_offset;
+  const auto record64 =
+      record_offset + kEnd64Size <= size ? read_at(fd, record_offset, kEnd64Size) : std::nullopt;
+  if (!record64 || !starts_with_magic(span_of(*record64), kEnd64Magic)) {
+    return Layout::kLeadingData;
+  }
+  Reader reader(span_of(*record64));
+  end.record64 = decode_end64(reader);
+  end.end64_offset = record_offset;
+  end.directory_offset = end.record64.directory_offset;
+  end.directory_size = end.record64.directory_size;
+  end.entry_count = end.record64.entries;
+  end.single_disk = end.single_disk && end.record64.disk == 0 && end.record64.directory_disk == 0 &&
+                    end.record64.disk_entries == end.entry_count && end.locator.disk == 0 &&
+                    end.locator.disks <= 1;
+  return std::nullopt;
+}
+
+// The layout of the file and its end records.
+Layout read_end(int fd, std::uint64_t size, ArchiveEnd& end) {
+  if (size == 0) return Layout::kEmptyFile;
+  if (size < kEndSize) return Layout::kNoEndRecord;
+  const std::uint64_t tail_size = std::min(size, kEndSize + kMaxComment);
+  const std::uint64_t tail_offset = size - tail_size;
+  const auto tail = read_at(fd, tail_offset, tail_size);
+  if (!tail) return Layout::kUnreadable;
+  const EndSearch search = search_end(*tail);
+  if (!search.offset) return search.saw_magic ? Layout::kTrailingData : Layout::kNoEndRecord;
+
+  Reader reader = Reader(span_of(*tail)).at(*search.offset);
+  end.end_offset = tail_offset + *search.offset;
+  end.record = decode_end(reader);
+  const std::span<const unsigned char> comment = reader.bytes(reader.u16());
+  end.comment.assign(comment.begin(), comment.end());
+  end.directory_offset = end.record.directory_offset;
+  end.directory_size = end.record.directory_size;
+  end.entry_count = end.record.entries;
+  end.single_disk = end.record.disk == 0 && end.record.directory_disk == 0 &&
+                    end.record.disk_entries == end.entry_count;
+  if (const std::optional<Layout> found = read_end64(fd, size, end)) return *found;
+
+  // Offsets that do not add up mean the entries were shifted by bytes put in front.
+  if (end.directory_offset + end.directory_size != end.directory_end()) return Layout::kLeadingData;
+  if (end.directory_size == 0) {
+    return end.directory_offset == 0 ? Layout::kArchive : Layout::kLeadingData;
+  }
+  const auto first = read_at(fd, 0, kLocalMagic.size());
+  if (!first) return Layout::kUnreadable;
+  if (!starts_with_magic(span_of(*first), kLocalMagic)) return Layout::kLeadingData;
+  return Layout::kArchive;
+}
+
+// Fills the fields a ZIP64 extra field stands in for: those whose 32-bit (or 16-bit) field
+// holds its maximum, in the order uncompressed size, compressed size, offset, disk.
+bool decode_zip64(Reader& field, CentralRecord& record) {
+  if (record.uncompressed_size == kMax32) {
+    record.uncompressed_size = field.u64();
+    record.size_known = field.ok();
+  }
+  if (record.compressed_size == kMax32) record.compressed_size = field.u64();
+  if (record.local_offset == kMax32) record.local_offset = field.u64();
+  if (record.disk == kMax16) record.disk = field.u32();
+  return field.ok();
+}
+
+bool decode_extra_fields(std::span<const unsigned char> extra, CentralRecord& record) {
+  Reader reader(extra);
+  while (reader.remaining() >= 4) {
+    const std::size_t start = reader.offset();
+    const std::uint16_t id = reader.u16();
+    const std::span<const unsigned char> data = reader.bytes(reader.u16());
+    if (!reader.ok()) return false;
+    if (id == kUnixOwnerExtraId) record.unix_owner.assign(extra.begin() + start, data.end());
+    Reader field(data);
+    if (id == kZip64ExtraId && !decode_zip64(field, record)) return false;
+  }
+  return reader.ok() && reader.remaining() == 0;
+}
+
+// One record at the reader; nothing when it is not a well-formed record.
+std::optional<CentralRecord> decode_record(Reader& reader) {
+  const std::size_t start = reader.offset();
+  CentralRecord record;
+  reader.magic(kCentralMagic);
+  record.made_by = reader.u16();
+  record.needed = reader.u16();
+  record.flags = reader.u16();
+  record.method = reader.u16();
+  record.dos_time = reader.u16();
+  record.dos_date = reader.u16();
+  record.crc = reader.u32();
+  record.compressed_size = reader.u32();
+  record.uncompressed_size = reader.u32();
+  record.size_known = record.uncompressed_size != kMax32;
+  const std::uint16_t name_length = reader.u16();
+  const std::uint16_t extra_length = reader.u16();
+  const std::uint16_t comment_length = reader.u16();
+  record.disk = reader.u16();
+  record.internal_attributes = reader.u16();
+  record.external_attributes = reader.u32();
+  record.local_offset = reader.u32();
+  record.name = reader.text(name_length);
+  const std::span<const unsigned char> extra = reader.bytes(extra_length);
+  const std::span<const unsigned char> comment = reader.bytes(comment_length);
+  if (!reader.ok() || !decode_extra_fields(extra, record)) return std::nullopt;
+  record.comment.assign(comment.begin(), comment.end());
+  const std::span<const unsigned char> whole = reader.at(start).bytes(reader.offset() - start);
+  record.bytes.assign(whole.begin(), whole.end());
+  return record;
+}
+
+// A data descriptor: CRC and the two sizes, 4 or 8 bytes each, with or without a signature.
+struct Descriptor {
+  std::uint64_t size;
+  bool signed_record;
+  bool wide;
+};
+constexpr Descriptor kDescriptors[] = {
+    {12, false, false},
+    {16, true, false},
+    {20, false, true},
+    {24, true, true},
+};
+
+// Where an entry ends with its data descriptor; nothing when its local header or its
+// descriptor does not agree with its central record.
+std::optional<std::uint64_t> entry_end(int fd, const CentralRecord& record,
+                                       std::uint64_t directory_offset) {
+  const auto local = read_at(fd, record.local_offset, kLocalSize);
+  if (!local) return std::nullopt;
+  Reader header(span_of(*local));
+  header.magic(kLocalMagic);
+  header.skip(22);  // versions, flags, method, time, date, CRC and sizes
+  const std::uint16_t name_length = header.u16();
+  const std::uint16_t extra_length = header.u16();
+  if (!header.ok()) return std::nullopt;
+  const std::uint64_t data_end =
+      record.local_offset + kLocalSize + name_length + extra_length + record.compressed_size;
+  if ((record.flags & kFlagDataDescriptor) == 0) return data_end;
+  for (const Descriptor& descriptor : kDescriptors) {
+    if (data_end + descriptor.size != directory_offset) continue;
+    const auto bytes = read_at(fd, data_end, descriptor.size);
+    if (!bytes) return std::nullopt;
+    Reader fields(span_of(*bytes));
+    if (descriptor.signed_record && !fields.magic(kDescriptorMagic)) return std::nullopt;
+    const std::uint32_t crc = fields.u32();
+    const std::uint64_t compressed = descriptor.wide ? fields.u64() : fields.u32();
+    if (!fields.ok() || crc != record.crc || compressed != record.compressed_size) {
+      return std::nullopt;
+    }
+    return directory_offset;
+  }
+  return std::nullopt;
+}
+
+EntryLayout lay_out(int fd, const std::vector<CentralRecord>& records,
+                    std::uint64_t directory_offset) {
+  EntryLayout layout;
+  for (std::size_t index = 0; index < records.size(); ++index) {
+    const CentralRecord& record = records[index];
+    if (record.disk != 0 || record.local_offset >= directory_offset) return layout;
+    const std::optional<std::size_t>& last = layout.last;
+    if (last && record.local_offset == records[*last].local_offset) return layout;
+    if (!last || record.local_offset > records[*last].local_offset) layout.last = index;
+  }
+  layout.in_front_of_directory = true;
+  layout.last_ends_at_directory =
+      !layout.last || entry_end(fd, records[*layout.last], directory_offset) == directory_offset;
+  return layout;
+}
+
+char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool same_but_case(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return ascii_lower(x) == ascii_lower(y);
+         });
+}
+
+}  // namespace
+
+std::optional<std::vector<CentralRecord>> decode_central_directory(const Bytes& directory,
+                                                                   std::uint64_t count) {
+  std::vector<CentralRecord> records;
+  Reader reader(span_of(directory));
+  for (std::uint64_t index = 0; index < count; ++index) {
+    std::optional<CentralRecord> record = decode_record(reader);
+    if (!record) return std::nullopt;
+    records.push_back(std::move(*record));
+  }
+  if (reader.remaining() != 0) return std::nullopt;
+  return records;
+}
+
+ArchiveIndex read_index(int fd, std::uint64_t size) {
+  ArchiveIndex index;
+  index.layout = read_end(fd, size, index.end);
+  if (index.layout != Layout::kArchive) return with_layout(index.layout);
+  const ArchiveEnd& end = index.end;
+  if (end.directory_size > kMaxDirectorySize) return index;
+  const auto directory = end.directory_size == 0
+                             ? std::optional<Bytes>(Bytes{})
+                             : read_at(fd, end.directory_offset, end.directory_size);
+  if (!directory) return index;
+  index.records = decode_central_directory(*directory, end.entry_count);
+  if (index.records) index.entries = lay_out(fd, *index.records, end.directory_offset);
+  return index;
+}
+
+std::optional<std::size_t> ArchiveIndex::find(const std::string& name) const {
+  if (!records) return std::nullopt;
+  auto found = std::find_if(records->begin(), records->end(),
+                            [&](const CentralRecord& record) { return record.name == name; });
+  if (found == records->end()) {
+    found = std::find_if(records->begin(), records->end(), [&](const CentralRecord& record) {
+      return same_but_case(record.name, name);
+    });
+  }
+  if (found == records->end()) return std::nullopt;
+  return static_cast<std::size_t>(found - records->begin());
+}
+
+std::size_t ArchiveIndex::count_exact(const std::string& name) const {
+  if (!records) return 0;
+  return static_cast<std::size_t>(std::count_if(
+      records->begin(), records->end(), [&](const CentralRecord& r) { return r.name == name; }));
+}
+
+}  // namespace pkzip

@@ -1,0 +1,135 @@
+#pragma once
+// What an archive holds, read once: its end records, found from the end of the file, and
+// every central directory record, decoded whole. Planning, the held entries and the in-place
+// update all work from this index; nothing reads a record of the archive again.
+//
+// The layout check: bytes in front of the first entry (a self-extracting stub) or behind the
+// end record would be lost on rewriting, so such an archive is refused. The index also tells
+// whether the entries lie one after the other in front of the central directory and where
+// the one stored last ends, with its data descriptor: the in-place update relies on that.
+//
+// A central directory larger than kMaxDirectorySize, or one that is not exactly the records
+// the end record announces, leaves records empty: the index cannot tell what the archive
+// holds, and the rewrite asks libzip instead.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/pkzip/bytes.h"
+
+namespace pkzip {
+
+inline constexpr std::uint64_t kMaxDirectorySize = std::uint64_t{256} << 20;
+
+enum class Layout {
+  kEmptyFile,  // 0 bytes: taken as an archive without entries
+  kArchive,
+  kLeadingData,
+  kTrailingData,
+  kNoEndRecord,  // not an archive at all
+  kUnreadable,
+};
+
+// The fixed part of the end record.
+struct EndRecord {
+  std::uint16_t disk = 0;
+  std::uint16_t directory_disk = 0;
+  std::uint16_t disk_entries = 0;
+  std::uint16_t entries = 0;
+  std::uint32_t directory_size = 0;
+  std::uint32_t directory_offset = 0;
+};
+
+// The fixed part of the ZIP64 end record, and its locator.
+struct End64Record {
+  std::uint64_t record_length = 0;  // of the rest of the record
+  std::uint16_t made_by = 0;
+  std::uint16_t needed = 0;
+  std::uint32_t disk = 0;
+  std::uint32_t directory_disk = 0;
+  std::uint64_t disk_entries = 0;
+  std::uint64_t entries = 0;
+  std::uint64_t directory_size = 0;
+  std::uint64_t directory_offset = 0;
+};
+struct End64Locator {
+  std::uint32_t disk = 0;
+  std::uint64_t record_offset = 0;
+  std::uint32_t disks = 0;
+};
+
+// The records at the end of an archive, as found in the file.
+struct ArchiveEnd {
+  std::uint64_t end_offset = 0;  // of the end record
+  EndRecord record;
+  Bytes comment;
+  std::optional<std::uint64_t> end64_offset;  // of the ZIP64 end record, when there is one
+  End64Record record64;
+  End64Locator locator;
+  // From the ZIP64 end record when there is one, else from the end record.
+  std::uint64_t directory_offset = 0;
+  std::uint64_t directory_size = 0;
+  std::uint64_t entry_count = 0;
+  bool single_disk = true;
+  // Where the records after the central directory begin.
+  std::uint64_t directory_end() const { return end64_offset.value_or(end_offset); }
+};
+
+// One central directory record, decoded, with the figures of a ZIP64 extra field in place of
+// the fields it stands in for.
+struct CentralRecord {
+  Bytes bytes;  // the whole record: fixed part, name, extra fields, comment
+  std::uint16_t made_by = 0;
+  std::uint16_t needed = 0;
+  std::uint16_t flags = 0;
+  std::uint16_t method = 0;
+  std::uint16_t dos_time = 0;
+  std::uint16_t dos_date = 0;
+  std::uint32_t crc = 0;
+  std::uint64_t compressed_size = 0;
+  std::uint64_t uncompressed_size = 0;
+  bool size_known = true;  // false when the size stands only in a ZIP64 field that is missing
+  std::uint32_t disk = 0;
+  std::uint16_t internal_attributes = 0;
+  std::uint32_t external_attributes = 0;
+  std::uint64_t local_offset = 0;
+  std::string name;  // as stored
+  Bytes comment;
+  Bytes unix_owner;  // the Unix owner extra field, whole, when there is one
+};
+
+// How the entries lie in the file.
+struct EntryLayout {
+  // Every entry is on the first disk, in front of the central directory, and none begins
+  // where an earlier one stored last so far begins.
+  bool in_front_of_directory = false;
+  std::optional<std::size_t> last;  // the entry stored last, by its local header's offset
+  // The last entry, with its data descriptor when it has one, ends exactly where the central
+  // directory begins, and its local header and descriptor agree with its central record.
+  bool last_ends_at_directory = false;
+};
+
+struct ArchiveIndex {
+  Layout layout = Layout::kUnreadable;
+  ArchiveEnd end;                                     // meaningful when layout is kArchive
+  std::optional<std::vector<CentralRecord>> records;  // nothing when they cannot be read
+  EntryLayout entries;                                // meaningful when records are there
+
+  // The entry of a name, looked up as libzip does: the first of exactly that name, else the
+  // first whose name differs only in the case of ASCII letters. Nothing when none has it.
+  std::optional<std::size_t> find(const std::string& name) const;
+  // How many entries carry exactly that name.
+  std::size_t count_exact(const std::string& name) const;
+};
+
+// fd: the archive open for reading; size: its length in bytes.
+ArchiveIndex read_index(int fd, std::uint64_t size);
+
+// Decodes a central directory of count records; nothing when the bytes are not exactly count
+// well-formed records.
+std::optional<std::vector<CentralRecord>> decode_central_directory(const Bytes& directory,
+                                                                   std::uint64_t count);
+
+}  // namespace pkzip

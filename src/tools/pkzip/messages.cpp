@@ -1,0 +1,154 @@
+#include "tools/pkzip/messages.h"
+
+#include <array>
+#include <cstddef>
+
+namespace pkzip {
+
+namespace {
+
+using dos::ExitStatus;
+
+struct MessageRow {
+  Message message;
+  ExitStatus status;
+  std::string_view text;
+};
+
+constexpr ExitStatus kLine = ExitStatus::kSuccess;
+constexpr ExitStatus kUsage = ExitStatus::kArchiverUsage;
+constexpr ExitStatus kMissing = ExitStatus::kArchiverFileMissing;
+constexpr ExitStatus kRefused = ExitStatus::kArchiverRefused;
+constexpr ExitStatus kWrite = ExitStatus::kArchiverWriteFailed;
+constexpr ExitStatus kFull = ExitStatus::kArchiverDiskFull;
+
+constexpr auto kMessages = std::to_array<MessageRow>({
+    {Message::kBanner, kLine, "PKZIP  DOS archive utility of Quillet (on libzip)"},
+    {Message::kUsage, kUsage, "Usage: PKZIP [-A | -U] archive[.ZIP] file..."},
+    {Message::kRestored, kLine, "Restored {archive} as it was before an interrupted update"},
+    {Message::kRemovedFinished, kLine, "Removed the undo record of a finished update of {archive}"},
+    {Message::kRemovedTorn, kLine, "Removed an unfinished undo record of {archive}"},
+    {Message::kRemovedStray, kLine, "Removed an undo record beside {archive} that {reason}"},
+    {Message::kCreatingZip, kLine, "Creating ZIP: {archive}"},
+    {Message::kUpdatingZip, kLine, "Updating ZIP: {archive}"},
+    {Message::kSkippingSelf, kLine, "  Skipping the archive itself: {file}"},
+    {Message::kCurrent, kLine, "  Current: {file}"},
+    {Message::kAdding, kLine, "  Adding: {file}"},
+    {Message::kUpdating, kLine, "  Updating: {file}"},
+    {Message::kNothingToDo, kLine, "Nothing to do: the archive is up to date"},
+
+    {Message::kBadSwitch, kUsage, "Unknown switch: {reason}"},
+    {Message::kNoArchive, kUsage, "No archive named"},
+    {Message::kNoFiles, kUsage, "No files named"},
+    {Message::kBadArchiveName, kRefused, "{archive}: {reason}"},
+    {Message::kBadFileName, kMissing, "{file}: {reason}"},
+    {Message::kFileNotFound, kMissing, "File not found: {file}"},
+    {Message::kFileIsLink, kRefused,
+     "{file} is a link; it is not added, and the archive is left unchanged"},
+    {Message::kFileHasLinks, kRefused,
+     "{file} has {count} links (names); it is not added, and the archive is left unchanged"},
+    {Message::kCannotReadFile, kMissing, "{file}: {reason}"},
+    {Message::kCannotAddFile, kWrite, "{file}: {reason}"},
+    {Message::kArchiveLink, kRefused, "{archive} {reason}"},
+    {Message::kCannotOpen, kRefused, "Cannot open {archive}: {reason}"},
+    {Message::kReadOnly, kRefused, "{archive} is read-only; left unchanged"},
+    {Message::kUntrustedRecord, kRefused,
+     "Refusing {archive}: its undo record {record} {reason}. If no update of it was "
+     "interrupted, remove the record (rm {command}) and run PKZIP again; left unchanged"},
+    {Message::kCannotRestore, kWrite, "Cannot restore {archive} from its undo record: {reason}"},
+    {Message::kRefusedLayout, kRefused, "Refusing {archive}: {reason}; left unchanged"},
+    {Message::kArchiveHasLinks, kRefused,
+     "{archive} has {count} links; rewriting it would split them. Left unchanged"},
+    {Message::kRewriterNotFound, kWrite,
+     "Cannot rewrite the archive: cannot find the rewriting archiver: {reason}"},
+    {Message::kRewriterNotStarted, kWrite,
+     "Cannot rewrite the archive: cannot start {file}: {reason}"},
+    {Message::kCannotReadArchive, kRefused, "Cannot read {archive}: {reason}"},
+    {Message::kRewriteRefused, kRefused, "{archive} {reason}"},
+    {Message::kCannotWrite, kWrite, "Cannot write {archive}: {reason}; archive left unchanged"},
+    {Message::kDiskFull, kFull, "Disk full writing {archive}; archive left unchanged"},
+    {Message::kCannotWriteRecordKept, kWrite,
+     "Cannot write {archive}: {reason}; the next run of PKZIP restores it from {record}"},
+    {Message::kDiskFullRecordKept, kFull,
+     "Disk full writing {archive}: {reason}; the next run of PKZIP restores it from {record}"},
+    {Message::kCannotRemoveRecord, kWrite,
+     "Cannot remove {record}: {reason}; the next run of PKZIP removes it"},
+
+    {Message::kLayoutLeadingData, kLine,
+     "it has data in front of its first entry (a self-extracting stub?)"},
+    {Message::kLayoutTrailingData, kLine, "it has data after its end record"},
+    {Message::kLayoutNotZip, kLine, "it is not a ZIP archive"},
+    {Message::kLayoutUnreadable, kLine, "it cannot be read"},
+    {Message::kLinkDangling, kLine, "is a link to a missing file; left as it is"},
+    {Message::kLinkUnsafe, kLine,
+     "is a link that another user made in a folder others may write; it is not followed, and "
+     "nothing was changed"},
+    {Message::kLinkLoop, kLine, "is a link that leads on through too many links; left as it is"},
+    {Message::kRecordIsLink, kLine, "is a link"},
+    {Message::kRecordNotRegular, kLine, "is not a regular file"},
+    {Message::kRecordOtherOwner, kLine, "belongs to another user"},
+    {Message::kRecordOpenToOthers, kLine, "may be written by other users"},
+    {Message::kRecordOldFormat, kLine,
+     "is of an earlier format, which cannot prove what it belongs to"},
+    {Message::kRecordUnknown, kLine, "is not an undo record of PKZIP"},
+    {Message::kRecordIncomplete, kLine, "is incomplete"},
+    {Message::kRecordNoArchive, kLine, "belongs to an archive that is no longer there"},
+    {Message::kRecordOtherFile, kLine, "belongs to another file"},
+    {Message::kRecordLength, kLine, "does not fit the archive's length"},
+    {Message::kRecordProof, kLine, "does not match the archive's bytes in front of the update"},
+    {Message::kCopyOwnerNotKept, kLine,
+     "cannot be rewritten with its owner and group kept ({reason}); left unchanged"},
+    {Message::kArchiveReplaced, kLine,
+     "was replaced by another file meanwhile; that file is kept, and this update was dropped"},
+    {Message::kArchiveMadeMeanwhile, kLine,
+     "was made by another program meanwhile; that file is kept, and this update was dropped"},
+});
+
+constexpr bool rows_in_order() {
+  for (std::size_t index = 0; index < kMessages.size(); ++index) {
+    if (static_cast<std::size_t>(kMessages[index].message) != index) return false;
+  }
+  return static_cast<std::size_t>(Message::kArchiveMadeMeanwhile) + 1 == kMessages.size();
+}
+static_assert(rows_in_order(), "one row for each message, in the order of the enum");
+
+const MessageRow& row_of(Message message) {
+  return kMessages[static_cast<std::size_t>(message)];
+}
+
+std::string_view field(const MessageFields& fields, std::string_view name) {
+  if (name == "archive") return fields.archive;
+  if (name == "file") return fields.file;
+  if (name == "reason") return fields.reason;
+  if (name == "count") return fields.count;
+  if (name == "record") return fields.record;
+  if (name == "command") return fields.command;
+  return {};
+}
+
+}  // namespace
+
+std::string message_text(Message message, const MessageFields& fields) {
+  const std::string_view text = row_of(message).text;
+  std::string filled;
+  filled.reserve(text.size() + 64);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t open = text.find('{', at);
+    const std::size_t close = open == std::string_view::npos ? open : text.find('}', open);
+    if (close == std::string_view::npos) {
+      filled.append(text.substr(at));
+      break;
+    }
+    filled.append(text.substr(at, open - at));
+    filled.append(field(fields, text.substr(open + 1, close - open - 1)));
+    at = close + 1;
+  }
+  return filled;
+}
+
+dos::ExitStatus message_status(Message message) {
+  return row_of(message).status;
+}
+
+}  // namespace pkzip

@@ -1,0 +1,99 @@
+#pragma once
+// Everything the archiver says, in one table: the lines of a run on standard output, the
+// failures on standard error with the exit status each ends the run with (from the Z:
+// programs' shared table, dos/exit_status.h), and the clauses that name why a file or a
+// record is refused.
+//
+// A text names its blanks in braces, filled from MessageFields: {archive} the archive's DOS
+// path, {file} a file's DOS path or stored name, {reason} a clause or a host error's text,
+// {count} a number, {record} the undo record's host path and {command} a shell command.
+
+#include <string>
+#include <string_view>
+
+#include "dos/exit_status.h"
+
+namespace pkzip {
+
+enum class Message {
+  // The lines of a run.
+  kBanner,
+  kUsage,
+  kRestored,
+  kRemovedFinished,
+  kRemovedTorn,
+  kRemovedStray,
+  kCreatingZip,
+  kUpdatingZip,
+  kSkippingSelf,
+  kCurrent,
+  kAdding,
+  kUpdating,
+  kNothingToDo,
+  // Failures, each with its exit status.
+  kBadSwitch,
+  kNoArchive,
+  kNoFiles,
+  kBadArchiveName,
+  kBadFileName,
+  kFileNotFound,
+  kFileIsLink,
+  kFileHasLinks,
+  kCannotReadFile,
+  kCannotAddFile,
+  kArchiveLink,
+  kCannotOpen,
+  kReadOnly,
+  kUntrustedRecord,
+  kCannotRestore,
+  kRefusedLayout,
+  kArchiveHasLinks,
+  kRewriterNotFound,
+  kRewriterNotStarted,
+  kCannotReadArchive,
+  kRewriteRefused,
+  kCannotWrite,
+  kDiskFull,
+  kCannotWriteRecordKept,
+  kDiskFullRecordKept,
+  kCannotRemoveRecord,
+  // Clauses that follow a name.
+  kLayoutLeadingData,
+  kLayoutTrailingData,
+  kLayoutNotZip,
+  kLayoutUnreadable,
+  kLinkDangling,
+  kLinkUnsafe,
+  kLinkLoop,
+  kRecordIsLink,
+  kRecordNotRegular,
+  kRecordOtherOwner,
+  kRecordOpenToOthers,
+  kRecordOldFormat,
+  kRecordUnknown,
+  kRecordIncomplete,
+  kRecordNoArchive,
+  kRecordOtherFile,
+  kRecordLength,
+  kRecordProof,
+  kCopyOwnerNotKept,
+  kArchiveReplaced,
+  kArchiveMadeMeanwhile,  // the last: the table below has a row for each, in this order
+};
+
+struct MessageFields {
+  std::string_view archive = {};
+  std::string_view file = {};
+  std::string_view reason = {};
+  std::string_view count = {};
+  std::string_view record = {};
+  std::string_view command = {};
+};
+
+// The message's text with its blanks filled.
+std::string message_text(Message message, const MessageFields& fields = {});
+
+// The exit status a failure ends the run with (kSuccess for a line or a clause).
+dos::ExitStatus message_status(Message message);
+
+}  // namespace pkzip

@@ -1,0 +1,69 @@
+#include "tools/pkzip/partial_copies.h"
+
+#include <random>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tools/pkzip/folder.h"
+
+namespace pkzip {
+
+namespace {
+
+constexpr std::string_view kMarker = ".pkzip-partial-";
+constexpr std::size_t kRandomSize = 6;  // as mkstemp makes them, from this alphabet
+constexpr std::string_view kAlphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+// Whether name is a copy's name for the prefix, exactly.
+bool is_partial_name(std::string_view name, const std::string& prefix) {
+  if (name.size() != prefix.size() + kRandomSize || !name.starts_with(prefix)) return false;
+  return name.substr(prefix.size()).find_first_not_of(kAlphabet) == std::string_view::npos;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+std::string partial_prefix(const std::filesystem::path& target) {
+  return "." + target.filename().string() + std::string(kMarker);
+}
+
+std::string partial_suffix() {
+  static std::mt19937_64 generator{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, kAlphabet.size() - 1);
+  std::string suffix(kRandomSize, 'A');
+  for (char& c : suffix) c = kAlphabet[pick(generator)];
+  return suffix;
+}
+
+void remove_stale_partials(const std::filesystem::path& target) {
+  const std::string prefix = partial_prefix(target);
+  const std::filesystem::path folder = folder_of(target);
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* record = ::readdir(dir)) {
+    const std::string_view name(record->d_name);
+    if (!is_partial_name(name, prefix)) continue;
+    const std::filesystem::path path = folder / name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat opened {};
+    struct stat named {};
+    if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == geteuid() &&
+        opened.st_nlink == 1 && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        lstat(path.c_str(), &named) == 0 && same_file(opened, named)) {
+      unlink(path.c_str());
+    }
+    close(fd);
+  }
+  ::closedir(dir);
+}
+
+}  // namespace pkzip

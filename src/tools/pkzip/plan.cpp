@@ -1,0 +1,198 @@
+#include "tools/pkzip/plan.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "tools/pkzip/freshness.h"
+#include "tools/pkzip/undo_record.h"
+#include "tools/pkzip/zip_format.h"
+
+namespace pkzip {
+
+using namespace zip_format;
+
+namespace {
+
+constexpr auto kLayoutRefusals = std::to_array<std::pair<Layout, Message>>({
+    {Layout::kLeadingData, Message::kLayoutLeadingData},
+    {Layout::kTrailingData, Message::kLayoutTrailingData},
+    {Layout::kNoEndRecord, Message::kLayoutNotZip},
+    {Layout::kUnreadable, Message::kLayoutUnreadable},
+});
+
+// A DOS date and time as the moment it names in local time.
+std::time_t dos_moment(std::uint64_t date, std::uint64_t time) {
+  std::tm local{};
+  local.tm_isdst = -1;
+  local.tm_year = static_cast<int>(((date >> 9) & 127) + 1980 - 1900);
+  local.tm_mon = static_cast<int>(((date >> 5) & 15)) - 1;
+  local.tm_mday = static_cast<int>(date & 31);
+  local.tm_hour = static_cast<int>((time >> 11) & 31);
+  local.tm_min = static_cast<int>((time >> 5) & 63);
+  local.tm_sec = static_cast<int>((time << 1) & 62);
+  return std::mktime(&local);
+}
+
+bool should_replace(const HeldCopy& held, const InputFile& input, Mode mode) {
+  if (mode == Mode::kAdd || !held.mtime) return true;
+  switch (compare_times(input.status().st_mtime, *held.mtime)) {
+    case Freshness::kNewer:
+      return true;
+    case Freshness::kOlder:
+      return false;
+    case Freshness::kSameGrain:
+      break;
+  }
+  if (held.size != static_cast<std::uint64_t>(input.status().st_size)) return true;
+  const std::optional<std::uint32_t> crc = input.crc();
+  return !crc || *crc != held.crc;
+}
+
+bool is_the_archive(const InputFile& input, const ArchiveFacts& archive) {
+  return archive.exists && input.status().st_dev == archive.status.st_dev &&
+         input.status().st_ino == archive.status.st_ino;
+}
+
+// Whether the archive's end is one the in-place update covers.
+bool end_covered(const ArchiveEnd& end) {
+  if (!end.single_disk) return false;
+  if (!end.end64_offset) return true;
+  return end.record64.record_length == kEnd64RecordLength &&
+         *end.end64_offset + kEnd64Size + kEnd64LocatorSize == end.end_offset;
+}
+
+// Where the in-place update of the one change cuts the archive; nothing when it is not
+// covered (see plan.h).
+std::optional<InPlaceCut> in_place_cut(const Decision& change, const InputFile& input,
+                                       const ArchiveFacts& archive,
+                                       const std::optional<ArchiveIndex>& index) {
+  if (!index || index->layout != Layout::kArchive || !index->records || !archive.writable) {
+    return std::nullopt;
+  }
+  const bool replaces = change.action == Action::kReplace;
+  if (replaces && change.held_name.empty()) return std::nullopt;
+  const EntryLayout& entries = index->entries;
+  if (!end_covered(index->end) || !entries.in_front_of_directory ||
+      !entries.last_ends_at_directory ||
+      static_cast<std::uint64_t>(input.status().st_size) >= kMaxInPlaceFileSize) {
+    return std::nullopt;
+  }
+  InPlaceCut cut{.replaced = std::nullopt, .cut = index->end.directory_offset};
+  if (replaces) {
+    const std::vector<CentralRecord>& records = *index->records;
+    const auto exact = std::find_if(records.begin(), records.end(), [&](const CentralRecord& r) {
+      return r.name == change.held_name;
+    });
+    if (index->count_exact(change.held_name) != 1 || !entries.last ||
+        static_cast<std::size_t>(exact - records.begin()) != *entries.last) {
+      return std::nullopt;
+    }
+    cut.replaced = *entries.last;
+    cut.cut = records[*entries.last].local_offset;
+  }
+  // The undo record proves what it belongs to by bytes in front of the cut.
+  if (cut.cut < kMinProofBytes) return std::nullopt;
+  return cut;
+}
+
+// The index cannot tell: the rewriting archiver decides by libzip.
+Plan undecided() {
+  Plan plan;
+  plan.decided = false;
+  plan.route = Route::kRewrite;
+  return plan;
+}
+
+Plan refused(Failure refusal) {
+  Plan plan;
+  plan.route = Route::kRefused;
+  plan.refusal = std::move(refusal);
+  return plan;
+}
+
+}  // namespace
+
+std::vector<Decision> decide(const std::vector<InputFile>& inputs, Mode mode,
+                             const ArchiveFacts& archive, const HeldLookup& lookup) {
+  std::vector<Decision> decisions;
+  for (std::size_t at = 0; at < inputs.size(); ++at) {
+    const InputFile& input = inputs[at];
+    Decision decision{.input = at, .action = Action::kAdd, .held = 0, .held_name = {}};
+    if (is_the_archive(input, archive)) {
+      decision.action = Action::kSkipSelf;
+    } else if (const std::optional<HeldCopy> held = lookup(input.stored_name())) {
+      decision.action = should_replace(*held, input, mode) ? Action::kReplace : Action::kCurrent;
+      decision.held = held->index;
+      decision.held_name = held->name;
+    }
+    decisions.push_back(std::move(decision));
+  }
+  return decisions;
+}
+
+Plan choose_route(std::vector<Decision> decisions, const std::vector<InputFile>& inputs,
+                  const ArchiveFacts& archive, const std::optional<ArchiveIndex>& index) {
+  Plan plan;
+  plan.decisions = std::move(decisions);
+  std::vector<const Decision*> changes;
+  for (const Decision& decision : plan.decisions) {
+    if (decision.action == Action::kAdd || decision.action == Action::kReplace) {
+      changes.push_back(&decision);
+    }
+  }
+  if (changes.empty()) {
+    plan.route = Route::kNothingToDo;
+    return plan;
+  }
+  if (changes.size() == 1) {
+    const Decision& change = *changes.front();
+    if (auto cut = in_place_cut(change, inputs[change.input], archive, index)) {
+      plan.route = Route::kInPlace;
+      plan.in_place = *cut;
+      return plan;
+    }
+  }
+  // The rewrite replaces the file: a second name of it would keep the old archive.
+  if (archive.exists && archive.status.st_nlink > 1) {
+    return refused(
+        failure(Message::kArchiveHasLinks,
+                {.archive = archive.dos_path, .count = std::to_string(archive.status.st_nlink)}));
+  }
+  plan.route = Route::kRewrite;
+  return plan;
+}
+
+Plan plan_update(const std::vector<InputFile>& inputs, Mode mode, const ArchiveFacts& archive,
+                 const std::optional<ArchiveIndex>& index) {
+  if (index) {
+    for (const auto& [layout, clause] : kLayoutRefusals) {
+      if (layout == index->layout) {
+        return refused(failure(Message::kRefusedLayout,
+                               {.archive = archive.dos_path, .reason = message_text(clause)}));
+      }
+    }
+  }
+  const bool readable = index && index->records;
+  if (index && index->layout == Layout::kArchive && !readable) return undecided();
+  const auto held = [&](const std::string& name) -> std::optional<HeldCopy> {
+    const std::optional<std::size_t> at = readable ? index->find(name) : std::nullopt;
+    if (!at) return std::nullopt;
+    const CentralRecord& record = (*index->records)[*at];
+    return HeldCopy{.index = *at,
+                    .name = record.name,
+                    .mtime = dos_moment(record.dos_date, record.dos_time),
+                    .size = record.uncompressed_size,
+                    .crc = record.crc};
+  };
+  // Held copies whose size stands only in a missing ZIP64 field are left to libzip as well.
+  if (readable) {
+    for (const InputFile& input : inputs) {
+      const std::optional<std::size_t> at = index->find(input.stored_name());
+      if (at && !(*index->records)[*at].size_known) return undecided();
+    }
+  }
+  return choose_route(decide(inputs, mode, archive, held), inputs, archive, index);
+}
+
+}  // namespace pkzip

@@ -1,0 +1,105 @@
+#pragma once
+// The plan of a run, decided before anything of it is printed or written: what becomes of
+// each named file, and the route the update takes. Nothing here writes; the decisions read
+// the files to be put in only to compare them with a held copy of the same time.
+//
+// Routes:
+//  - nothing to do: every file is current (or is the archive itself);
+//  - in place: exactly one file changes, and the archive ends in an ordinary single-disk
+//    central directory (ZIP64 or not) right behind its entries, with the file's held copy, if
+//    any, stored last and held under that name once; only the tail from that entry (or from
+//    the central directory) on is rewritten, after an undo record of it (in_place.h). Not
+//    taken for a file of kMaxInPlaceFileSize or more, an archive open only for reading, or
+//    fewer than kMinProofBytes in front of the cut point;
+//  - rewrite: any other change; the archive is written anew beside the old one by the
+//    rewriting archiver, on libzip;
+//  - refused: the archive's layout would not survive a rewrite (data in front of its first
+//    entry or behind its end record, no end record, unreadable), or a rewrite would split the
+//    file from its other names (links).
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/pkzip/archive_index.h"
+#include "tools/pkzip/arguments.h"
+#include "tools/pkzip/failure.h"
+#include "tools/pkzip/input_file.h"
+
+namespace pkzip {
+
+inline constexpr std::uint64_t kMaxInPlaceFileSize = std::uint64_t{64} << 20;
+
+// What the plan knows of the archive file.
+struct ArchiveFacts {
+  std::string dos_path;  // for messages
+  bool exists = false;
+  struct stat status {};  // meaningful when it exists
+  bool writable = false;  // open for writing under the lock
+};
+
+enum class Action {
+  kSkipSelf,  // the file is the archive itself
+  kCurrent,   // the held copy stays
+  kAdd,
+  kReplace,
+};
+
+struct Decision {
+  std::size_t input = 0;  // into the run's files
+  Action action = Action::kAdd;
+  std::size_t held = 0;   // for kReplace: the held entry, numbered in central directory order
+  std::string held_name;  // for kReplace: as stored
+};
+
+// A held copy as a decision sees it; without a time it is always replaced.
+struct HeldCopy {
+  std::size_t index = 0;
+  std::string name;  // as stored
+  std::optional<std::time_t> mtime;
+  std::uint64_t size = 0;
+  std::uint32_t crc = 0;
+};
+using HeldLookup = std::function<std::optional<HeldCopy>(const std::string& name)>;
+
+enum class Route {
+  kNothingToDo,
+  kInPlace,
+  kRewrite,
+  kRefused,
+};
+
+// Where the in-place update cuts the archive, and the entry it replaces.
+struct InPlaceCut {
+  std::optional<std::size_t> replaced;
+  std::uint64_t cut = 0;
+};
+
+struct Plan {
+  // False when the index cannot tell what the archive holds: the rewriting archiver then
+  // decides by what libzip reads (decide and choose_route below), and decisions is empty.
+  bool decided = true;
+  std::vector<Decision> decisions;
+  Route route = Route::kNothingToDo;
+  InPlaceCut in_place;             // for kInPlace
+  std::optional<Failure> refusal;  // for kRefused
+};
+
+// The plan of a run. index: the archive's, nothing when there is no archive.
+Plan plan_update(const std::vector<InputFile>& inputs, Mode mode, const ArchiveFacts& archive,
+                 const std::optional<ArchiveIndex>& index);
+
+// The decisions for the files, with the held copies that lookup finds.
+std::vector<Decision> decide(const std::vector<InputFile>& inputs, Mode mode,
+                             const ArchiveFacts& archive, const HeldLookup& lookup);
+
+// The route of the decisions, with the plan's other fields.
+Plan choose_route(std::vector<Decision> decisions, const std::vector<InputFile>& inputs,
+                  const ArchiveFacts& archive, const std::optional<ArchiveIndex>& index);
+
+}  // namespace pkzip

@@ -1,0 +1,213 @@
+#include "tools/pkzip/prepared_run.h"
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <sys/stat.h>
+
+#include "dos/error.h"
+#include "dos/names.h"
+#include "dos/path.h"
+#include "tools/pkzip/archive_target.h"
+#include "tools/pkzip/in_place.h"
+#include "tools/pkzip/output.h"
+#include "tools/pkzip/partial_copies.h"
+#include "tools/pkzip/undo_record.h"
+#include "tools/pkzip/undo_recovery.h"
+
+namespace pkzip {
+
+namespace {
+
+// A host path as one word of a shell command line.
+std::string shell_word(const std::string& path) {
+  std::string word = "'";
+  for (const char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
+Failure cannot_open(const std::string& archive_dos) {
+  return failure(Message::kCannotOpen, {.archive = archive_dos, .reason = std::strerror(errno)});
+}
+
+// What a run says of an undo record it acted on.
+constexpr auto kRecoveryLines = std::to_array<std::pair<Recovery, Message>>({
+    {Recovery::kRestored, Message::kRestored},
+    {Recovery::kFinished, Message::kRemovedFinished},
+    {Recovery::kDiscarded, Message::kRemovedTorn},
+    {Recovery::kStray, Message::kRemovedStray},
+});
+
+// Undoes an interrupted update the undo record beside the archive belongs to, and says so.
+std::optional<Failure> recover_and_report(const std::filesystem::path& target, int fd,
+                                          const std::string& archive_dos) {
+  const RecoveryResult recovery = recover(target, fd);
+  const std::string reason = message_text(recovery.reason);
+  const MessageFields about{.archive = archive_dos, .reason = reason};
+  if (recovery.outcome == Recovery::kNone) return std::nullopt;
+  if (recovery.outcome == Recovery::kFailed) {
+    return failure(Message::kCannotRestore,
+                   {.archive = archive_dos, .reason = std::strerror(errno)});
+  }
+  if (recovery.outcome == Recovery::kDistrusted) {
+    const std::string record = undo_path(target).string();
+    const std::string command = shell_word(record);
+    MessageFields fields = about;
+    fields.record = record;
+    fields.command = command;
+    return failure(Message::kUntrustedRecord, fields);
+  }
+  for (const auto& [outcome, line] : kRecoveryLines) {
+    if (outcome == recovery.outcome) print_line(message_text(line, about));
+  }
+  flush_lines();  // what was done is shown, whatever follows
+  return std::nullopt;
+}
+
+// The facts of the locked archive; a failure when it is not a regular file.
+std::variant<ArchiveFacts, Failure> archive_facts(const ArchiveLock& lock,
+                                                  std::string archive_dos) {
+  ArchiveFacts facts{.dos_path = std::move(archive_dos),
+                     .exists = false,
+                     .status = {},
+                     .writable = lock.writable()};
+  if (lock.fd() < 0) return facts;
+  if (fstat(lock.fd(), &facts.status) != 0) return cannot_open(facts.dos_path);
+  if (!S_ISREG(facts.status.st_mode)) {
+    errno = EISDIR;
+    return cannot_open(facts.dos_path);
+  }
+  facts.exists = true;
+  return facts;
+}
+
+Message decision_message(Action action) {
+  switch (action) {
+    case Action::kSkipSelf:
+      return Message::kSkippingSelf;
+    case Action::kCurrent:
+      return Message::kCurrent;
+    case Action::kAdd:
+      return Message::kAdding;
+    case Action::kReplace:
+      return Message::kUpdating;
+  }
+  return Message::kAdding;
+}
+
+// Opens every file to put in.
+std::optional<Failure> open_inputs(const Request& request, PreparedRun& run) {
+  for (const dos::Text& name : request.files) {
+    auto resolved = InputFile::open(name);
+    if (auto* failed = std::get_if<Failure>(&resolved)) return std::move(*failed);
+    run.inputs.push_back(std::get<InputFile>(std::move(resolved)));
+  }
+  return std::nullopt;
+}
+
+// Finds the archive's file, locks it, undoes an interrupted update and takes its facts.
+std::optional<Failure> lock_archive(const std::filesystem::path& host,
+                                    const std::string& archive_dos, PreparedRun& run) {
+  // Through a symbolic link the file it leads to is updated, and written beside.
+  auto found = archive_target(host);
+  if (const auto* refusal = std::get_if<Message>(&found)) {
+    return failure(Message::kArchiveLink,
+                   {.archive = archive_dos, .reason = message_text(*refusal)});
+  }
+  run.target = std::get<std::filesystem::path>(std::move(found));
+  remove_stale_partials(run.target);
+  if (!run.lock.acquire(run.target)) return cannot_open(archive_dos);
+  // What DOS shows as read-only is not changed, on either route.
+  if (run.lock.fd() >= 0 && !dos::user_may_write(run.target)) {
+    return failure(Message::kReadOnly, {.archive = archive_dos});
+  }
+  if (auto failed = recover_and_report(run.target, run.lock.fd(), archive_dos)) return failed;
+  auto facts = archive_facts(run.lock, archive_dos);
+  if (auto* failed = std::get_if<Failure>(&facts)) return std::move(*failed);
+  run.archive = std::get<ArchiveFacts>(std::move(facts));
+  return std::nullopt;
+}
+
+std::variant<PreparedRun, Failure> prepare(const Request& request) {
+  PreparedRun run;
+  run.mode = request.mode;
+  std::string archive_dos;
+  std::filesystem::path archive_host;
+  try {
+    const dos::Text full = dos::canonicalize(request.archive);
+    archive_dos = full.bytes();
+    archive_host = dos::host_path_of_full(full);
+  } catch (const dos::RuntimeError& error) {
+    return failure(Message::kBadArchiveName,
+                   {.archive = request.archive.bytes(), .reason = error.what()});
+  }
+  if (auto failed = open_inputs(request, run)) return std::move(*failed);
+  if (auto failed = lock_archive(archive_host, archive_dos, run)) return std::move(*failed);
+  if (run.archive.exists) {
+    run.index = read_index(run.lock.fd(), static_cast<std::uint64_t>(run.archive.status.st_size));
+  }
+  run.plan = plan_update(run.inputs, run.mode, run.archive, run.index);
+  return run;
+}
+
+}  // namespace
+
+std::variant<PreparedRun, Failure> prepare_run(int argc, char** argv) {
+  // A file size limit then fails the write, like a full disk, instead of ending the run.
+  std::signal(SIGXFSZ, SIG_IGN);
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  auto parsed = parse_arguments(arguments);
+  if (auto* usage = std::get_if<Failure>(&parsed)) return std::move(*usage);
+  return prepare(std::get<Request>(parsed));
+}
+
+void print_decisions(const PreparedRun& run) {
+  print_line(message_text(run.archive.exists ? Message::kUpdatingZip : Message::kCreatingZip,
+                          {.archive = run.archive.dos_path}));
+  for (const Decision& decision : run.plan.decisions) {
+    print_line(message_text(decision_message(decision.action),
+                            {.file = run.inputs[decision.input].stored_name()}));
+  }
+}
+
+std::optional<Failure> act_without_rewrite(const PreparedRun& run) {
+  const Plan& plan = run.plan;
+  switch (plan.route) {
+    case Route::kNothingToDo:
+      print_line(message_text(Message::kNothingToDo));
+      return std::nullopt;
+    case Route::kRefused:
+      return plan.refusal;
+    case Route::kRewrite:
+      break;  // taken by the rewriting archiver alone
+    case Route::kInPlace: {
+      const Decision* change = nullptr;
+      for (const Decision& decision : plan.decisions) {
+        if (decision.action == Action::kAdd || decision.action == Action::kReplace) {
+          change = &decision;
+        }
+      }
+      const InputFile& input = run.inputs[change->input];
+      flush_lines();  // shown before the archive changes, whatever ends the run then
+      return update_in_place(InPlaceRequest{
+          .fd = run.lock.fd(),
+          .target = run.target,
+          .archive_dos = run.archive.dos_path,
+          .index = &*run.index,
+          .cut = plan.in_place,
+          .name = change->action == Action::kReplace ? change->held_name : input.stored_name(),
+          .file_dos = input.dos_path(),
+          .file_fd = input.fd(),
+          .file_status = input.status(),
+      });
+    }
+  }
+  return write_failure(ENOTSUP, run.archive.dos_path);
+}
+
+}  // namespace pkzip

@@ -1,0 +1,127 @@
+// The archiver's record reading, without running it: the Reader stays failed after a short
+// read, a central directory decodes only when it is exactly its records (ZIP64 fields taken
+// where a field is saturated), and every message's blanks are ones the table fills.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/pkzip/archive_index.h"
+#include "tools/pkzip/bytes.h"
+#include "tools/pkzip/messages.h"
+#include "tools/pkzip/reader.h"
+
+namespace {
+
+using pkzip::Bytes;
+
+TEST(PkzipReader, TakesFieldsInOrderAndStaysFailedAfterAShortRead) {
+  const Bytes bytes{0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07};
+  pkzip::Reader reader(bytes);
+  EXPECT_EQ(reader.u16(), 0x0201U);
+  EXPECT_EQ(reader.u32(), 0x06050403U);
+  EXPECT_TRUE(reader.ok());
+  EXPECT_EQ(reader.u16(), 0U);  // one byte left
+  EXPECT_FALSE(reader.ok());
+  EXPECT_EQ(reader.bytes(0).size(), 0U);
+  EXPECT_FALSE(reader.ok());
+  EXPECT_EQ(reader.remaining(), 0U);
+  EXPECT_FALSE(pkzip::Reader(bytes).at(8).ok());
+  pkzip::Reader signed_bytes(bytes);
+  EXPECT_FALSE(signed_bytes.magic("\x01\x03"));
+  EXPECT_FALSE(signed_bytes.ok());
+}
+
+// One central record: name "A", the given sizes and offset, and the given extra field.
+Bytes central_record(std::uint32_t compressed, std::uint32_t uncompressed, std::uint32_t offset,
+                     const Bytes& extra) {
+  Bytes record;
+  pkzip::append_bytes(record, std::string_view("PK\x01\x02", 4));
+  pkzip::append_number(record, 0x031E, 2);  // made by
+  pkzip::append_number(record, 20, 2);      // needed
+  pkzip::append_number(record, 0, 2);       // flags
+  pkzip::append_number(record, 8, 2);       // method
+  pkzip::append_number(record, 0x6000, 2);  // time
+  pkzip::append_number(record, 0x50CF, 2);  // date
+  pkzip::append_number(record, 0xCAFEF00D, 4);
+  pkzip::append_number(record, compressed, 4);
+  pkzip::append_number(record, uncompressed, 4);
+  pkzip::append_number(record, 1, 2);  // name
+  pkzip::append_number(record, extra.size(), 2);
+  pkzip::append_number(record, 2, 2);  // comment
+  pkzip::append_number(record, 0, 2);  // disk
+  pkzip::append_number(record, 0, 2);  // internal attributes
+  pkzip::append_number(record, 0x81A40000, 4);
+  pkzip::append_number(record, offset, 4);
+  pkzip::append_bytes(record, "A");
+  record.insert(record.end(), extra.begin(), extra.end());
+  pkzip::append_bytes(record, "hi");
+  return record;
+}
+
+Bytes zip64_field(const std::vector<std::uint64_t>& values, std::size_t declared) {
+  Bytes field;
+  pkzip::append_number(field, 0x0001, 2);
+  pkzip::append_number(field, declared, 2);
+  for (const std::uint64_t value : values) pkzip::append_number(field, value, 8);
+  return field;
+}
+
+TEST(PkzipCentralDirectory, DecodesOnlyWhatIsExactlyItsRecords) {
+  constexpr std::uint32_t kSaturated = 0xFFFFFFFF;
+  struct Case {
+    const char* label;
+    Bytes directory;
+    std::uint64_t count;
+    std::optional<std::uint64_t> uncompressed;  // nothing: not decoded
+    std::uint64_t offset = 0;
+  };
+  const Bytes plain = central_record(5, 7, 100, {});
+  Bytes with_trailing = plain;
+  with_trailing.push_back(0);
+  Bytes truncated = plain;
+  truncated.pop_back();
+  const Case cases[] = {
+      {"a plain record", plain, 1, 7, 100},
+      {"ZIP64 sizes and offset",
+       central_record(kSaturated, kSaturated, kSaturated,
+                      zip64_field({1ULL << 33, 1ULL << 32, 1ULL << 34}, 24)),
+       1, 1ULL << 33, 1ULL << 34},
+      {"a ZIP64 field shorter than the saturated fields need",
+       central_record(5, kSaturated, kSaturated, zip64_field({9}, 8)), 1, std::nullopt},
+      {"an extra field that runs past its record", central_record(5, 7, 100, zip64_field({9}, 12)),
+       1, std::nullopt},
+      {"a byte after the last record", with_trailing, 1, std::nullopt},
+      {"a record cut short", truncated, 1, std::nullopt},
+      {"fewer records than announced", plain, 2, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto records = pkzip::decode_central_directory(c.directory, c.count);
+    ASSERT_EQ(records.has_value(), c.uncompressed.has_value());
+    if (!records) continue;
+    const pkzip::CentralRecord& record = records->front();
+    EXPECT_EQ(record.uncompressed_size, *c.uncompressed);
+    EXPECT_EQ(record.local_offset, c.offset);
+    EXPECT_TRUE(record.size_known);
+    EXPECT_EQ(record.name, "A");
+    EXPECT_EQ(std::string(record.comment.begin(), record.comment.end()), "hi");
+    EXPECT_EQ(record.crc, 0xCAFEF00DU);
+    EXPECT_EQ(record.external_attributes, 0x81A40000U);
+    EXPECT_EQ(record.bytes, c.directory);
+  }
+}
+
+TEST(PkzipMessages, EveryBlankIsOneTheTableFills) {
+  const pkzip::MessageFields filled{
+      .archive = "#", .file = "#", .reason = "#", .count = "#", .record = "#", .command = "#"};
+  for (int at = 0; at <= static_cast<int>(pkzip::Message::kArchiveMadeMeanwhile); ++at) {
+    const std::string text = pkzip::message_text(static_cast<pkzip::Message>(at), filled);
+    EXPECT_FALSE(text.empty()) << at;
+    EXPECT_EQ(text.find_first_of("{}"), std::string::npos) << text;
+  }
+}
+
+}  // namespace
