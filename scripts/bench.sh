@@ -3,6 +3,7 @@
 # figure as a ratio to a reference run in the same invocation.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+"$root/scripts/setup.sh" bench
 cmake -S "$root" -B "$root/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLET_TESTS=OFF >/dev/null
 cmake --build "$root/build-bench" -j "$(nproc)"
 bench="$root/build-bench/bench"

@@ -95,8 +95,8 @@ TEST(FolderListing, AttributesAndKinds) {
   temp.folder("Sub Folder");
   const auto locked = temp.file("locked.txt");
   ::chmod(locked.c_str(), 0444);
-  ::symlink("plain.txt", (temp.root() / "link.txt").c_str());
-  ::symlink("missing", (temp.root() / "dangling").c_str());
+  ASSERT_EQ(::symlink("plain.txt", (temp.root() / "link.txt").c_str()), 0);
+  ASSERT_EQ(::symlink("missing", (temp.root() / "dangling").c_str()), 0);
   ::mkfifo((temp.root() / "pipe").c_str(), 0644);
 
   std::map<std::string, Entry> by_dos;
@@ -155,10 +155,10 @@ TEST(FolderListing, LookUpAgreesWithTheListing) {
   }
   temp.folder("sub");
   // Dangling links take no name, neither capitals nor a number.
-  ::symlink("missing", (temp.root() / "C.ZIP").c_str());
-  ::symlink("missing", (temp.root() / "Long Archive 0.zip").c_str());
+  ASSERT_EQ(::symlink("missing", (temp.root() / "C.ZIP").c_str()), 0);
+  ASSERT_EQ(::symlink("missing", (temp.root() / "Long Archive 0.zip").c_str()), 0);
   temp.file("c.zip");
-  ::symlink("b.zip", (temp.root() / "D.ZIP").c_str());
+  ASSERT_EQ(::symlink("b.zip", (temp.root() / "D.ZIP").c_str()), 0);
   const auto locked = temp.file("locked.txt");
   ::chmod(locked.c_str(), 0444);
 

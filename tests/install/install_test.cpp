@@ -1,12 +1,14 @@
 // The installed copy: `cmake --install` into a staging folder, then the staged programs run
 // from there (the Z: folder found beside them, no setting), one batch through the staged
-// quillet in a pseudo-terminal, and the Debian package's files and dependencies.
+// quillet in a pseudo-terminal, and the Debian package: its files, dependencies, documents
+// and lintian's verdict.
 #include <gtest/gtest.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -186,34 +188,99 @@ TEST_F(InstalledCopy, BatchStampsEveryArchive) {
   EXPECT_EQ(session->terminal_problems(), "");
 }
 
-TEST(DebianPackage, HoldsTheLayoutAndNamesTheLibraries) {
-  if (std::string(QUILLET_DPKG_DEB).empty()) GTEST_SKIP() << "dpkg-deb is not installed";
-  const ScratchFolder out;
-  const Finished pack =
-      run(QUILLET_CPACK,
-          {"-G", "DEB", "--config", std::string(QUILLET_BUILD_DIR) + "/CPackConfig.cmake", "-B",
-           out.path().string()},
-          options({search_path()}, out.path()));
-  ASSERT_EQ(pack.status, 0) << pack.output;
-  fs::path package;
-  for (const auto& entry : fs::directory_iterator(out.path())) {
-    if (entry.path().extension() == ".deb") package = entry.path();
+// The Debian package, made by cpack from the build folder into a scratch folder.
+class DebianPackage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::string(QUILLET_DPKG_DEB).empty()) GTEST_SKIP() << "dpkg-deb is not installed";
+    const Finished pack =
+        run(QUILLET_CPACK,
+            {"-G", "DEB", "--config", std::string(QUILLET_BUILD_DIR) + "/CPackConfig.cmake", "-B",
+             out_.path().string()},
+            options({search_path()}, out_.path()));
+    ASSERT_EQ(pack.status, 0) << pack.output;
+    for (const auto& entry : fs::directory_iterator(out_.path())) {
+      if (entry.path().extension() == ".deb") package_ = entry.path();
+    }
+    ASSERT_FALSE(package_.empty()) << pack.output;
   }
-  ASSERT_FALSE(package.empty()) << pack.output;
 
-  const Finished contents = run(QUILLET_DPKG_DEB, {"-c", package.string()}, {});
+  // The package's files, unpacked into a folder of their own.
+  fs::path unpacked() const {
+    const fs::path folder = out_ / "unpacked";
+    const Finished unpack = run(QUILLET_DPKG_DEB, {"-x", package_.string(), folder.string()}, {});
+    EXPECT_EQ(unpack.status, 0) << unpack.output;
+    return folder;
+  }
+
+  ScratchFolder out_;
+  fs::path package_;
+};
+
+TEST_F(DebianPackage, HoldsTheLayoutAndNamesTheLibraries) {
+  const Finished contents = run(QUILLET_DPKG_DEB, {"-c", package_.string()}, {});
   ASSERT_EQ(contents.status, 0) << contents.output;
   for (const char* file :
        {"./usr/bin/quillet", "./usr/libexec/quillet/COMMAND.COM", "./usr/libexec/quillet/PKZIP.EXE",
-        "./usr/libexec/quillet/.pkzip-rewrite", "./usr/share/man/man1/quillet.1"}) {
+        "./usr/libexec/quillet/.pkzip-rewrite", "./usr/share/man/man1/quillet.1.gz",
+        "./usr/share/doc/quillet/copyright", "./usr/share/doc/quillet/changelog.gz",
+        "./usr/share/lintian/overrides/quillet"}) {
     EXPECT_NE(contents.output.find(std::string(file) + "\n"), std::string::npos) << file << "\n"
                                                                                  << contents.output;
   }
-  const Finished depends = run(QUILLET_DPKG_DEB, {"-f", package.string(), "Depends"}, {});
+  const Finished depends = run(QUILLET_DPKG_DEB, {"-f", package_.string(), "Depends"}, {});
   ASSERT_EQ(depends.status, 0) << depends.output;
   for (const char* library : {"libncursesw6", "libzip4", "libc6"}) {
     EXPECT_NE(depends.output.find(library), std::string::npos) << depends.output;
   }
+}
+
+// lintian passes the package with no error or warning, shows no hardening tag among its
+// notes, and uses every override; the overrides are only the documented exceptions.
+TEST_F(DebianPackage, LintianFindsNothingBeyondTheDocumentedOverrides) {
+  if (std::string(QUILLET_LINTIAN).empty()) GTEST_SKIP() << "lintian is not installed";
+  const Finished lintian =
+      run(QUILLET_LINTIAN, {"--fail-on", "error,warning", "--display-info", package_.string()},
+          options({search_path(), "LC_ALL=C.UTF-8"}));
+  EXPECT_EQ(lintian.status, 0) << lintian.output;
+  for (const char* tag : {"hardening-", "unused-override", "mismatched-override", "alien-tag"}) {
+    EXPECT_EQ(lintian.output.find(tag), std::string::npos) << tag << "\n" << lintian.output;
+  }
+
+  std::vector<std::string> overrides;
+  std::istringstream lines(read_file(unpacked() / "usr/share/lintian/overrides/quillet"));
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line[0] != '#') overrides.push_back(line);
+  }
+  EXPECT_EQ(overrides, (std::vector<std::string>{
+                           "quillet: statically-linked-binary [usr/libexec/quillet/COMMAND.COM]",
+                           "quillet: statically-linked-binary [usr/libexec/quillet/PKZIP.EXE]",
+                           "quillet: hardening-no-fortify-functions [usr/bin/quillet]",
+                           "quillet: hardening-no-fortify-functions "
+                           "[usr/libexec/quillet/.pkzip-rewrite]"}));
+}
+
+// The copyright file gives the licence of LICENSE, terms and all; the changelog's latest
+// entry is for the version being built.
+TEST_F(DebianPackage, DocumentsTheLicenceAndThisVersion) {
+  const fs::path docs = unpacked() / "usr/share/doc/quillet";
+  const std::string copyright = read_file(docs / "copyright");
+  EXPECT_NE(copyright.find("\nCopyright: 2026 The Quillet developers\nLicense: Expat\n"),
+            std::string::npos)
+      << copyright;
+  // Each line of the terms, as a field's continuation line.
+  const std::string licence = read_file(fs::path(QUILLET_SOURCE_DIR) / "LICENSE");
+  std::istringstream terms(licence.substr(licence.find("Permission")));
+  for (std::string line; std::getline(terms, line);) {
+    const std::string field_line = "\n " + (line.empty() ? std::string(".") : line) + "\n";
+    EXPECT_NE(copyright.find(field_line), std::string::npos) << line << "\n" << copyright;
+  }
+
+  const Finished changelog =
+      run(test_support::host_program("gzip"), {"-d", "-c", (docs / "changelog.gz").string()}, {});
+  ASSERT_EQ(changelog.status, 0) << changelog.output;
+  EXPECT_EQ(changelog.output.rfind(std::string("quillet (") + QUILLET_VERSION + ") ", 0), 0)
+      << changelog.output;
 }
 
 }  // namespace
