@@ -195,8 +195,14 @@ class PkzipInterrupted : public Pkzip {
     EXPECT_EQ(read_file(x_ / "BIG.ZIP").substr(static_cast<std::size_t>(after.st_size) - 65536),
               tail_);
   }
+  // The next run on a file system like the killed run's (copies named from the start).
   void expect_next_run_cleans_up() const {
-    EXPECT_EQ(pkzip({"-U", "X:\\BIG.ZIP", "X:\\FILE_ID.DIZ"}).status, 0);
+    const test_support::Finished next = test_support::run(
+        QUILLET_PKZIP_TEST_EXE, {"-U", "X:\\BIG.ZIP", "X:\\FILE_ID.DIZ"},
+        {.environment = {"DOSDRIVE_X=" + x_.path().string(), "QUILLET_PKZIP_NAMED_TEMP=1"},
+         .file_size_limit = std::nullopt,
+         .working_directory = x_.path()});
+    EXPECT_EQ(next.status, 0) << next.output;
     EXPECT_TRUE(temp_files(x_.path()).empty());
     EXPECT_NE(find_entry(read_archive(x_ / "BIG.ZIP"), "FILE_ID.DIZ"), nullptr);
   }

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <pwd.h>
@@ -548,19 +549,26 @@ TEST_F(PkzipTrust, AnArchiveReplacedDuringTheRewriteIsKept) {
 
 // A kill once the copy is complete: a copy without a name goes with the process; a named
 // one is removed by the next run.
+// Killed with the copy complete (step 9), or named just before its rename (step 10): the
+// next run on such a file system removes the copy left.
 TEST_F(PkzipTrust, AKilledRewriteLeavesTheOldArchiveAndNoCopyForLong) {
-  for (const auto& [copy, environment] : kCopies) {
+  const std::tuple<const char*, std::vector<std::string>, int, std::size_t> cases[] = {
+      {"copy without a name, killed before naming it", {}, 9, 0},
+      {"copy without a name, killed once named", {}, 10, 1},
+      {"named copy", {"QUILLET_PKZIP_NAMED_TEMP=1"}, 9, 1},
+  };
+  for (const auto& [copy, environment, step, left] : cases) {
     SCOPED_TRACE(copy);
     make_rewritten();
     const std::string before = read_file(archive());
     std::vector<std::string> hooks = environment;
-    hooks.push_back("QUILLET_PKZIP_KILL_AFTER_STEP=9");
-    const auto killed =
-        run_as(User::kSelf, QUILLET_PKZIP_TEST_EXE, {"-U", "X:\\A.ZIP", "X:\\FILE_ID.DIZ"}, hooks);
+    hooks.push_back("QUILLET_PKZIP_KILL_AFTER_STEP=" + std::to_string(step));
+    const std::vector<std::string> arguments{"-U", "X:\\A.ZIP", "X:\\FILE_ID.DIZ"};
+    const auto killed = run_as(User::kSelf, QUILLET_PKZIP_TEST_EXE, arguments, hooks);
     EXPECT_EQ(killed.status, 128 + SIGKILL) << killed.output;
     EXPECT_TRUE(read_file(archive()) == before);
-    EXPECT_EQ(temp_files(x_.path()).size(), environment.empty() ? 0U : 1U);
-    EXPECT_EQ(stamp(User::kSelf).status, 0);
+    EXPECT_EQ(temp_files(x_.path()).size(), left);
+    EXPECT_EQ(run_as(User::kSelf, QUILLET_PKZIP_TEST_EXE, arguments, environment).status, 0);
     EXPECT_TRUE(temp_files(x_.path()).empty());
     expect_valid(archive());
   }
@@ -568,7 +576,15 @@ TEST_F(PkzipTrust, AKilledRewriteLeavesTheOldArchiveAndNoCopyForLong) {
 
 // The clean-up takes only what has exactly the form of the archiver's own copies and belongs
 // to the user.
+// Where copies have names from the start (the test build's switch) every left one is
+// looked for; where they have none until just before the rename, only that one name is.
 TEST_F(PkzipTrust, TheCleanUpRemovesOnlyTheUsersOwnLeftCopies) {
+  make_rewritten();
+  write_file(x_ / ".A.ZIP.pkzip-partial-NAMING", "named just before a rename");
+  write_file(x_ / ".A.ZIP.pkzip-partial-Left01", "left by a killed run");
+  EXPECT_EQ(stamp(User::kSelf).status, 0);
+  EXPECT_FALSE(fs::exists(x_ / ".A.ZIP.pkzip-partial-NAMING"));
+  EXPECT_TRUE(fs::exists(x_ / ".A.ZIP.pkzip-partial-Left01"));
   make_rewritten();
   const std::vector<std::string> kept{".A.ZIP.pkzip-backup", ".A.ZIP.pkzip-partial-abc",
                                       ".A.ZIP.pkzip-partial-abc.def",
@@ -581,7 +597,10 @@ TEST_F(PkzipTrust, TheCleanUpRemovesOnlyTheUsersOwnLeftCopies) {
     write_file(x_ / ".A.ZIP.pkzip-partial-Other1", "another user's");
     ASSERT_EQ(chown((x_ / ".A.ZIP.pkzip-partial-Other1").c_str(), other->uid, other->gid), 0);
   }
-  EXPECT_EQ(stamp(User::kSelf).status, 0);
+  EXPECT_EQ(run_as(User::kSelf, QUILLET_PKZIP_TEST_EXE, {"-U", "X:\\A.ZIP", "X:\\FILE_ID.DIZ"},
+                   {"QUILLET_PKZIP_NAMED_TEMP=1"})
+                .status,
+            0);
   for (const std::string& name : kept) EXPECT_EQ(read_file(x_ / name), "the user's") << name;
   EXPECT_FALSE(fs::exists(x_ / ".A.ZIP.pkzip-partial-Left01"));
   EXPECT_EQ(fs::exists(x_ / ".A.ZIP.pkzip-partial-Other1"), other.has_value());

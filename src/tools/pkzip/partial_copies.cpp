@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include "tools/pkzip/folder.h"
+#include "tools/pkzip/write_steps.h"
 
 namespace pkzip {
 
 namespace {
 
 constexpr std::string_view kMarker = ".pkzip-partial-";
+constexpr std::string_view kProcFds = "/proc/self/fd/";
 constexpr std::size_t kRandomSize = 6;  // as mkstemp makes them, from this alphabet
 constexpr std::string_view kAlphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -29,10 +31,29 @@ bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Removes path when it is a copy a killed run left: a plain file of the user's with one
+// link that no running archiver holds locked, still at that name.
+void remove_if_left(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat opened {};
+  struct stat named {};
+  if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == geteuid() &&
+      opened.st_nlink == 1 && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      lstat(path.c_str(), &named) == 0 && same_file(opened, named)) {
+    unlink(path.c_str());
+  }
+  close(fd);
+}
+
 }  // namespace
 
 std::string partial_prefix(const std::filesystem::path& target) {
   return "." + target.filename().string() + std::string(kMarker);
+}
+
+std::string_view named_partial_suffix() {
+  return "NAMING";
 }
 
 std::string partial_suffix() {
@@ -43,25 +64,26 @@ std::string partial_suffix() {
   return suffix;
 }
 
+bool unnamed_copies_possible(const std::filesystem::path& folder) {
+  if (named_temp_forced() || ::access(kProcFds.data(), X_OK) != 0) return false;
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (fd < 0) return false;
+  ::close(fd);  // an unnamed file goes with its last descriptor
+  return true;
+}
+
 void remove_stale_partials(const std::filesystem::path& target) {
   const std::string prefix = partial_prefix(target);
   const std::filesystem::path folder = folder_of(target);
+  if (unnamed_copies_possible(folder)) {
+    remove_if_left(folder / (prefix + std::string(named_partial_suffix())));
+    return;
+  }
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return;
   while (const dirent* record = ::readdir(dir)) {
     const std::string_view name(record->d_name);
-    if (!is_partial_name(name, prefix)) continue;
-    const std::filesystem::path path = folder / name;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat opened {};
-    struct stat named {};
-    if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == geteuid() &&
-        opened.st_nlink == 1 && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        lstat(path.c_str(), &named) == 0 && same_file(opened, named)) {
-      unlink(path.c_str());
-    }
-    close(fd);
+    if (is_partial_name(name, prefix)) remove_if_left(folder / name);
   }
   ::closedir(dir);
 }

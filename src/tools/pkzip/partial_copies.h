@@ -17,8 +17,19 @@ std::string partial_prefix(const std::filesystem::path& target);
 // Six random characters of the copy names' alphabet.
 std::string partial_suffix();
 
+// The six characters an unnamed copy takes first when it is named just before its rename:
+// always the same, so that a copy left by a run killed in that moment is found by its name
+// alone. Runs on one archive take turns (its lock), so the name is never in use by another.
+std::string_view named_partial_suffix();
+
+// Whether a copy beside target can be written without a name: the file system gives
+// O_TMPFILE files there and /proc names them. Then no run leaves a named copy behind.
+bool unnamed_copies_possible(const std::filesystem::path& folder);
+
 // Removes the copies a killed run left beside target: only files of exactly the form above,
-// owned by the running user, with one link, and not locked by a running archiver.
+// owned by the running user, with one link, and not locked by a running archiver. Where
+// copies are written without a name, only the one name they take can be left, and the
+// folder is not read at all.
 void remove_stale_partials(const std::filesystem::path& target);
 
 }  // namespace pkzip

@@ -28,8 +28,9 @@ enum class WriteStep {
   kArchiveCut,         // the archive is cut to its new length
   kArchiveSynced,      // the archive is flushed
   kUndoRemoved,        // the undo record is removed
-  // The rewriting update, which has one step of its own:
+  // The rewriting update's own steps:
   kCopyFlushed,  // the new copy is complete and flushed, and has no name yet
+  kCopyNamed,    // the copy has its name beside the archive, just before the rename
 };
 
 void step_done(WriteStep step);

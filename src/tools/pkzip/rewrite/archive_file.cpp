@@ -263,11 +263,15 @@ zip_int64_t ArchiveFile::put_in_place() {
     write_errno_ = errno;
     return fail(ZIP_ER_RENAME, errno);
   }
+  // The one name first, which the next run looks for; random ones only when a file that is
+  // not the user's to remove holds it.
   for (int attempt = 0; temp_.empty() && attempt < kTempAttempts; ++attempt) {
-    const std::filesystem::path name =
-        folder_of(target_) / (partial_prefix(target_) + partial_suffix());
+    const std::string suffix =
+        attempt == 0 ? std::string(named_partial_suffix()) : partial_suffix();
+    const std::filesystem::path name = folder_of(target_) / (partial_prefix(target_) + suffix);
     if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       temp_ = name;
+      step_done(WriteStep::kCopyNamed);
     } else if (errno != EEXIST) {
       write_errno_ = errno;
       return fail(ZIP_ER_RENAME, errno);
