@@ -17,6 +17,7 @@ enum class ExitStatus : int {
   kArchiverRefused = 3,
   kArchiverWriteFailed = 4,
   kArchiverDiskFull = 5,
+  kArchiverInUse = 6,
   kInterpreterCannotStart = 126,
   kInterpreterNotFound = 127,
 };
@@ -34,6 +35,7 @@ inline constexpr auto kExitStatuses = std::to_array<ExitStatusRow>({
     {ExitStatus::kArchiverRefused, "PKZIP.EXE", "not a ZIP archive it may update"},
     {ExitStatus::kArchiverWriteFailed, "PKZIP.EXE", "the archive could not be written"},
     {ExitStatus::kArchiverDiskFull, "PKZIP.EXE", "the disk is full"},
+    {ExitStatus::kArchiverInUse, "PKZIP.EXE", "the archive is in use by another program"},
     {ExitStatus::kInterpreterCannotStart, "COMMAND.COM", "the archiver could not be started"},
     {ExitStatus::kInterpreterNotFound, "COMMAND.COM", "the archiver was not found"},
 });

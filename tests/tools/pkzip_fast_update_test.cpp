@@ -357,22 +357,40 @@ TEST_F(PkzipFastUpdate, NeedsLibzipOnlyToRewrite) {
   EXPECT_EQ(find_entry(read_archive(x_ / "NEW.ZIP"), "FILE_ID.DIZ")->size, kNewDiz.size());
 }
 
-TEST_F(PkzipFastUpdate, WaitsWhileAnotherWriterHoldsTheArchive) {
+// Another program's lock: the run says it waits, goes on once the lock is let go, and gives
+// up with a status of its own, the archive untouched, when it is held for the whole wait.
+TEST_F(PkzipFastUpdate, WaitsForAHeldLockThenGoesOnOrGivesUp) {
   make_old(kCases[0]);
   write_file(archive(), old_);
   const int held = open(archive().c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(flock(held, LOCK_EX), 0);
-  const pid_t child = test_support::start(QUILLET_PKZIP_EXE, {"-U", "X:\\A.ZIP", "X:\\FILE_ID.DIZ"},
+  const std::vector<std::string> arguments{"-U", "X:\\A.ZIP", "X:\\FILE_ID.DIZ"};
+  const std::string waiting = "Waiting for another program to finish with X:\\A.ZIP";
+
+  const auto given_up = test_support::run(
+      QUILLET_PKZIP_TEST_EXE, arguments,
+      {.environment = {"DOSDRIVE_X=" + x_.path().string(), "QUILLET_PKZIP_LOCK_WAIT_S=1"},
+       .file_size_limit = std::nullopt,
+       .working_directory = x_.path()});
+  EXPECT_EQ(given_up.status, 6) << given_up.output;
+  EXPECT_NE(given_up.output.find(waiting), std::string::npos) << given_up.output;
+  EXPECT_NE(given_up.output.find("X:\\A.ZIP is in use by another program; left unchanged"),
+            std::string::npos)
+      << given_up.output;
+  EXPECT_TRUE(read_file(archive()) == old_);
+
+  const std::filesystem::path output = x_ / "output";
+  const pid_t child = test_support::start(QUILLET_PKZIP_EXE, arguments,
                                           {.environment = {"DOSDRIVE_X=" + x_.path().string()},
                                            .file_size_limit = std::nullopt,
                                            .working_directory = x_.path()},
-                                          x_ / "output");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  int status = 0;
-  EXPECT_EQ(waitpid(child, &status, WNOHANG), 0);  // still waiting for the lock
+                                          output);
+  while (read_file(output).find(waiting) == std::string::npos) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   EXPECT_TRUE(read_file(archive()) == old_);
   close(held);
-  EXPECT_EQ(test_support::wait_status(child), 0);
+  EXPECT_EQ(test_support::wait_status(child), 0) << read_file(output);
   EXPECT_EQ(find_entry(read_archive(archive()), "FILE_ID.DIZ")->size, kNewDiz.size());
 }
 

@@ -151,6 +151,21 @@ TEST_F(Pkzip, UpdatesThroughASymbolicLink) {
   EXPECT_TRUE(temp_files(x_ / "real").empty());
 }
 
+// Switches come only before the archive's name: every later argument names a file, also one
+// that begins with "-".
+TEST_F(Pkzip, TakesEveryArgumentAfterTheArchiveForAFile) {
+  write_file(x_ / "-A.DIZ", "dash");
+  write_file(x_ / "FILE_ID.DIZ", "stamp");
+  const auto finished = pkzip({"-U", "X:\\A.ZIP", "X:\\FILE_ID.DIZ", "-A.DIZ"});
+  EXPECT_EQ(finished.status, 0) << finished.output;
+  const Archive archive = read_archive(x_ / "A.ZIP");
+  ASSERT_EQ(archive.entries.size(), 2U);
+  EXPECT_EQ(archive.entries[1].name, "-A.DIZ");
+  const auto unknown = pkzip({"-U", "X:\\A.ZIP", "-U"});
+  EXPECT_EQ(unknown.status, 2) << unknown.output;
+  EXPECT_NE(unknown.output.find("File not found: X:\\-U"), std::string::npos) << unknown.output;
+}
+
 TEST_F(Pkzip, FailsClearlyOnBadArgumentsAndMissingFiles) {
   write_file(x_ / "FILE_ID.DIZ", "x");
   const std::pair<std::vector<std::string>, int> cases[] = {

@@ -3,10 +3,22 @@
 // archivers never change one archive at the same time. A writer that replaces the archive
 // by a rename holds the lock on the old file until then; one that was waiting for it
 // finds the name now leads to another file, and locks that one instead.
+//
+// The wait is bounded: a blocking flock that a timer (SIGALRM) cuts short once the time is
+// up, with no polling; a run that does not get the lock by then leaves the archive alone.
 
 #include <filesystem>
+#include <functional>
 
 namespace pkzip {
+
+inline constexpr unsigned kLockWait_s = 10;
+
+enum class LockResult {
+  kLocked,  // or there is no archive: fd() is then -1
+  kInUse,   // another holder kept it for the whole wait
+  kFailed,  // errno tells why
+};
 
 class ArchiveLock {
  public:
@@ -17,9 +29,10 @@ class ArchiveLock {
   ArchiveLock(const ArchiveLock&) = delete;
   ArchiveLock& operator=(const ArchiveLock&) = delete;
 
-  // Locks target (never through a link), waiting for another holder. An archive that does not exist
-  // gives an empty lock; false with errno set when it exists but cannot be locked.
-  bool acquire(const std::filesystem::path& target);
+  // Locks target (never through a link). When another holds it, on_wait is called once and
+  // the lock is waited for up to wait_s seconds in all.
+  LockResult acquire(const std::filesystem::path& target, const std::function<void()>& on_wait,
+                     unsigned wait_s = kLockWait_s);
 
   // The locked file, open for reading and, when its permissions allow, writing; -1 when
   // there is no archive.

@@ -21,6 +21,7 @@ constexpr ExitStatus kMissing = ExitStatus::kArchiverFileMissing;
 constexpr ExitStatus kRefused = ExitStatus::kArchiverRefused;
 constexpr ExitStatus kWrite = ExitStatus::kArchiverWriteFailed;
 constexpr ExitStatus kFull = ExitStatus::kArchiverDiskFull;
+constexpr ExitStatus kInUse = ExitStatus::kArchiverInUse;
 
 constexpr auto kMessages = std::to_array<MessageRow>({
     {Message::kBanner, kLine, "PKZIP  DOS archive utility of Quillet (on libzip)"},
@@ -36,6 +37,7 @@ constexpr auto kMessages = std::to_array<MessageRow>({
     {Message::kAdding, kLine, "  Adding: {file}"},
     {Message::kUpdating, kLine, "  Updating: {file}"},
     {Message::kNothingToDo, kLine, "Nothing to do: the archive is up to date"},
+    {Message::kWaitingForLock, kLine, "Waiting for another program to finish with {archive}"},
 
     {Message::kBadSwitch, kUsage, "Unknown switch: {reason}"},
     {Message::kNoArchive, kUsage, "No archive named"},
@@ -51,6 +53,7 @@ constexpr auto kMessages = std::to_array<MessageRow>({
     {Message::kCannotAddFile, kWrite, "{file}: {reason}"},
     {Message::kArchiveLink, kRefused, "{archive} {reason}"},
     {Message::kCannotOpen, kRefused, "Cannot open {archive}: {reason}"},
+    {Message::kArchiveInUse, kInUse, "{archive} is in use by another program; left unchanged"},
     {Message::kReadOnly, kRefused, "{archive} is read-only; left unchanged"},
     {Message::kUntrustedRecord, kRefused,
      "Refusing {archive}: its undo record {record} {reason}. If no update of it was "

@@ -30,6 +30,7 @@ enum class Message {
   kAdding,
   kUpdating,
   kNothingToDo,
+  kWaitingForLock,
   // Failures, each with its exit status.
   kBadSwitch,
   kNoArchive,
@@ -43,6 +44,7 @@ enum class Message {
   kCannotAddFile,
   kArchiveLink,
   kCannotOpen,
+  kArchiveInUse,
   kReadOnly,
   kUntrustedRecord,
   kCannotRestore,

@@ -19,6 +19,7 @@
 #include "tools/pkzip/partial_copies.h"
 #include "tools/pkzip/undo_record.h"
 #include "tools/pkzip/undo_recovery.h"
+#include "tools/pkzip/write_steps.h"
 
 namespace pkzip {
 
@@ -121,7 +122,18 @@ std::optional<Failure> lock_archive(const std::filesystem::path& host,
   }
   run.target = std::get<std::filesystem::path>(std::move(found));
   remove_stale_partials(run.target);
-  if (!run.lock.acquire(run.target)) return cannot_open(archive_dos);
+  const auto say_waiting = [&archive_dos] {
+    print_line(message_text(Message::kWaitingForLock, {.archive = archive_dos}));
+    flush_lines();
+  };
+  switch (run.lock.acquire(run.target, say_waiting, lock_wait_s(kLockWait_s))) {
+    case LockResult::kLocked:
+      break;
+    case LockResult::kInUse:
+      return failure(Message::kArchiveInUse, {.archive = archive_dos});
+    case LockResult::kFailed:
+      return cannot_open(archive_dos);
+  }
   // What DOS shows as read-only is not changed, on either route.
   if (run.lock.fd() >= 0 && !dos::user_may_write(run.target)) {
     return failure(Message::kReadOnly, {.archive = archive_dos});

@@ -35,12 +35,21 @@ bool named_temp_forced() {
   return std::getenv("QUILLET_PKZIP_NAMED_TEMP") != nullptr;
 }
 
+unsigned lock_wait_s(unsigned standard_s) {
+  const int wait_s = step_of("QUILLET_PKZIP_LOCK_WAIT_S");
+  return wait_s > 0 ? static_cast<unsigned>(wait_s) : standard_s;
+}
+
 #else
 
 void step_done(WriteStep /*step*/) {}
 
 bool named_temp_forced() {
   return false;
+}
+
+unsigned lock_wait_s(unsigned standard_s) {
+  return standard_s;
 }
 
 #endif

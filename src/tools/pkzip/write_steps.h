@@ -8,7 +8,8 @@
 // QUILLET_PKZIP_INTERRUPT_AFTER_STEP sends it SIGINT there instead, as a Ctrl+C would, and
 // QUILLET_PKZIP_STOP_AFTER_STEP stops it (SIGSTOP) until it is continued, so that a test can
 // change the folder at that moment. QUILLET_PKZIP_NAMED_TEMP makes the rewriting update write
-// its copy as a named file, as on a file system without O_TMPFILE. Nothing else reads the
+// its copy as a named file, as on a file system without O_TMPFILE, and QUILLET_PKZIP_LOCK_WAIT_S
+// sets how long a run waits for a held lock. Nothing else reads the
 // variables, and the product never does.
 
 #include <array>
@@ -37,6 +38,10 @@ void step_done(WriteStep step);
 
 // True when the copy of a rewrite must be a named file from the start (a test hook).
 bool named_temp_forced();
+
+// How long a run waits for another holder of the archive's lock: standard_s, or the test
+// hook's figure.
+unsigned lock_wait_s(unsigned standard_s);
 
 // Holds back the ending signals for as long as it lives, so that the steps above run to their
 // end; a signal that arrived meanwhile takes effect when it is destroyed.
