@@ -89,16 +89,6 @@ class PkzipFastUpdate : public Pkzip {
     set_mtime(x_ / "FILE_ID.DIZ", kHeldTime + 60);
   }
 
-  void python(const std::string& script, std::vector<std::string> arguments) const {
-    arguments.insert(arguments.begin(), {"python3", "-c", script});
-    const auto made = test_support::run(
-        "/usr/bin/env", arguments,
-        {.environment = {"PATH=/usr/local/bin:/usr/bin:/bin:" + std::string(std::getenv("PATH"))},
-         .file_size_limit = std::nullopt,
-         .working_directory = x_.path()});
-    ASSERT_EQ(made.status, 0) << made.output;
-  }
-
   test_support::Finished stamp(std::optional<off_t> file_size_limit = std::nullopt) const {
     return stamp_by(QUILLET_PKZIP_EXE, {}, file_size_limit);
   }

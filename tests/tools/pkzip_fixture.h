@@ -131,6 +131,16 @@ class Pkzip : public ::testing::Test {
         {.environment = {}, .file_size_limit = std::nullopt, .working_directory = x_.path()});
     ASSERT_EQ(made.status, 0) << made.output;
   }
+  // Runs a Python script in X: with the given arguments.
+  void python(const std::string& script, std::vector<std::string> arguments) const {
+    arguments.insert(arguments.begin(), {"python3", "-c", script});
+    const auto made = test_support::run(
+        "/usr/bin/env", arguments,
+        {.environment = {"PATH=/usr/local/bin:/usr/bin:/bin:" + std::string(std::getenv("PATH"))},
+         .file_size_limit = std::nullopt,
+         .working_directory = x_.path()});
+    ASSERT_EQ(made.status, 0) << made.output;
+  }
   void expect_valid(const std::filesystem::path& archive) const {
     EXPECT_EQ(test_support::run("/usr/bin/unzip", {"-tq", archive.string()}, {}).status, 0);
     const auto python = test_support::run(

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -117,6 +118,45 @@ TEST_F(Pkzip, FindsTheHeldCopyWithoutRegardToCase) {
   EXPECT_EQ(after.entries[0].size, 8U);
 }
 
+// Several entries of the file's name, in any case, one of them current: the update rewrites
+// the archive to hold the name once, the new copy, with the other entries' bytes kept.
+TEST_F(Pkzip, LeavesOneEntryOfANameHeldSeveralTimes) {
+  write_file(x_ / "FILE_ID.DIZ", "stamp");
+  write_file(x_ / "stale.diz", "stale description");
+  write_file(x_ / "data.bin", random_bytes(4096, 5));
+  for (const char* file : {"FILE_ID.DIZ", "stale.diz", "data.bin"}) set_mtime(x_ / file, kHeldTime);
+  // The entries in order, each as name=file on disk.
+  const std::vector<std::string> cases[] = {
+      {"FILE_ID.DIZ=FILE_ID.DIZ", "DATA.BIN=data.bin", "FILE_ID.DIZ=stale.diz"},
+      {"file_id.diz=stale.diz", "DATA.BIN=data.bin", "FILE_ID.DIZ=FILE_ID.DIZ"},
+      {"DATA.BIN=data.bin", "File_Id.Diz=FILE_ID.DIZ", "file_id.diz=stale.diz"},
+  };
+  for (const std::vector<std::string>& entries : cases) {
+    SCOPED_TRACE(entries.front());
+    std::filesystem::remove(x_ / "DUP.ZIP");
+    python(
+        "import sys, zipfile, warnings\n"
+        "warnings.simplefilter('ignore')\n"
+        "with zipfile.ZipFile('DUP.ZIP', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "  for entry in sys.argv[1:]:\n"
+        "    name, file = entry.split('=')\n"
+        "    z.write(file, name)\n",
+        entries);
+    const Entry data_before = *find_entry(read_archive(x_ / "DUP.ZIP"), "DATA.BIN");
+
+    const auto finished = pkzip({"-U", "X:\\DUP.ZIP", "X:\\FILE_ID.DIZ"});
+    EXPECT_EQ(finished.status, 0) << finished.output;
+    const Archive after = read_archive(x_ / "DUP.ZIP");
+    ASSERT_EQ(after.entries.size(), 2U);
+    const Entry* data = find_entry(after, "DATA.BIN");
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->raw, data_before.raw);
+    const Entry& diz = after.entries[data == &after.entries[0] ? 1 : 0];
+    EXPECT_EQ(diz.size, 5U) << diz.name;
+    expect_valid(x_ / "DUP.ZIP");
+  }
+}
+
 TEST_F(Pkzip, RefusesDataOutsideTheEntriesAndLeavesTheArchiveAlone) {
   write_file(x_ / "FILE_ID.DIZ", "x");
   make_archive("plain.zip", {"FILE_ID.DIZ"});
@@ -174,13 +214,27 @@ TEST_F(Pkzip, FailsClearlyOnBadArgumentsAndMissingFiles) {
       {{"-Z", "X:\\A.ZIP", "X:\\FILE_ID.DIZ"}, 1},
       {{"-U", "X:\\A.ZIP"}, 1},
       {{"-U", "Q:\\A.ZIP", "X:\\FILE_ID.DIZ"}, 3},
+      // One archive, named by a file's name: no wildcards, no folder, no drive root.
+      {{"-U", "X:\\*.ZIP", "X:\\FILE_ID.DIZ"}, 3},
+      {{"-U", "X:\\A?", "X:\\FILE_ID.DIZ"}, 3},
+      {{"-U", "X:\\", "X:\\FILE_ID.DIZ"}, 3},
+      {{"-U", "X:", "X:\\FILE_ID.DIZ"}, 3},
+      {{"-U", "X:\\SUB\\", "X:\\FILE_ID.DIZ"}, 3},
+      {{"-U", "X:\\SUB.D", "X:\\FILE_ID.DIZ"}, 3},
   };
+  std::filesystem::create_directory(x_ / "SUB");
+  std::filesystem::create_directory(x_ / "SUB.D");
   for (const auto& [arguments, status] : cases) {
     const auto finished = pkzip(arguments);
     EXPECT_EQ(finished.status, status) << finished.output;
     EXPECT_NE(finished.output.find("PKZIP: "), std::string::npos) << finished.output;
   }
-  EXPECT_FALSE(std::filesystem::exists(x_ / "A.ZIP"));
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(x_.path())) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"FILE_ID.DIZ", "SUB", "SUB.D"}));
 }
 
 // A large stored archive: 200 MB that do not compress, behind a FILE_ID.DIZ put first by

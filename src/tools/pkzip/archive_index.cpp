@@ -264,13 +264,13 @@ char ascii_lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool same_but_case(const std::string& a, const std::string& b) {
+}  // namespace
+
+bool same_name_but_case(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return ascii_lower(x) == ascii_lower(y);
          });
 }
-
-}  // namespace
 
 std::optional<std::vector<CentralRecord>> decode_central_directory(const Bytes& directory,
                                                                    std::uint64_t count) {
@@ -306,7 +306,7 @@ std::optional<std::size_t> ArchiveIndex::find(const std::string& name) const {
                             [&](const CentralRecord& record) { return record.name == name; });
   if (found == records->end()) {
     found = std::find_if(records->begin(), records->end(), [&](const CentralRecord& record) {
-      return same_but_case(record.name, name);
+      return same_name_but_case(record.name, name);
     });
   }
   if (found == records->end()) return std::nullopt;
@@ -317,6 +317,13 @@ std::size_t ArchiveIndex::count_exact(const std::string& name) const {
   if (!records) return 0;
   return static_cast<std::size_t>(std::count_if(
       records->begin(), records->end(), [&](const CentralRecord& r) { return r.name == name; }));
+}
+
+std::size_t ArchiveIndex::count_any_case(const std::string& name) const {
+  if (!records) return 0;
+  return static_cast<std::size_t>(
+      std::count_if(records->begin(), records->end(),
+                    [&](const CentralRecord& r) { return same_name_but_case(r.name, name); }));
 }
 
 }  // namespace pkzip

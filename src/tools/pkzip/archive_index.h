@@ -122,7 +122,12 @@ struct ArchiveIndex {
   std::optional<std::size_t> find(const std::string& name) const;
   // How many entries carry exactly that name.
   std::size_t count_exact(const std::string& name) const;
+  // How many entries carry that name in any case of its ASCII letters.
+  std::size_t count_any_case(const std::string& name) const;
 };
+
+// Whether two stored names differ at most in the case of ASCII letters.
+bool same_name_but_case(const std::string& a, const std::string& b);
 
 // fd: the archive open for reading; size: its length in bytes.
 ArchiveIndex read_index(int fd, std::uint64_t size);

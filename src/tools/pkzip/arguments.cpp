@@ -26,7 +26,9 @@ std::optional<Mode> switch_mode(std::string_view argument) {
 dos::Text with_default_extension(std::string_view archive) {
   const std::size_t base = archive.find_last_of(":\\/");
   const std::string_view name = base == std::string_view::npos ? archive : archive.substr(base + 1);
-  if (name.find('.') != std::string_view::npos) return dos::Text(archive);
+  // A name that names a folder by its form (a drive alone, a final separator, "." or "..")
+  // is left as it is, to be refused.
+  if (name.empty() || name.find('.') != std::string_view::npos) return dos::Text(archive);
   return dos::Text(archive) + dos::Text(".ZIP");
 }
 

@@ -82,6 +82,8 @@ constexpr auto kMessages = std::to_array<MessageRow>({
     {Message::kLayoutTrailingData, kLine, "it has data after its end record"},
     {Message::kLayoutNotZip, kLine, "it is not a ZIP archive"},
     {Message::kLayoutUnreadable, kLine, "it cannot be read"},
+    {Message::kArchiveNameIsFolder, kLine,
+     "it names a folder, not an archive; nothing was changed"},
     {Message::kLinkDangling, kLine, "is a link to a missing file; left as it is"},
     {Message::kLinkUnsafe, kLine,
      "is a link that another user made in a folder others may write; it is not followed, and "

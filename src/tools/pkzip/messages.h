@@ -64,6 +64,7 @@ enum class Message {
   kLayoutTrailingData,
   kLayoutNotZip,
   kLayoutUnreadable,
+  kArchiveNameIsFolder,
   kLinkDangling,
   kLinkUnsafe,
   kLinkLoop,

@@ -35,7 +35,7 @@ std::time_t dos_moment(std::uint64_t date, std::uint64_t time) {
 }
 
 bool should_replace(const HeldCopy& held, const InputFile& input, Mode mode) {
-  if (mode == Mode::kAdd || !held.mtime) return true;
+  if (mode == Mode::kAdd || !held.mtime || held.copies > 1) return true;
   switch (compare_times(input.status().st_mtime, *held.mtime)) {
     case Freshness::kNewer:
       return true;
@@ -71,7 +71,7 @@ std::optional<InPlaceCut> in_place_cut(const Decision& change, const InputFile& 
     return std::nullopt;
   }
   const bool replaces = change.action == Action::kReplace;
-  if (replaces && change.held_name.empty()) return std::nullopt;
+  if (replaces && (change.held_name.empty() || change.duplicated)) return std::nullopt;
   const EntryLayout& entries = index->entries;
   if (!end_covered(index->end) || !entries.in_front_of_directory ||
       !entries.last_ends_at_directory ||
@@ -118,13 +118,15 @@ std::vector<Decision> decide(const std::vector<InputFile>& inputs, Mode mode,
   std::vector<Decision> decisions;
   for (std::size_t at = 0; at < inputs.size(); ++at) {
     const InputFile& input = inputs[at];
-    Decision decision{.input = at, .action = Action::kAdd, .held = 0, .held_name = {}};
+    Decision decision{
+        .input = at, .action = Action::kAdd, .held = 0, .held_name = {}, .duplicated = false};
     if (is_the_archive(input, archive)) {
       decision.action = Action::kSkipSelf;
     } else if (const std::optional<HeldCopy> held = lookup(input.stored_name())) {
       decision.action = should_replace(*held, input, mode) ? Action::kReplace : Action::kCurrent;
       decision.held = held->index;
       decision.held_name = held->name;
+      decision.duplicated = held->copies > 1;
     }
     decisions.push_back(std::move(decision));
   }
@@ -183,7 +185,8 @@ Plan plan_update(const std::vector<InputFile>& inputs, Mode mode, const ArchiveF
                     .name = record.name,
                     .mtime = dos_moment(record.dos_date, record.dos_time),
                     .size = record.uncompressed_size,
-                    .crc = record.crc};
+                    .crc = record.crc,
+                    .copies = index->count_any_case(name)};
   };
   // Held copies whose size stands only in a missing ZIP64 field are left to libzip as well.
   if (readable) {

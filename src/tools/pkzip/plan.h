@@ -11,8 +11,9 @@
 //    the central directory) on is rewritten, after an undo record of it (in_place.h). Not
 //    taken for a file of kMaxInPlaceFileSize or more, an archive open only for reading, or
 //    fewer than kMinProofBytes in front of the cut point;
-//  - rewrite: any other change; the archive is written anew beside the old one by the
-//    rewriting archiver, on libzip;
+//  - rewrite: any other change, and always where several entries carry a file's name (in
+//    any case): the archive then keeps one entry of the name, the new copy; the archive is written
+//    anew beside the old one by the rewriting archiver, on libzip;
 //  - refused: the archive's layout would not survive a rewrite (data in front of its first
 //    entry or behind its end record, no end record, unreadable), or a rewrite would split the
 //    file from its other names (links).
@@ -53,8 +54,9 @@ enum class Action {
 struct Decision {
   std::size_t input = 0;  // into the run's files
   Action action = Action::kAdd;
-  std::size_t held = 0;   // for kReplace: the held entry, numbered in central directory order
-  std::string held_name;  // for kReplace: as stored
+  std::size_t held = 0;     // for kReplace: the held entry, numbered in central directory order
+  std::string held_name;    // for kReplace: as stored
+  bool duplicated = false;  // for kReplace: other entries carry the name too, in some case
 };
 
 // A held copy as a decision sees it; without a time it is always replaced.
@@ -64,6 +66,7 @@ struct HeldCopy {
   std::optional<std::time_t> mtime;
   std::uint64_t size = 0;
   std::uint32_t crc = 0;
+  std::size_t copies = 1;  // entries that carry the name, in any case
 };
 using HeldLookup = std::function<std::optional<HeldCopy>(const std::string& name)>;
 

@@ -32,7 +32,13 @@ std::string shell_word(const std::string& path) {
   return word + "'";
 }
 
+Failure names_folder(const std::string& archive_dos) {
+  return failure(Message::kBadArchiveName,
+                 {.archive = archive_dos, .reason = message_text(Message::kArchiveNameIsFolder)});
+}
+
 Failure cannot_open(const std::string& archive_dos) {
+  if (errno == EISDIR) return names_folder(archive_dos);
   return failure(Message::kCannotOpen, {.archive = archive_dos, .reason = std::strerror(errno)});
 }
 
@@ -79,9 +85,10 @@ std::variant<ArchiveFacts, Failure> archive_facts(const ArchiveLock& lock,
                      .writable = lock.writable()};
   if (lock.fd() < 0) return facts;
   if (fstat(lock.fd(), &facts.status) != 0) return cannot_open(facts.dos_path);
+  if (S_ISDIR(facts.status.st_mode)) return names_folder(facts.dos_path);
   if (!S_ISREG(facts.status.st_mode)) {
-    errno = EISDIR;
-    return cannot_open(facts.dos_path);
+    return failure(Message::kArchiveLink,
+                   {.archive = facts.dos_path, .reason = message_text(Message::kRecordNotRegular)});
   }
   facts.exists = true;
   return facts;
@@ -151,8 +158,13 @@ std::variant<PreparedRun, Failure> prepare(const Request& request) {
   std::string archive_dos;
   std::filesystem::path archive_host;
   try {
+    // The archive is one file: a wildcard would be taken for part of its name.
+    if (request.archive.bytes().find_first_of("*?") != std::string::npos) {
+      throw dos::RuntimeError(dos::ErrorCode::kBadFileName);
+    }
     const dos::Text full = dos::canonicalize(request.archive);
     archive_dos = full.bytes();
+    if (archive_dos.ends_with('\\')) return names_folder(archive_dos);
     archive_host = dos::host_path_of_full(full);
   } catch (const dos::RuntimeError& error) {
     return failure(Message::kBadArchiveName,

@@ -44,8 +44,13 @@ std::optional<HeldCopy> held_by_libzip(zip_t* archive, const std::string& name) 
                 .name = {},
                 .mtime = std::nullopt,
                 .size = 0,
-                .crc = 0};
+                .crc = 0,
+                .copies = 0};
   const auto entry = static_cast<zip_uint64_t>(index);
+  for (zip_int64_t other = 0; other < zip_get_num_entries(archive, 0); ++other) {
+    const char* stored = zip_get_name(archive, static_cast<zip_uint64_t>(other), ZIP_FL_ENC_RAW);
+    if (stored != nullptr && same_name_but_case(stored, name)) ++held.copies;
+  }
   if (const char* stored = zip_get_name(archive, entry, ZIP_FL_ENC_RAW)) held.name = stored;
   zip_stat_t status{};
   zip_stat_init(&status);
@@ -110,6 +115,23 @@ std::optional<Failure> apply(zip_t* archive, const InputFile& input, zip_int64_t
   return std::nullopt;
 }
 
+// Drops every entry but kept that carries the file's name in some case: the archive holds the
+// name once, the new copy.
+std::optional<Failure> drop_other_copies(zip_t* archive, const InputFile& input, zip_int64_t kept) {
+  for (zip_int64_t index = 0; index < zip_get_num_entries(archive, 0); ++index) {
+    const auto entry = static_cast<zip_uint64_t>(index);
+    const char* stored = zip_get_name(archive, entry, ZIP_FL_ENC_RAW);
+    if (index == kept || stored == nullptr || !same_name_but_case(stored, input.stored_name())) {
+      continue;
+    }
+    if (zip_delete(archive, entry) != 0) {
+      const std::string reason = libzip_message(archive);
+      return failure(Message::kCannotAddFile, {.file = input.dos_path(), .reason = reason});
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<Failure> close_failure(zip_t* archive, const ArchiveFile& file,
                                      const std::string& archive_dos) {
   if (!file.refusal().empty()) {
@@ -135,6 +157,9 @@ std::optional<Failure> rewrite(PreparedRun& run, ArchiveFile& file, ZipHandle ar
     const zip_int64_t held =
         decision.action == Action::kReplace ? locate(archive.get(), input.stored_name()) : -1;
     if (auto failed = apply(archive.get(), input, held)) return failed;
+    if (held >= 0) {
+      if (auto failed = drop_other_copies(archive.get(), input, held)) return failed;
+    }
   }
   if (zip_close(archive.get()) != 0) return close_failure(archive.get(), file, archive_dos);
   archive.release();
