@@ -119,11 +119,12 @@ class Pkzip : public ::testing::Test {
                               .file_size_limit = file_size_limit,
                               .working_directory = x_.path()});
   }
-  // An archive made by zip holding data.bin and the given extra files, all dated kHeldTime.
-  void make_archive(const std::string& name, const std::vector<std::string>& files) const {
+  // An archive made by zip holding the given files, all dated when.
+  void make_archive(const std::string& name, const std::vector<std::string>& files,
+                    std::time_t when = kHeldTime) const {
     std::vector<std::string> arguments{"-q", name};
     for (const std::string& file : files) {
-      set_mtime(x_ / file, kHeldTime);
+      set_mtime(x_ / file, when);
       arguments.push_back(file);
     }
     const auto made = test_support::run(

@@ -64,21 +64,28 @@ struct FreshnessCase {
   std::string content;
   std::time_t mtime;
   bool replaced;
+  std::time_t held_mtime = kHeldTime;
 };
 
+// A held copy dated later than now (made under a time zone ahead of this one) is no newer
+// than any file: it is decided by content.
 TEST_F(Pkzip, ReplacesANewerFileAndAChangedOneOfTheSameTimeOnly) {
+  const std::time_t now = std::time(nullptr);
+  const std::time_t tomorrow = now + 86400;
   const FreshnessCase cases[] = {
       {"newer", "new text", kHeldTime + 60, true},
       {"same time, other content", "new text", kHeldTime, true},
       {"same time, one second later", "new text!", kHeldTime + 1, true},
       {"same time, same content", "old text", kHeldTime + 1, false},
       {"older", "new text", kHeldTime - 60, false},
+      {"held copy in the future, other content", "new text", now - 60, true, tomorrow},
+      {"held copy in the future, same content", "old text", now - 60, false, tomorrow},
   };
   for (const FreshnessCase& c : cases) {
     SCOPED_TRACE(c.label);
     write_file(x_ / "data.bin", random_bytes(20000, 2));
     write_file(x_ / "FILE_ID.DIZ", "old text");
-    make_archive("a.zip", {"data.bin", "FILE_ID.DIZ"});
+    make_archive("a.zip", {"data.bin", "FILE_ID.DIZ"}, c.held_mtime);
     const Archive before = read_archive(x_ / "a.zip");
     const struct stat archive_before = status_of(x_ / "a.zip");
     write_file(x_ / "FILE_ID.DIZ", c.content);

@@ -40,7 +40,10 @@ bool should_replace(const HeldCopy& held, const InputFile& input, Mode mode) {
     case Freshness::kNewer:
       return true;
     case Freshness::kOlder:
-      return false;
+      // A copy dated later than now was dated by another clock or time zone, and may be
+      // older than the file all the same: only its content tells.
+      if (compare_times(std::time(nullptr), *held.mtime) != Freshness::kOlder) return false;
+      break;
     case Freshness::kSameGrain:
       break;
   }
