@@ -62,9 +62,14 @@ inline Archive read_archive(const std::filesystem::path& path) {
                 .raw = std::string(stat.comp_size, '\0'),
                 .timestamp_fields = zip_file_extra_fields_count_by_id(
                     archive, at, kExtendedTimestamp, ZIP_FL_LOCAL | ZIP_FL_CENTRAL)};
-    zip_file_t* file = zip_fopen_index(archive, at, ZIP_FL_COMPRESSED);
-    zip_fread(file, entry.raw.data(), entry.raw.size());
-    zip_fclose(file);
+    // An encrypted entry is read with the password the tests use.
+    zip_file_t* file = zip_fopen_index_encrypted(archive, at, ZIP_FL_COMPRESSED, "secret");
+    if (file != nullptr) {
+      zip_fread(file, entry.raw.data(), entry.raw.size());
+      zip_fclose(file);
+    } else {
+      ADD_FAILURE() << "cannot read " << entry.name;
+    }
     result.entries.push_back(entry);
   }
   zip_discard(archive);

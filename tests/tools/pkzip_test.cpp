@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <fcntl.h>
@@ -164,24 +165,74 @@ TEST_F(Pkzip, LeavesOneEntryOfANameHeldSeveralTimes) {
   }
 }
 
-TEST_F(Pkzip, RefusesDataOutsideTheEntriesAndLeavesTheArchiveAlone) {
+// Each refusal names its cause, ends in "left unchanged" and has a status of its own.
+TEST_F(Pkzip, RefusesWhatARewriteWouldNotKeepAndLeavesTheArchiveAlone) {
   write_file(x_ / "FILE_ID.DIZ", "x");
   make_archive("plain.zip", {"FILE_ID.DIZ"});
   const std::string plain = read_file(x_ / "plain.zip");
   write_file(x_ / "FILE_ID.DIZ", "newer");
   set_mtime(x_ / "FILE_ID.DIZ", kHeldTime + 10);
-  const std::pair<const char*, std::string> cases[] = {
-      {"stub in front", "MZ self-extractor stub" + plain},
-      {"data behind the end", plain + "trailing junk"},
-      {"not an archive", std::string(100, 'q')},
+  struct RefusalCase {
+    const char* label;
+    std::string bytes;
+    int status;
+    std::string message;
   };
-  for (const auto& [label, bytes] : cases) {
-    SCOPED_TRACE(label);
-    write_file(x_ / "odd.zip", bytes);
+  const RefusalCase cases[] = {
+      {"stub in front", "MZ self-extractor stub" + plain, 10,
+       "X:\\ODD.ZIP has data in front of its first entry"},
+      {"data behind the end", plain + "trailing junk", 11,
+       "X:\\ODD.ZIP has data after its end record"},
+      {"not an archive", std::string(100, 'q'), 12, "X:\\ODD.ZIP is not a ZIP archive"},
+      {"an empty file", "", 12, "X:\\ODD.ZIP is an empty file, not a ZIP archive"},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_file(x_ / "odd.zip", c.bytes);
     const auto finished = pkzip({"-U", "X:\\ODD.ZIP", "X:\\FILE_ID.DIZ"});
-    EXPECT_EQ(finished.status, 3) << finished.output;
-    EXPECT_EQ(read_file(x_ / "odd.zip"), bytes);
+    EXPECT_EQ(finished.status, c.status) << finished.output;
+    EXPECT_NE(finished.output.find(c.message), std::string::npos) << finished.output;
+    EXPECT_NE(finished.output.find("; left unchanged"), std::string::npos) << finished.output;
+    EXPECT_EQ(read_file(x_ / "odd.zip"), c.bytes);
   }
+}
+
+// An encrypted FILE_ID.DIZ is not replaced, and one part of a split archive is not
+// rewritten; another encrypted entry is kept as it is stored.
+TEST_F(Pkzip, RefusesAnEncryptedCopyOrASplitArchiveAndKeepsOtherEncryptedEntries) {
+  write_file(x_ / "FILE_ID.DIZ", "old");
+  write_file(x_ / "data.bin", random_bytes(300000, 9));
+  const auto zip = [&](const std::vector<std::string>& arguments) {
+    const auto made = test_support::run(
+        "/usr/bin/zip", arguments,
+        {.environment = {}, .file_size_limit = std::nullopt, .working_directory = x_.path()});
+    ASSERT_EQ(made.status, 0) << made.output;
+  };
+  zip({"-q", "-P", "secret", "LOCKED.ZIP", "data.bin", "FILE_ID.DIZ"});
+  zip({"-q", "-s", "100k", "SPLIT.ZIP", "data.bin", "FILE_ID.DIZ"});
+  zip({"-q", "-P", "secret", "MIXED.ZIP", "data.bin"});
+  zip({"-q", "MIXED.ZIP", "FILE_ID.DIZ"});
+  const Entry secret = *find_entry(read_archive(x_ / "MIXED.ZIP"), "data.bin");
+  write_file(x_ / "FILE_ID.DIZ", "newer");
+  set_mtime(x_ / "FILE_ID.DIZ", std::time(nullptr) + 10);
+
+  const std::tuple<const char*, int, std::string> refusals[] = {
+      {"LOCKED.ZIP", 8, "FILE_ID.DIZ in X:\\LOCKED.ZIP is encrypted"},
+      {"SPLIT.ZIP", 9, "X:\\SPLIT.ZIP is one part of an archive split over several disks"},
+  };
+  for (const auto& [name, status, message] : refusals) {
+    SCOPED_TRACE(name);
+    const std::string before = read_file(x_ / name);
+    const auto finished = pkzip({"-U", std::string("X:\\") + name, "X:\\FILE_ID.DIZ"});
+    EXPECT_EQ(finished.status, status) << finished.output;
+    EXPECT_NE(finished.output.find(message), std::string::npos) << finished.output;
+    EXPECT_EQ(read_file(x_ / name), before);
+  }
+  const auto finished = pkzip({"-U", "X:\\MIXED.ZIP", "X:\\FILE_ID.DIZ"});
+  EXPECT_EQ(finished.status, 0) << finished.output;
+  const Archive mixed = read_archive(x_ / "MIXED.ZIP");
+  EXPECT_EQ(*find_entry(mixed, "data.bin"), secret);
+  EXPECT_EQ(find_entry(mixed, "FILE_ID.DIZ")->size, 5U);
 }
 
 TEST_F(Pkzip, UpdatesThroughASymbolicLink) {

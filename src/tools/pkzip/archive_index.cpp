@@ -89,6 +89,7 @@ std::optional<Layout> read_end64(int fd, std::uint64_t size, ArchiveEnd& end) {
   if (!starts_with_magic(span_of(*locator), kEnd64LocatorMagic)) return std::nullopt;
   Reader locator_reader(span_of(*locator));
   end.locator = decode_locator(locator_reader);
+  if (end.locator.disk != 0 || end.locator.disks > 1) return Layout::kSplit;
   const std::uint64_t record_offset = end.locator.record_offset;
   const auto record64 =
       record_offset + kEnd64Size <= size ? read_at(fd, record_offset, kEnd64Size) : std::nullopt;
@@ -129,6 +130,7 @@ Layout read_end(int fd, std::uint64_t size, ArchiveEnd& end) {
   end.single_disk = end.record.disk == 0 && end.record.directory_disk == 0 &&
                     end.record.disk_entries == end.entry_count;
   if (const std::optional<Layout> found = read_end64(fd, size, end)) return *found;
+  if (!end.single_disk) return Layout::kSplit;
 
   // Offsets that do not add up mean the entries were shifted by bytes put in front.
   if (end.directory_offset + end.directory_size != end.directory_end()) return Layout::kLeadingData;

@@ -3,7 +3,8 @@
 // every central directory record, decoded whole. Planning, the held entries and the in-place
 // update all work from this index; nothing reads a record of the archive again.
 //
-// The layout check: bytes in front of the first entry (a self-extracting stub) or behind the
+// The layout check: an archive split over several disks cannot be rewritten from one part;
+// bytes in front of the first entry (a self-extracting stub) or behind the
 // end record would be lost on rewriting, so such an archive is refused. The index also tells
 // whether the entries lie one after the other in front of the central directory and where
 // the one stored last ends, with its data descriptor: the in-place update relies on that.
@@ -24,8 +25,9 @@ namespace pkzip {
 inline constexpr std::uint64_t kMaxDirectorySize = std::uint64_t{256} << 20;
 
 enum class Layout {
-  kEmptyFile,  // 0 bytes: taken as an archive without entries
+  kEmptyFile,  // 0 bytes: no archive at all
   kArchive,
+  kSplit,  // one part of an archive over several disks
   kLeadingData,
   kTrailingData,
   kNoEndRecord,  // not an archive at all

@@ -22,6 +22,12 @@ constexpr ExitStatus kRefused = ExitStatus::kArchiverRefused;
 constexpr ExitStatus kWrite = ExitStatus::kArchiverWriteFailed;
 constexpr ExitStatus kFull = ExitStatus::kArchiverDiskFull;
 constexpr ExitStatus kInUse = ExitStatus::kArchiverInUse;
+constexpr ExitStatus kDamaged = ExitStatus::kArchiverDamaged;
+constexpr ExitStatus kEncrypted = ExitStatus::kArchiverEncrypted;
+constexpr ExitStatus kSplit = ExitStatus::kArchiverSplit;
+constexpr ExitStatus kLeading = ExitStatus::kArchiverLeadingData;
+constexpr ExitStatus kTrailing = ExitStatus::kArchiverTrailingData;
+constexpr ExitStatus kNotZip = ExitStatus::kArchiverNotZip;
 
 constexpr auto kMessages = std::to_array<MessageRow>({
     {Message::kBanner, kLine, "PKZIP  DOS archive utility of Quillet (on libzip)"},
@@ -60,6 +66,17 @@ constexpr auto kMessages = std::to_array<MessageRow>({
      "interrupted, remove the record (rm {command}) and run PKZIP again; left unchanged"},
     {Message::kCannotRestore, kWrite, "Cannot restore {archive} from its undo record: {reason}"},
     {Message::kRefusedLayout, kRefused, "Refusing {archive}: {reason}; left unchanged"},
+    {Message::kDamaged, kDamaged, "{archive} is damaged: {reason}; left unchanged"},
+    {Message::kEncryptedCopy, kEncrypted,
+     "{file} in {archive} is encrypted and cannot be replaced; left unchanged"},
+    {Message::kSplitArchive, kSplit,
+     "{archive} is one part of an archive split over several disks; left unchanged"},
+    {Message::kLeadingData, kLeading,
+     "{archive} has data in front of its first entry (a self-extracting program, or a damaged "
+     "archive); left unchanged"},
+    {Message::kTrailingData, kTrailing, "{archive} has data after its end record; left unchanged"},
+    {Message::kNotZip, kNotZip, "{archive} is not a ZIP archive; left unchanged"},
+    {Message::kEmptyFile, kNotZip, "{archive} is an empty file, not a ZIP archive; left unchanged"},
     {Message::kArchiveHasLinks, kRefused,
      "{archive} has {count} links; rewriting it would split them. Left unchanged"},
     {Message::kRewriterNotFound, kWrite,
@@ -77,10 +94,6 @@ constexpr auto kMessages = std::to_array<MessageRow>({
     {Message::kCannotRemoveRecord, kWrite,
      "Cannot remove {record}: {reason}; the next run of PKZIP removes it"},
 
-    {Message::kLayoutLeadingData, kLine,
-     "it has data in front of its first entry (a self-extracting stub?)"},
-    {Message::kLayoutTrailingData, kLine, "it has data after its end record"},
-    {Message::kLayoutNotZip, kLine, "it is not a ZIP archive"},
     {Message::kLayoutUnreadable, kLine, "it cannot be read"},
     {Message::kArchiveNameIsFolder, kLine,
      "it names a folder, not an archive; nothing was changed"},

@@ -15,10 +15,11 @@ using namespace zip_format;
 namespace {
 
 constexpr auto kLayoutRefusals = std::to_array<std::pair<Layout, Message>>({
-    {Layout::kLeadingData, Message::kLayoutLeadingData},
-    {Layout::kTrailingData, Message::kLayoutTrailingData},
-    {Layout::kNoEndRecord, Message::kLayoutNotZip},
-    {Layout::kUnreadable, Message::kLayoutUnreadable},
+    {Layout::kEmptyFile, Message::kEmptyFile},
+    {Layout::kSplit, Message::kSplitArchive},
+    {Layout::kLeadingData, Message::kLeadingData},
+    {Layout::kTrailingData, Message::kTrailingData},
+    {Layout::kNoEndRecord, Message::kNotZip},
 });
 
 // A DOS date and time as the moment it names in local time.
@@ -121,8 +122,12 @@ std::vector<Decision> decide(const std::vector<InputFile>& inputs, Mode mode,
   std::vector<Decision> decisions;
   for (std::size_t at = 0; at < inputs.size(); ++at) {
     const InputFile& input = inputs[at];
-    Decision decision{
-        .input = at, .action = Action::kAdd, .held = 0, .held_name = {}, .duplicated = false};
+    Decision decision{.input = at,
+                      .action = Action::kAdd,
+                      .held = 0,
+                      .held_name = {},
+                      .duplicated = false,
+                      .held_encrypted = false};
     if (is_the_archive(input, archive)) {
       decision.action = Action::kSkipSelf;
     } else if (const std::optional<HeldCopy> held = lookup(input.stored_name())) {
@@ -130,6 +135,7 @@ std::vector<Decision> decide(const std::vector<InputFile>& inputs, Mode mode,
       decision.held = held->index;
       decision.held_name = held->name;
       decision.duplicated = held->copies > 1;
+      decision.held_encrypted = held->encrypted;
     }
     decisions.push_back(std::move(decision));
   }
@@ -144,6 +150,14 @@ Plan choose_route(std::vector<Decision> decisions, const std::vector<InputFile>&
   for (const Decision& decision : plan.decisions) {
     if (decision.action == Action::kAdd || decision.action == Action::kReplace) {
       changes.push_back(&decision);
+    }
+  }
+  // An encrypted copy is replaced only by one who could read it.
+  for (const Decision* change : changes) {
+    if (change->action == Action::kReplace && change->held_encrypted) {
+      return refused(
+          failure(Message::kEncryptedCopy,
+                  {.archive = archive.dos_path, .file = inputs[change->input].stored_name()}));
     }
   }
   if (changes.empty()) {
@@ -171,11 +185,13 @@ Plan choose_route(std::vector<Decision> decisions, const std::vector<InputFile>&
 Plan plan_update(const std::vector<InputFile>& inputs, Mode mode, const ArchiveFacts& archive,
                  const std::optional<ArchiveIndex>& index) {
   if (index) {
-    for (const auto& [layout, clause] : kLayoutRefusals) {
-      if (layout == index->layout) {
-        return refused(failure(Message::kRefusedLayout,
-                               {.archive = archive.dos_path, .reason = message_text(clause)}));
-      }
+    for (const auto& [layout, message] : kLayoutRefusals) {
+      if (layout == index->layout) return refused(failure(message, {.archive = archive.dos_path}));
+    }
+    if (index->layout == Layout::kUnreadable) {
+      return refused(failure(
+          Message::kRefusedLayout,
+          {.archive = archive.dos_path, .reason = message_text(Message::kLayoutUnreadable)}));
     }
   }
   const bool readable = index && index->records;
@@ -189,7 +205,8 @@ Plan plan_update(const std::vector<InputFile>& inputs, Mode mode, const ArchiveF
                     .mtime = dos_moment(record.dos_date, record.dos_time),
                     .size = record.uncompressed_size,
                     .crc = record.crc,
-                    .copies = index->count_any_case(name)};
+                    .copies = index->count_any_case(name),
+                    .encrypted = (record.flags & kFlagEncrypted) != 0};
   };
   // Held copies whose size stands only in a missing ZIP64 field are left to libzip as well.
   if (readable) {

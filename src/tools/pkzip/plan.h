@@ -14,9 +14,10 @@
 //  - rewrite: any other change, and always where several entries carry a file's name (in
 //    any case): the archive then keeps one entry of the name, the new copy; the archive is written
 //    anew beside the old one by the rewriting archiver, on libzip;
-//  - refused: the archive's layout would not survive a rewrite (data in front of its first
-//    entry or behind its end record, no end record, unreadable), or a rewrite would split the
-//    file from its other names (links).
+//  - refused: the archive's layout would not survive a rewrite (a part of a split archive,
+//    data in front of its first entry or behind its end record, no end record, an empty
+//    file, unreadable), the copy to replace is encrypted, or a rewrite would split the file
+//    from its other names (links).
 
 #include <sys/stat.h>
 
@@ -54,9 +55,10 @@ enum class Action {
 struct Decision {
   std::size_t input = 0;  // into the run's files
   Action action = Action::kAdd;
-  std::size_t held = 0;     // for kReplace: the held entry, numbered in central directory order
-  std::string held_name;    // for kReplace: as stored
-  bool duplicated = false;  // for kReplace: other entries carry the name too, in some case
+  std::size_t held = 0;         // for kReplace: the held entry, numbered in central directory order
+  std::string held_name;        // for kReplace: as stored
+  bool duplicated = false;      // for kReplace: other entries carry the name too, in some case
+  bool held_encrypted = false;  // for kReplace: the held copy is encrypted
 };
 
 // A held copy as a decision sees it; without a time it is always replaced.
@@ -67,6 +69,7 @@ struct HeldCopy {
   std::uint64_t size = 0;
   std::uint32_t crc = 0;
   std::size_t copies = 1;  // entries that carry the name, in any case
+  bool encrypted = false;
 };
 using HeldLookup = std::function<std::optional<HeldCopy>(const std::string& name)>;
 

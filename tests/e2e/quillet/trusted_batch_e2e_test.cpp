@@ -195,7 +195,7 @@ TEST_F(TrustedBatchTest, TheReportNamesTheArchiveTheArchiverRefused) {
   start();
   fill("D:\\ARC\\*.ZIP", "D:\\IDS.TXT", "C.ZIP", "three");
   session->enter();
-  finish({"Stamped 2 of 3 archives.", "B.ZIP: status 3, not a ZIP archive it may update"});
+  finish({"Stamped 2 of 3 archives.", "B.ZIP: status 12, not a ZIP archive"});
   EXPECT_EQ(description_of(arc / "a.zip"), "one");
   EXPECT_EQ(read_file(arc / "b.zip"), "this is no ZIP archive\n");
   EXPECT_EQ(description_of(arc / "c.zip"), "three");

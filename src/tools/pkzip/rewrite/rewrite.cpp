@@ -45,7 +45,8 @@ std::optional<HeldCopy> held_by_libzip(zip_t* archive, const std::string& name) 
                 .mtime = std::nullopt,
                 .size = 0,
                 .crc = 0,
-                .copies = 0};
+                .copies = 0,
+                .encrypted = false};
   const auto entry = static_cast<zip_uint64_t>(index);
   for (zip_int64_t other = 0; other < zip_get_num_entries(archive, 0); ++other) {
     const char* stored = zip_get_name(archive, static_cast<zip_uint64_t>(other), ZIP_FL_ENC_RAW);
@@ -58,6 +59,8 @@ std::optional<HeldCopy> held_by_libzip(zip_t* archive, const std::string& name) 
     held.mtime = status.mtime;
     held.size = status.size;
     held.crc = status.crc;
+    held.encrypted =
+        (status.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && status.encryption_method != ZIP_EM_NONE;
   }
   return held;
 }
