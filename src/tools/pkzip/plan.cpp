@@ -195,7 +195,14 @@ Plan plan_update(const std::vector<InputFile>& inputs, Mode mode, const ArchiveF
     }
   }
   const bool readable = index && index->records;
-  if (index && index->layout == Layout::kArchive && !readable) return undecided();
+  if (index && index->layout == Layout::kArchive && !readable) {
+    // Too large a directory is left to libzip; one that does not decode is damaged.
+    if (index->end.directory_size > kMaxDirectorySize) return undecided();
+    const std::string count = std::to_string(index->end.entry_count);
+    return refused(failure(Message::kDamaged,
+                           {.archive = archive.dos_path,
+                            .reason = message_text(Message::kDamageDirectory, {.count = count})}));
+  }
   const auto held = [&](const std::string& name) -> std::optional<HeldCopy> {
     const std::optional<std::size_t> at = readable ? index->find(name) : std::nullopt;
     if (!at) return std::nullopt;

@@ -14,6 +14,7 @@
 #include "dos/names.h"
 #include "dos/path.h"
 #include "tools/pkzip/archive_target.h"
+#include "tools/pkzip/entry_check.h"
 #include "tools/pkzip/in_place.h"
 #include "tools/pkzip/output.h"
 #include "tools/pkzip/partial_copies.h"
@@ -152,6 +153,21 @@ std::optional<Failure> lock_archive(const std::filesystem::path& host,
   return std::nullopt;
 }
 
+// What the route relies on, checked against the entries' local headers: a rewrite copies
+// every entry by its central record, and the in-place update cuts at or behind the entry
+// stored last. Nothing when they agree.
+std::optional<std::string> damage_on_route(const PreparedRun& run) {
+  if (!run.index || !run.index->records) return std::nullopt;
+  const ArchiveIndex& index = *run.index;
+  if (run.plan.route == Route::kRewrite && run.plan.decided) {
+    return entries_damage(run.lock.fd(), index);
+  }
+  if (run.plan.route == Route::kInPlace && index.entries.last) {
+    return entry_damage(run.lock.fd(), index, *index.entries.last);
+  }
+  return std::nullopt;
+}
+
 std::variant<PreparedRun, Failure> prepare(const Request& request) {
   PreparedRun run;
   run.mode = request.mode;
@@ -176,6 +192,11 @@ std::variant<PreparedRun, Failure> prepare(const Request& request) {
     run.index = read_index(run.lock.fd(), static_cast<std::uint64_t>(run.archive.status.st_size));
   }
   run.plan = plan_update(run.inputs, run.mode, run.archive, run.index);
+  if (const std::optional<std::string> damage = damage_on_route(run)) {
+    run.plan.route = Route::kRefused;
+    run.plan.refusal =
+        failure(Message::kDamaged, {.archive = run.archive.dos_path, .reason = *damage});
+  }
   return run;
 }
 

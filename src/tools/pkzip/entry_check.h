@@ -1,0 +1,30 @@
+#pragma once
+// Whether the entries of an archive are what its central directory says they are, read from
+// their local headers and data descriptors. A rewrite copies every entry it keeps by the
+// central directory's figures, so an archive whose entries disagree with it would come out
+// worse than it went in; such an archive is refused, with the entry and the field named.
+//
+// For each entry checked: a local header at the offset its central record gives, with the
+// same name bytes, method and flag bits 0 (encryption) and 3 (data descriptor); the same CRC
+// and sizes, taken from the local header (with its ZIP64 extra field), or, with bit 3, from
+// the data descriptor behind the data (with or without its signature, in its 32- or 64-bit
+// form). The whole check also wants the entries inside the file in front of the central
+// directory, one after another with no overlaps.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "tools/pkzip/archive_index.h"
+
+namespace pkzip {
+
+// fd: the archive, as the index was read from it; the index has its records. Nothing when
+// every entry agrees; else the clause that names the first disagreement ("the local header of
+// entry 2 (B.TXT) gives another method than its central record").
+std::optional<std::string> entries_damage(int fd, const ArchiveIndex& index);
+
+// The same for the one entry at position entry of the central directory, without the order.
+std::optional<std::string> entry_damage(int fd, const ArchiveIndex& index, std::size_t entry);
+
+}  // namespace pkzip
