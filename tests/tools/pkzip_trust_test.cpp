@@ -574,6 +574,39 @@ TEST_F(PkzipTrust, AKilledRewriteLeavesTheOldArchiveAndNoCopyForLong) {
   }
 }
 
+// Ctrl+C, SIGTERM or a closed terminal while the copy is complete, or once it is named just
+// before its rename: the run ends by the signal, and the folder holds nothing new.
+TEST_F(PkzipTrust, AnEndingSignalDuringTheRewriteLeavesNoCopy) {
+  const std::tuple<const char*, std::vector<std::string>, int> cases[] = {
+      {"copy without a name, complete", {}, 9},
+      {"copy without a name, named for its rename", {}, 10},
+      {"named copy, complete", {"QUILLET_PKZIP_NAMED_TEMP=1"}, 9},
+  };
+  for (const auto& [copy, environment, step] : cases) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(copy) + ", signal " + std::to_string(signal));
+      make_rewritten();
+      const std::string before = read_file(archive());
+      std::vector<std::string> hooks = environment;
+      hooks.push_back("QUILLET_PKZIP_STOP_AFTER_STEP=" + std::to_string(step));
+      hooks.push_back("DOSDRIVE_X=" + x_.path().string());
+      const pid_t child = test_support::start(
+          QUILLET_PKZIP_TEST_EXE, {"-U", "X:\\A.ZIP", "X:\\FILE_ID.DIZ"},
+          {.environment = hooks, .file_size_limit = std::nullopt, .working_directory = x_.path()},
+          x_ / "output");
+      int stopped = 0;
+      ASSERT_EQ(waitpid(child, &stopped, WUNTRACED), child);
+      ASSERT_TRUE(WIFSTOPPED(stopped));
+      kill(child, signal);
+      kill(child, SIGCONT);
+      EXPECT_EQ(test_support::wait_status(child), 128 + signal);
+      fs::remove(x_ / "output");
+      EXPECT_TRUE(read_file(archive()) == before);
+      EXPECT_TRUE(temp_files(x_.path()).empty());
+    }
+  }
+}
+
 // The clean-up takes only what has exactly the form of the archiver's own copies and belongs
 // to the user.
 // Where copies have names from the start (the test build's switch) every left one is

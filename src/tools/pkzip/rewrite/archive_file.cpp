@@ -12,6 +12,7 @@
 
 #include "tools/pkzip/folder.h"
 #include "tools/pkzip/partial_copies.h"
+#include "tools/pkzip/rewrite/removal_on_signal.h"
 #include "tools/pkzip/write_steps.h"
 
 namespace pkzip {
@@ -168,6 +169,7 @@ zip_int64_t ArchiveFile::begin_write() {
     }
     write_fd_ = fd;
     temp_ = name;
+    remove_on_signal(temp_);
     return 0;
   }
   return fail(ZIP_ER_TMPOPEN, EEXIST);
@@ -271,6 +273,7 @@ zip_int64_t ArchiveFile::put_in_place() {
     const std::filesystem::path name = folder_of(target_) / (partial_prefix(target_) + suffix);
     if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       temp_ = name;
+      remove_on_signal(temp_);
       step_done(WriteStep::kCopyNamed);
     } else if (errno != EEXIST) {
       write_errno_ = errno;
@@ -279,11 +282,14 @@ zip_int64_t ArchiveFile::put_in_place() {
   }
   if (temp_.empty()) return fail(ZIP_ER_RENAME, EEXIST);
   if (!still_the_archive()) return refuse(replaced, EEXIST);
+  // Once renamed, the name is the archive's: a signal must not find it still marked for removal.
+  const TerminationHeld held;
   if (rename(temp_.c_str(), target_.c_str()) != 0) {
     write_errno_ = errno;
     return fail(ZIP_ER_RENAME, errno);
   }
   temp_.clear();
+  release_on_signal();
   return 0;
 }
 
@@ -309,6 +315,7 @@ void ArchiveFile::discard_temp() {
   write_buffer_.clear();
   if (write_fd_ < 0) return;
   if (!temp_.empty()) unlink(temp_.c_str());
+  release_on_signal();
   close(write_fd_);
   write_fd_ = -1;
   temp_.clear();

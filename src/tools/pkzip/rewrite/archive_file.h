@@ -5,7 +5,8 @@
 // The copy is an O_TMPFILE file, without a name, so that a run killed at any moment leaves
 // nothing behind; it is named (through /proc/self/fd) only just before the rename. Where the
 // file system refuses O_TMPFILE it is named from the start. Either way it is locked while it
-// is written; partial_copies.h has the names and the clean-up.
+// is written; partial_copies.h has the names and the clean-up. While the copy has a name, a
+// signal that ends the run removes it first (removal_on_signal.h).
 //
 // The copy keeps the archive's owner, group and mode (fchown, then fchmod); when they cannot
 // be kept, nothing is renamed and the archive is refused. Just before the rename the archive's
