@@ -5,6 +5,10 @@
 // file by the time of its run is not stamped, and a break says how far the batch got.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -186,19 +190,27 @@ TEST_F(TrustedBatchTest, ADrivePrefixStampsTheArchivesOfThatDrive) {
   quit();
 }
 
-// An archive the archiver refuses is named in the report; the others are stamped.
-TEST_F(TrustedBatchTest, TheReportNamesTheArchiveTheArchiverRefused) {
+// An archive the archiver refuses, and one that another program holds for longer than the
+// archiver waits, are named in the report; the others are stamped.
+TEST_F(TrustedBatchTest, TheReportNamesTheArchivesTheArchiverRefusedOrFoundInUse) {
   make_archive(arc / "a.zip", "a");
   write_file(arc / "b.zip", "this is no ZIP archive\n");
   make_archive(arc / "c.zip", "c", true);
-  write_file(scratch / "IDS.TXT", "one\ntwo\nthree\n");
+  make_archive(arc / "d.zip", "d");
+  const std::string held_before = read_file(arc / "d.zip");
+  const int held = open((arc / "d.zip").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  write_file(scratch / "IDS.TXT", "one\ntwo\nthree\nfour\n");
   start();
-  fill("D:\\ARC\\*.ZIP", "D:\\IDS.TXT", "C.ZIP", "three");
+  fill("D:\\ARC\\*.ZIP", "D:\\IDS.TXT", "D.ZIP", "four");
   session->enter();
-  finish({"Stamped 2 of 3 archives.", "B.ZIP: status 12, not a ZIP archive"});
+  finish({"Stamped 2 of 4 archives.", "B.ZIP: status 12, not a ZIP archive",
+          "D.ZIP: status 6, the archive is in use by another program"});
+  close(held);
   EXPECT_EQ(description_of(arc / "a.zip"), "one");
   EXPECT_EQ(read_file(arc / "b.zip"), "this is no ZIP archive\n");
   EXPECT_EQ(description_of(arc / "c.zip"), "three");
+  EXPECT_EQ(read_file(arc / "d.zip"), held_before);
   quit();
 }
 
