@@ -37,7 +37,13 @@ Text FileSearch::first(const Text& specification, const Machine& on) {
   struct stat folder_status {};
   if (::stat(folder.c_str(), &folder_status) != 0) return Text();
   std::string first_host_name;
-  for (Entry& entry : list_folder(folder, Detail::kTypes)) {
+  std::vector<Entry> entries = list_folder(folder, Detail::kTypes);
+  std::size_t matching = 0;
+  for (const Entry& entry : entries) {
+    matching += is_plain_file(entry) && matches_pattern(pattern, entry.dos_name.view()) ? 1 : 0;
+  }
+  matches_.reserve(matching);  // no room to spare: the folder may hold many
+  for (Entry& entry : entries) {
     if (!is_plain_file(entry) || !matches_pattern(pattern, entry.dos_name.view())) continue;
     if (matches_.empty()) first_host_name = entry.host_name;
     const FileIdentity identity{entry.device != 0 ? entry.device : folder_status.st_dev,

@@ -67,6 +67,23 @@ class PkzipTrust : public Pkzip {
   fs::path archive() const { return x_ / "A.ZIP"; }
   fs::path record() const { return x_ / ".A.ZIP.pkzip-undo"; }
 
+  // A copy of program and of the rewriting archiver beside it, in a folder that every user
+  // may reach: the build tree may lie below a folder that only its owner may enter.
+  static fs::path reachable_copy(const fs::path& program) {
+    static const test_support::ScratchFolder folder;
+    const fs::path copy = folder / program.filename().string();
+    if (!fs::exists(copy)) {
+      fs::permissions(folder.path(), fs::perms(0755));
+      for (const fs::path& file : {program, program.parent_path() / ".pkzip-rewrite"}) {
+        if (fs::exists(file)) {
+          fs::copy_file(file, folder / file.filename().string(),
+                        fs::copy_options::overwrite_existing);
+        }
+      }
+    }
+    return copy;
+  }
+
   test_support::Finished run_as(User user, const fs::path& program,
                                 const std::vector<std::string>& arguments,
                                 std::vector<std::string> environment = {}) const {
@@ -79,7 +96,7 @@ class PkzipTrust : public Pkzip {
     const std::optional<Nobody> second = nobody(reason);
     std::vector<std::string> wrapped{"--reuid=" + std::to_string(second->uid),
                                      "--regid=" + std::to_string(second->gid), "--clear-groups",
-                                     "--", program.string()};
+                                     "--", reachable_copy(program).string()};
     wrapped.insert(wrapped.end(), arguments.begin(), arguments.end());
     return test_support::run(kSetpriv, wrapped, options);
   }
