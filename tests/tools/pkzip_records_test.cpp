@@ -107,10 +107,11 @@ TEST(PkzipCentralDirectory, DecodesOnlyWhatIsExactlyItsRecords) {
     EXPECT_EQ(record.local_offset, c.offset);
     EXPECT_TRUE(record.size_known);
     EXPECT_EQ(record.name, "A");
-    EXPECT_EQ(std::string(record.comment.begin(), record.comment.end()), "hi");
+    const auto comment = pkzip::comment_of(record);
+    EXPECT_EQ(std::string(comment.begin(), comment.end()), "hi");
     EXPECT_EQ(record.crc, 0xCAFEF00DU);
     EXPECT_EQ(record.external_attributes, 0x81A40000U);
-    EXPECT_EQ(record.bytes, c.directory);
+    EXPECT_EQ(Bytes(record.bytes.begin(), record.bytes.end()), c.directory);
   }
 }
 

@@ -159,11 +159,9 @@ bool decode_zip64(Reader& field, CentralRecord& record) {
 bool decode_extra_fields(std::span<const unsigned char> extra, CentralRecord& record) {
   Reader reader(extra);
   while (reader.remaining() >= 4) {
-    const std::size_t start = reader.offset();
     const std::uint16_t id = reader.u16();
     const std::span<const unsigned char> data = reader.bytes(reader.u16());
     if (!reader.ok()) return false;
-    if (id == kUnixOwnerExtraId) record.unix_owner.assign(extra.begin() + start, data.end());
     Reader field(data);
     if (id == kZip64ExtraId && !decode_zip64(field, record)) return false;
   }
@@ -192,13 +190,12 @@ std::optional<CentralRecord> decode_record(Reader& reader) {
   record.internal_attributes = reader.u16();
   record.external_attributes = reader.u32();
   record.local_offset = reader.u32();
-  record.name = reader.text(name_length);
+  const std::span<const unsigned char> name = reader.bytes(name_length);
+  record.name = std::string_view(reinterpret_cast<const char*>(name.data()), name.size());
   const std::span<const unsigned char> extra = reader.bytes(extra_length);
-  const std::span<const unsigned char> comment = reader.bytes(comment_length);
+  reader.skip(comment_length);
   if (!reader.ok() || !decode_extra_fields(extra, record)) return std::nullopt;
-  record.comment.assign(comment.begin(), comment.end());
-  const std::span<const unsigned char> whole = reader.at(start).bytes(reader.offset() - start);
-  record.bytes.assign(whole.begin(), whole.end());
+  record.bytes = reader.at(start).bytes(reader.offset() - start);
   return record;
 }
 
@@ -268,15 +265,45 @@ char ascii_lower(char c) {
 
 }  // namespace
 
-bool same_name_but_case(const std::string& a, const std::string& b) {
+bool same_name_but_case(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return ascii_lower(x) == ascii_lower(y);
          });
 }
 
+std::span<const unsigned char> comment_of(const CentralRecord& record) {
+  Reader lengths(record.bytes.subspan(std::min<std::size_t>(record.bytes.size(), 28)));
+  const std::uint16_t name_length = lengths.u16();
+  const std::uint16_t extra_length = lengths.u16();
+  const std::uint16_t comment_length = lengths.u16();
+  if (!lengths.ok()) return {};
+  return record.bytes.subspan(kCentralSize + name_length + extra_length, comment_length);
+}
+
+std::span<const unsigned char> unix_owner_of(const CentralRecord& record) {
+  Reader lengths(record.bytes.subspan(std::min<std::size_t>(record.bytes.size(), 28)));
+  const std::uint16_t name_length = lengths.u16();
+  const std::uint16_t extra_length = lengths.u16();
+  if (!lengths.ok()) return {};
+  const std::span<const unsigned char> extra =
+      record.bytes.subspan(kCentralSize + name_length, extra_length);
+  Reader reader(extra);
+  while (reader.remaining() >= 4) {
+    const std::size_t start = reader.offset();
+    const std::uint16_t id = reader.u16();
+    reader.skip(reader.u16());
+    if (reader.ok() && id == kUnixOwnerExtraId)
+      return extra.subspan(start, reader.offset() - start);
+  }
+  return {};
+}
+
 std::optional<std::vector<CentralRecord>> decode_central_directory(const Bytes& directory,
                                                                    std::uint64_t count) {
   std::vector<CentralRecord> records;
+  // A record takes at least its fixed part: a count beyond that cannot be right.
+  if (count > directory.size() / kCentralSize) return std::nullopt;
+  records.reserve(static_cast<std::size_t>(count));
   Reader reader(span_of(directory));
   for (std::uint64_t index = 0; index < count; ++index) {
     std::optional<CentralRecord> record = decode_record(reader);
@@ -293,11 +320,11 @@ ArchiveIndex read_index(int fd, std::uint64_t size) {
   if (index.layout != Layout::kArchive) return with_layout(index.layout);
   const ArchiveEnd& end = index.end;
   if (end.directory_size > kMaxDirectorySize) return index;
-  const auto directory = end.directory_size == 0
-                             ? std::optional<Bytes>(Bytes{})
-                             : read_at(fd, end.directory_offset, end.directory_size);
+  auto directory = end.directory_size == 0 ? std::optional<Bytes>(Bytes{})
+                                           : read_at(fd, end.directory_offset, end.directory_size);
   if (!directory) return index;
-  index.records = decode_central_directory(*directory, end.entry_count);
+  index.directory = std::make_shared<const Bytes>(std::move(*directory));
+  index.records = decode_central_directory(*index.directory, end.entry_count);
   if (index.records) index.entries = lay_out(fd, *index.records, end.directory_offset);
   return index;
 }

@@ -14,8 +14,11 @@
 // holds, and the rewrite asks libzip instead.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/pkzip/bytes.h"
@@ -80,9 +83,10 @@ struct ArchiveEnd {
 };
 
 // One central directory record, decoded, with the figures of a ZIP64 extra field in place of
-// the fields it stands in for.
+// the fields it stands in for. Its byte views point into the central directory it was decoded
+// from, which the index keeps for as long as any copy of it lives.
 struct CentralRecord {
-  Bytes bytes;  // the whole record: fixed part, name, extra fields, comment
+  std::span<const unsigned char> bytes;  // the whole record: fixed part, name, extra, comment
   std::uint16_t made_by = 0;
   std::uint16_t needed = 0;
   std::uint16_t flags = 0;
@@ -97,10 +101,12 @@ struct CentralRecord {
   std::uint16_t internal_attributes = 0;
   std::uint32_t external_attributes = 0;
   std::uint64_t local_offset = 0;
-  std::string name;  // as stored
-  Bytes comment;
-  Bytes unix_owner;  // the Unix owner extra field, whole, when there is one
+  std::string_view name;  // as stored
 };
+
+// The record's comment, and its Unix owner extra field, whole (empty when it has none).
+std::span<const unsigned char> comment_of(const CentralRecord& record);
+std::span<const unsigned char> unix_owner_of(const CentralRecord& record);
 
 // How the entries lie in the file.
 struct EntryLayout {
@@ -116,6 +122,7 @@ struct EntryLayout {
 struct ArchiveIndex {
   Layout layout = Layout::kUnreadable;
   ArchiveEnd end;                                     // meaningful when layout is kArchive
+  std::shared_ptr<const Bytes> directory;             // the central directory's bytes, as read
   std::optional<std::vector<CentralRecord>> records;  // nothing when they cannot be read
   EntryLayout entries;                                // meaningful when records are there
 
@@ -129,13 +136,13 @@ struct ArchiveIndex {
 };
 
 // Whether two stored names differ at most in the case of ASCII letters.
-bool same_name_but_case(const std::string& a, const std::string& b);
+bool same_name_but_case(std::string_view a, std::string_view b);
 
 // fd: the archive open for reading; size: its length in bytes.
 ArchiveIndex read_index(int fd, std::uint64_t size);
 
 // Decodes a central directory of count records; nothing when the bytes are not exactly count
-// well-formed records.
+// well-formed records. The records' views point into directory.
 std::optional<std::vector<CentralRecord>> decode_central_directory(const Bytes& directory,
                                                                    std::uint64_t count);
 

@@ -4,13 +4,36 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pkzip {
 
-using Bytes = std::vector<unsigned char>;
+// An allocator whose elements made without a value are left as they are, not zeroed: a
+// buffer sized for a read is filled by the read alone.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitializedAllocator<U>;
+  };
+  UninitializedAllocator() = default;
+  template <typename U>
+  explicit UninitializedAllocator(const UninitializedAllocator<U>& /*other*/) {}
+  template <typename U>
+  void construct(U* place) {
+    ::new (static_cast<void*>(place)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* place, Args&&... args) {
+    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+  }
+};
+
+using Bytes = std::vector<unsigned char, UninitializedAllocator<unsigned char>>;
 
 // Appends value as a little-endian field of width bytes.
 inline void append_number(Bytes& out, std::uint64_t value, int width) {

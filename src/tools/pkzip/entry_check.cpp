@@ -18,8 +18,8 @@ namespace {
 constexpr std::uint16_t kCheckedFlags = kFlagEncrypted | kFlagDataDescriptor;
 
 // A name as it may be shown on a terminal: control bytes become '?'.
-std::string printable(const std::string& name) {
-  std::string shown = name;
+std::string printable(std::string_view name) {
+  std::string shown(name);
   for (char& c : shown) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) c = '?';

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include <fcntl.h>
@@ -78,12 +79,22 @@ Bytes build_tail(const InPlaceRequest& request, const Bytes& content) {
       .replaced = replaced ? &records[*replaced] : nullptr,
   };
   const NewEntry entry = make_entry(source, request.cut.cut);
-  Bytes tail = entry.local;
-  for (std::size_t index = 0; index < records.size(); ++index) {
-    const Bytes& record = replaced == index ? entry.central : records[index].bytes;
-    tail.insert(tail.end(), record.begin(), record.end());
+  // The records lie one after another in the directory as read: the new directory is the old
+  // one with the replaced record's bytes exchanged, or the new record put at its end.
+  const std::span<const unsigned char> old_directory(*request.index->directory);
+  std::size_t front = old_directory.size();  // the old records in front of the new one
+  std::size_t back = old_directory.size();   // where the old ones behind it begin
+  if (replaced) {
+    const std::span<const unsigned char> record = records[*replaced].bytes;
+    front = static_cast<std::size_t>(record.data() - old_directory.data());
+    back = front + record.size();
   }
-  if (!replaced) tail.insert(tail.end(), entry.central.begin(), entry.central.end());
+  Bytes tail;
+  tail.reserve(entry.local.size() + old_directory.size() + entry.central.size() + 128);
+  tail.insert(tail.end(), entry.local.begin(), entry.local.end());
+  tail.insert(tail.end(), old_directory.begin(), old_directory.begin() + front);
+  tail.insert(tail.end(), entry.central.begin(), entry.central.end());
+  tail.insert(tail.end(), old_directory.begin() + back, old_directory.end());
   const std::uint64_t count = records.size() + (replaced ? 0 : 1);
   append_end_records(tail, request.index->end, count, tail.size() - entry.local.size(),
                      request.cut.cut + entry.local.size());

@@ -98,8 +98,10 @@ NewEntry make_entry(const EntrySource& source, std::uint64_t local_offset) {
   if (old != nullptr) {
     made_by = old->made_by;
     attributes = old->external_attributes;
-    comment = old->comment;
-    extra.insert(extra.end(), old->unix_owner.begin(), old->unix_owner.end());
+    const std::span<const unsigned char> old_comment = comment_of(*old);
+    comment.assign(old_comment.begin(), old_comment.end());
+    const std::span<const unsigned char> owner = unix_owner_of(*old);
+    extra.insert(extra.end(), owner.begin(), owner.end());
   }
   append_bytes(entry.central, kCentralMagic);
   append_number(entry.central, made_by, 2);

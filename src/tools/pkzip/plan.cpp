@@ -208,7 +208,7 @@ Plan plan_update(const std::vector<InputFile>& inputs, Mode mode, const ArchiveF
     if (!at) return std::nullopt;
     const CentralRecord& record = (*index->records)[*at];
     return HeldCopy{.index = *at,
-                    .name = record.name,
+                    .name = std::string(record.name),
                     .mtime = dos_moment(record.dos_date, record.dos_time),
                     .size = record.uncompressed_size,
                     .crc = record.crc,

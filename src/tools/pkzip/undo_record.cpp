@@ -25,22 +25,47 @@ constexpr std::string_view kUndoSuffix = ".pkzip-undo";
 constexpr std::size_t kHeaderSize = 72;
 constexpr std::size_t kCrcSize = 4;
 
-Bytes encode(const UndoRecord& record) {
-  Bytes bytes;
-  bytes.reserve(kHeaderSize + record.tail.size() + kCrcSize);
-  append_bytes(bytes, kUndoMagic);
-  append_number(bytes, record.device, 8);
-  append_number(bytes, record.inode, 8);
-  append_number(bytes, record.old_length, 8);
-  append_number(bytes, record.cut, 8);
-  append_number(bytes, record.tail.size(), 8);
-  append_number(bytes, record.new_length, 8);
-  append_number(bytes, record.new_tail_crc, 4);
-  append_number(bytes, record.proof_length, 8);
-  append_number(bytes, record.proof_crc, 4);
-  bytes.insert(bytes.end(), record.tail.begin(), record.tail.end());
-  append_number(bytes, undo_checksum(bytes.data(), bytes.size()), 4);
-  return bytes;
+// The record's bytes in three pieces, without a copy of its tail: the header, the tail, and
+// the checksum of the two.
+struct Encoded {
+  Bytes header;
+  std::span<const unsigned char> tail;
+  Bytes checksum;
+  std::size_t size() const { return header.size() + tail.size() + checksum.size(); }
+};
+
+Encoded encode(const UndoRecord& record) {
+  Encoded encoded;
+  Bytes& header = encoded.header;
+  append_bytes(header, kUndoMagic);
+  append_number(header, record.device, 8);
+  append_number(header, record.inode, 8);
+  append_number(header, record.old_length, 8);
+  append_number(header, record.cut, 8);
+  append_number(header, record.tail.size(), 8);
+  append_number(header, record.new_length, 8);
+  append_number(header, record.new_tail_crc, 4);
+  append_number(header, record.proof_length, 8);
+  append_number(header, record.proof_crc, 4);
+  encoded.tail = record.tail;
+  const uLong crc =
+      crc32_z(undo_checksum(header.data(), header.size()), record.tail.data(), record.tail.size());
+  append_number(encoded.checksum, crc, 4);
+  return encoded;
+}
+
+// Writes the bytes from begin to end of the encoded record, at their places in the file.
+bool write_range(int fd, const Encoded& encoded, std::size_t begin, std::size_t end) {
+  std::size_t at = 0;
+  for (const std::span<const unsigned char> piece :
+       {std::span<const unsigned char>(encoded.header), encoded.tail,
+        std::span<const unsigned char>(encoded.checksum)}) {
+    const std::size_t from = std::max(begin, at);
+    const std::size_t to = std::min(end, at + piece.size());
+    if (from < to && !write_at(fd, from, piece.data() + (from - at), to - from)) return false;
+    at += piece.size();
+  }
+  return true;
 }
 
 // Whether bytes begin with magic, or are all of a beginning of it.
@@ -51,7 +76,7 @@ bool starts_as(const Bytes& bytes, std::string_view magic) {
 }  // namespace
 
 std::uint32_t undo_checksum(const unsigned char* bytes, std::size_t count) {
-  return static_cast<std::uint32_t>(crc32(crc32(0L, Z_NULL, 0), bytes, static_cast<uInt>(count)));
+  return static_cast<std::uint32_t>(crc32_z(crc32(0L, Z_NULL, 0), bytes, count));
 }
 
 std::optional<Proof> proof_before(int fd, std::uint64_t cut) {
@@ -105,11 +130,11 @@ bool write_undo(const std::filesystem::path& target, const UndoRecord& record) {
   const int fd =
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
   if (fd < 0) return false;
-  const Bytes bytes = encode(record);
-  const std::size_t half = bytes.size() / 2;
-  bool written = write_at(fd, 0, bytes.data(), half);
+  const Encoded encoded = encode(record);
+  const std::size_t half = encoded.size() / 2;
+  bool written = write_range(fd, encoded, 0, half);
   if (written) step_done(WriteStep::kUndoFirstHalf);
-  written = written && write_at(fd, half, bytes.data() + half, bytes.size() - half);
+  written = written && write_range(fd, encoded, half, encoded.size());
   if (written) step_done(WriteStep::kUndoComplete);
   written = written && fsync(fd) == 0;
   int error = errno;
