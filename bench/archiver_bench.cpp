@@ -3,7 +3,8 @@
 // into a cache folder and copied fresh for every run; each figure is the median of the runs.
 // FILE_ID.DIZ is the archive's last entry, so PKZIP rewrites only the archive's tail: its
 // time should not grow with the archive, and at 1 GB stay within a hundredth of zip's. At 4 GB
-// (ZIP64) PKZIP alone runs, on the same archive each time, for the same flat time.
+// (ZIP64) PKZIP alone runs, on the same archive each time, for the same flat time. Each row
+// of PKZIP also gives its peak resident memory.
 // Then archives of 10, 10,000 and 300,000 small entries: PKZIP against zip -u -j, and against
 // the floor of what the update must write (the undo record keeps the old central directory,
 // the archive gets the new one): writing and flushing twice the directory's bytes, measured
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,8 +77,12 @@ fs::path cached_archive(const fs::path& cache, const Size& size) {
   if (zip_close(zip) != 0) std::abort();
   fs::remove(data);
   fs::rename(partial, archive);
+  sync();  // a run that follows is not charged for the writing of a new archive
   return archive;
 }
+
+// The peak resident memory of the last program run_seconds ran, in KB.
+long last_peak_kb = 0;
 
 double run_seconds(const std::vector<std::string>& command, const std::vector<std::string>& env,
                    const fs::path& folder) {
@@ -98,8 +104,10 @@ double run_seconds(const std::vector<std::string>& command, const std::vector<st
     _exit(127);
   }
   int status = 0;
-  waitpid(child, &status, 0);
+  struct rusage usage {};
+  wait4(child, &status, 0, &usage);
   const auto end = std::chrono::steady_clock::now();
+  last_peak_kb = usage.ru_maxrss;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "%s failed\n", command.front().c_str());
     std::exit(1);
@@ -182,15 +190,18 @@ void four_gb_row(const fs::path& cache, const fs::path& work, double at_1mb) {
   const Size four{"4 GB", kFourGb, 3};
   const fs::path archive = cached_archive(cache, four);
   std::vector<double> ours;
+  long peak_kb = 0;
   for (int run = 0; run < four.runs; ++run) {
     fresh_description(cache, run);
     ours.push_back(run_seconds(
         {QUILLET_PKZIP_EXE, "-U", "X:\\" + archive.filename().string(), "X:\\FILE_ID.DIZ"},
         {"DOSDRIVE_X=" + cache.string()}, work));
+    peak_kb = std::max(peak_kb, last_peak_kb);
   }
   const double ours_s = median(ours);
-  std::printf("4 GB    PKZIP %8.4f s (the same archive each run); at 4 GB / at 1 MB: %.2f\n",
-              ours_s, ours_s / at_1mb);
+  std::printf(
+      "4 GB    PKZIP %8.4f s %6ld KB (the same archive each run); at 4 GB / at 1 MB: %.2f\n",
+      ours_s, peak_kb, ours_s / at_1mb);
 }
 
 void entry_rows(const fs::path& cache, const fs::path& work) {
@@ -240,6 +251,7 @@ int main() {
     const fs::path archive = cached_archive(cache, size);
     std::vector<double> ours;
     std::vector<double> reference;
+    long peak_kb = 0;
     for (int run = 0; run < size.runs; ++run) {
       fs::copy_file(archive, work / "OURS.ZIP", fs::copy_options::overwrite_existing);
       fs::copy_file(archive, work / "THEIRS.ZIP", fs::copy_options::overwrite_existing);
@@ -249,14 +261,15 @@ int main() {
       sync();  // the copies' dirty pages are not charged to the first flush that follows
       ours.push_back(run_seconds({QUILLET_PKZIP_EXE, "-U", "X:\\OURS.ZIP", "X:\\FILE_ID.DIZ"},
                                  {"DOSDRIVE_X=" + work.string()}, work));
+      peak_kb = std::max(peak_kb, last_peak_kb);
       reference.push_back(run_seconds(
           {"/usr/bin/zip", "-q", "-u", "-j", "THEIRS.ZIP", (work / "FILE_ID.DIZ").string()}, {},
           work));
     }
     const double ours_s = median(ours);
     const double reference_s = median(reference);
-    std::printf("%-7s PKZIP %8.4f s   zip %8.4f s   ratio %.4f\n", size.label, ours_s, reference_s,
-                ours_s / reference_s);
+    std::printf("%-7s PKZIP %8.4f s %6ld KB   zip %8.4f s   ratio %.4f\n", size.label, ours_s,
+                peak_kb, reference_s, ours_s / reference_s);
     last_ratio = ours_s / reference_s;
     ours_by_size.push_back(ours_s);
   }
