@@ -77,13 +77,9 @@ class Folder:
     def new_diz(self, data=NEW_DIZ, when=NEW_TIME):
         self.write("FILE_ID.DIZ", data, when)
 
-    def run(self, program, *arguments, stdin=b"", stdout=None):
+    def run(self, program, *arguments, stdin=b""):
         subprocess.run(
-            [program, *arguments],
-            cwd=self.path,
-            input=stdin,
-            stdout=stdout if stdout is not None else subprocess.DEVNULL,
-            check=True,
+            [program, *arguments], cwd=self.path, input=stdin, stdout=subprocess.DEVNULL, check=True
         )
 
     def zip(self, *arguments, stdin=b""):
