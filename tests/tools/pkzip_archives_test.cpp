@@ -1,0 +1,142 @@
+// The data-file cases: the real PKZIP.EXE run on archives that zip, 7z, Python's zipfile and
+// a byte-by-byte writer make (tests/tools/archives/make_archives.py), sound, refused and
+// damaged, each to the outcome its paragraph of tests/tools/archives/cases.txt gives.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/archive_cases.h"
+#include "tools/pkzip_fixture.h"
+
+namespace {
+
+using namespace pkzip_testing;
+namespace fs = std::filesystem;
+
+const ArchiveCases& table() {
+  static const ArchiveCases read = read_archive_cases(QUILLET_ARCHIVE_CASES);
+  return read;
+}
+
+test_support::RunOptions in_folder(const fs::path& folder,
+                                   std::vector<std::string> environment = {}) {
+  const char* path = std::getenv("PATH");
+  environment.push_back("PATH=/usr/local/bin:/usr/bin:/bin:" + std::string(path ? path : ""));
+  return {.environment = environment, .file_size_limit = std::nullopt, .working_directory = folder};
+}
+
+test_support::Finished python(const fs::path& folder, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "python3");
+  return test_support::run("/usr/bin/env", arguments, in_folder(folder));
+}
+
+// FILE_ID.DIZ as Python's zipfile reads it, held exactly once in any case.
+constexpr const char* kReadDiz =
+    "import sys, zipfile\n"
+    "with zipfile.ZipFile(sys.argv[1]) as z:\n"
+    "  held = [i for i in z.infolist() if i.filename.upper() == 'FILE_ID.DIZ']\n"
+    "  if len(held) != 1: sys.exit(f'{len(held)} entries of FILE_ID.DIZ')\n"
+    "  sys.stdout.buffer.write(z.read(held[0]))\n";
+
+std::string trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+void expect_diz(const fs::path& archive, const std::string& content) {
+  const auto unzipped =
+      test_support::run("/usr/bin/unzip", {"-C", "-p", archive.string(), "FILE_ID.DIZ"}, {});
+  EXPECT_EQ(unzipped.status, 0) << unzipped.output;
+  EXPECT_EQ(unzipped.output, content) << "as unzip reads it";
+  const auto read = python(archive.parent_path(), {"-c", kReadDiz, archive.string()});
+  EXPECT_EQ(read.status, 0) << read.output;
+  EXPECT_EQ(read.output, content) << "as Python reads it";
+}
+
+// Every entry, FILE_ID.DIZ included, unpacks to its CRC: 7z reads every method made here.
+void expect_sound(const fs::path& archive) {
+  const auto tested = test_support::run("/usr/bin/7z", {"t", "-psecret", archive.string()}, {});
+  EXPECT_EQ(tested.status, 0) << tested.output;
+}
+
+class PkzipArchives : public ::testing::TestWithParam<ArchiveCase> {
+ protected:
+  // The case's folder, made by the generator.
+  fs::path make_case(const std::string& name) const {
+    const auto made = python(scratch_.path(), {QUILLET_MAKE_ARCHIVES, scratch_.path(), name});
+    EXPECT_EQ(made.status, 0) << made.output;
+    return scratch_ / name;
+  }
+
+  ScratchFolder scratch_;
+};
+
+TEST(PkzipArchiveTable, HoldsACaseForEachArchiveTheGeneratorMakes) {
+  EXPECT_THAT(table().errors, ::testing::IsEmpty());
+  const auto listed = python(fs::current_path(), {QUILLET_MAKE_ARCHIVES, "--list"});
+  ASSERT_EQ(listed.status, 0) << listed.output;
+  std::vector<std::string> made;
+  std::istringstream lines(listed.output);
+  for (std::string line; std::getline(lines, line);) made.push_back(line);
+  std::vector<std::string> named;
+  for (const ArchiveCase& c : table().cases) named.push_back(c.name);
+  std::sort(made.begin(), made.end());
+  std::sort(named.begin(), named.end());
+  EXPECT_EQ(named, made);
+}
+
+TEST_P(PkzipArchives, ComesToItsOutcome) {
+  const ArchiveCase& c = GetParam();
+  SCOPED_TRACE("cases.txt:" + std::to_string(c.line) + ": " + c.name);
+  const fs::path folder = make_case(c.name);
+  const fs::path archive = folder / "A.ZIP";
+  ASSERT_TRUE(fs::exists(archive)) << "not made (are zip and 7z installed?)";
+  const std::string bytes_before = read_file(archive);
+  const Archive before = c.kept.empty() ? Archive{} : read_archive(archive);
+
+  const auto finished = test_support::run(QUILLET_PKZIP_EXE, c.arguments,
+                                          in_folder(folder, {"DOSDRIVE_X=" + folder.string()}));
+  EXPECT_EQ(finished.status, c.status) << finished.output;
+  for (const std::string& text : c.says) {
+    EXPECT_THAT(finished.output, ::testing::HasSubstr(text));
+  }
+  if (c.ends) {
+    EXPECT_THAT(trimmed(finished.output), ::testing::EndsWith(*c.ends));
+  }
+  if (c.unchanged) {
+    EXPECT_TRUE(read_file(archive) == bytes_before) << "the archive changed";
+  }
+  EXPECT_THAT(temp_files(folder), ::testing::IsEmpty());
+  if (c.unchanged || finished.status != 0) return;
+
+  const Archive after = read_archive(archive);
+  if (c.entries) {
+    EXPECT_EQ(after.entries.size(), *c.entries);
+  }
+  for (const std::string& name : c.kept) {
+    const Entry* held = find_entry(before, name);
+    const Entry* kept = find_entry(after, name);
+    ASSERT_NE(held, nullptr) << name << " is not in the archive made";
+    ASSERT_NE(kept, nullptr) << name << " is gone";
+    EXPECT_TRUE(*kept == *held) << name << " changed";
+  }
+  if (c.comment) {
+    EXPECT_EQ(after.comment, *c.comment);
+  }
+  if (c.diz) expect_diz(archive, *c.diz);
+  expect_sound(archive);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PkzipArchives, ::testing::ValuesIn(table().cases),
+                         [](const ::testing::TestParamInfo<ArchiveCase>& param) {
+                           std::string name = param.param.name;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
+
+}  // namespace
