@@ -25,6 +25,7 @@
 #include "dos/machine.h"
 #include "tools/pkzip/archive_index.h"
 #include "tools/pkzip/bytes.h"
+#include "tools/pkzip/entry_check.h"
 #include "tools/pkzip/input_file.h"
 #include "tools/pkzip/plan.h"
 #include "tools/pkzip/undo_record.h"
@@ -181,7 +182,16 @@ void check_plan(const Plan& plan, const std::vector<InputFile>& inputs,
 void check_archive(int fd, std::uint64_t size) {
   const std::optional<ArchiveIndex> index = pkzip::read_index(fd, size);
   check_index(*index, size);
-  // Checks that read the entries' own bytes against the index go here.
+  // The check of the entries against their local headers: when the whole check finds nothing,
+  // neither does the check of any one entry, and every entry begins in front of the directory.
+  if (index->records) {
+    const bool sound = !pkzip::entries_damage(fd, *index).has_value();
+    for (std::size_t entry = 0; entry < index->records->size(); ++entry) {
+      const bool entry_sound = !pkzip::entry_damage(fd, *index, entry).has_value();
+      require(!sound || entry_sound);
+      require(!sound || (*index->records)[entry].local_offset < index->end.directory_offset);
+    }
+  }
   pkzip::ArchiveFacts facts{
       .dos_path = "X:\\A.ZIP", .exists = true, .status = {}, .writable = false};
   require(::fstat(fd, &facts.status) == 0);

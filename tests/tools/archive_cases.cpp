@@ -49,6 +49,11 @@ const std::map<std::string, Setter>& setters() {
          c.unchanged = true;
          return value.empty();
        }},
+      {"damaged",
+       [](ArchiveCase& c, const std::string& value) {
+         c.damaged = true;
+         return value.empty();
+       }},
       {"kept",
        [](ArchiveCase& c, const std::string& value) {
          c.kept = words_of(value);

@@ -19,6 +19,7 @@ struct ArchiveCase {
   std::vector<std::string> says;
   std::optional<std::string> ends;
   bool unchanged = false;
+  bool damaged = false;  // damaged before and after: its bytes in front of FILE_ID.DIZ kept
   std::vector<std::string> kept;
   std::optional<std::size_t> entries;
   std::optional<std::string> diz;

@@ -4,13 +4,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tools/archive_cases.h"
+#include "tools/pkzip/archive_index.h"
 #include "tools/pkzip_fixture.h"
 
 namespace {
@@ -64,6 +70,17 @@ void expect_sound(const fs::path& archive) {
   EXPECT_EQ(tested.status, 0) << tested.output;
 }
 
+// Where the archive's central directory says FILE_ID.DIZ begins.
+std::uint64_t diz_offset(const fs::path& archive) {
+  const int fd = open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+  const pkzip::ArchiveIndex index =
+      pkzip::read_index(fd, static_cast<std::uint64_t>(fs::file_size(archive)));
+  close(fd);
+  const std::optional<std::size_t> found = index.find("FILE_ID.DIZ");
+  EXPECT_TRUE(found.has_value()) << "no FILE_ID.DIZ in the archive made";
+  return found ? (*index.records)[*found].local_offset : 0;
+}
+
 class PkzipArchives : public ::testing::TestWithParam<ArchiveCase> {
  protected:
   // The case's folder, made by the generator.
@@ -98,6 +115,7 @@ TEST_P(PkzipArchives, ComesToItsOutcome) {
   ASSERT_TRUE(fs::exists(archive)) << "not made (are zip and 7z installed?)";
   const std::string bytes_before = read_file(archive);
   const Archive before = c.kept.empty() ? Archive{} : read_archive(archive);
+  const std::uint64_t front = c.damaged ? diz_offset(archive) : 0;
 
   const auto finished = test_support::run(QUILLET_PKZIP_EXE, c.arguments,
                                           in_folder(folder, {"DOSDRIVE_X=" + folder.string()}));
@@ -113,6 +131,11 @@ TEST_P(PkzipArchives, ComesToItsOutcome) {
   }
   EXPECT_THAT(temp_files(folder), ::testing::IsEmpty());
   if (c.unchanged || finished.status != 0) return;
+  if (c.damaged) {
+    EXPECT_TRUE(read_file(archive).substr(0, front) == bytes_before.substr(0, front))
+        << "the entries in front of FILE_ID.DIZ changed";
+    return;
+  }
 
   const Archive after = read_archive(archive);
   if (c.entries) {

@@ -82,7 +82,7 @@ EndSearch search_end(const Bytes& tail) {
 
 // Reads the ZIP64 end records named by a locator just before the end record, when there is
 // one; the layout found otherwise.
-std::optional<Layout> read_end64(int fd, std::uint64_t size, ArchiveEnd& end) {
+std::optional<Layout> read_end64(int fd, ArchiveEnd& end) {
   if (end.end_offset < kEnd64LocatorSize) return std::nullopt;
   const auto locator = read_at(fd, end.end_offset - kEnd64LocatorSize, kEnd64LocatorSize);
   if (!locator) return Layout::kUnreadable;
@@ -90,9 +90,13 @@ std::optional<Layout> read_end64(int fd, std::uint64_t size, ArchiveEnd& end) {
   Reader locator_reader(span_of(*locator));
   end.locator = decode_locator(locator_reader);
   if (end.locator.disk != 0 || end.locator.disks > 1) return Layout::kSplit;
+  // The ZIP64 end record lies in front of its locator.
   const std::uint64_t record_offset = end.locator.record_offset;
+  const std::uint64_t locator_offset = end.end_offset - kEnd64LocatorSize;
   const auto record64 =
-      record_offset + kEnd64Size <= size ? read_at(fd, record_offset, kEnd64Size) : std::nullopt;
+      record_offset <= locator_offset && locator_offset - record_offset >= kEnd64Size
+          ? read_at(fd, record_offset, kEnd64Size)
+          : std::nullopt;
   if (!record64 || !starts_with_magic(span_of(*record64), kEnd64Magic)) {
     return Layout::kLeadingData;
   }
@@ -129,18 +133,22 @@ Layout read_end(int fd, std::uint64_t size, ArchiveEnd& end) {
   end.entry_count = end.record.entries;
   end.single_disk = end.record.disk == 0 && end.record.directory_disk == 0 &&
                     end.record.disk_entries == end.entry_count;
-  if (const std::optional<Layout> found = read_end64(fd, size, end)) return *found;
+  if (const std::optional<Layout> found = read_end64(fd, end)) return *found;
   if (!end.single_disk) return Layout::kSplit;
 
-  // Offsets that do not add up mean the entries were shifted by bytes put in front.
-  if (end.directory_offset + end.directory_size != end.directory_end()) return Layout::kLeadingData;
-  if (end.directory_size == 0) {
+  const std::uint64_t directory_end = end.directory_end();
+  const bool fits = end.directory_offset <= directory_end &&
+                    directory_end - end.directory_offset == end.directory_size;
+  if (end.directory_size == 0 && fits) {
     return end.directory_offset == 0 ? Layout::kArchive : Layout::kLeadingData;
   }
-  const auto first = read_at(fd, 0, kLocalMagic.size());
+  const auto first = read_at(fd, 0, std::min<std::uint64_t>(size, kLocalMagic.size()));
   if (!first) return Layout::kUnreadable;
-  if (!starts_with_magic(span_of(*first), kLocalMagic)) return Layout::kLeadingData;
-  return Layout::kArchive;
+  const bool entry_first = starts_with_magic(span_of(*first), kLocalMagic);
+  // Offsets that do not add up mean the entries were shifted by bytes put in front, unless
+  // the file begins with an entry: then the end record is wrong.
+  if (!fits) return entry_first ? Layout::kDamagedEnd : Layout::kLeadingData;
+  return entry_first ? Layout::kArchive : Layout::kLeadingData;
 }
 
 // Fills the fields a ZIP64 extra field stands in for: those whose 32-bit (or 16-bit) field

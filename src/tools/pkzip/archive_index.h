@@ -33,6 +33,7 @@ enum class Layout {
   kSplit,  // one part of an archive over several disks
   kLeadingData,
   kTrailingData,
+  kDamagedEnd,   // the file begins with an entry, but the end record's offsets do not fit
   kNoEndRecord,  // not an archive at all
   kUnreadable,
 };

@@ -98,6 +98,7 @@ constexpr auto kMessages = std::to_array<MessageRow>({
     {Message::kEntryLabel, kLine, "entry {count} ({file})"},
     {Message::kDamageDirectory, kLine,
      "its central directory does not hold the {count} entries its end record announces"},
+    {Message::kDamageEnd, kLine, "its end record places the central directory where it cannot lie"},
     {Message::kDamageNoLocalHeader, kLine,
      "{file} has no local header where its central record says"},
     {Message::kDamageLocalField, kLine,

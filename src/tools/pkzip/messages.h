@@ -70,6 +70,7 @@ enum class Message {
   kLayoutUnreadable,
   kEntryLabel,
   kDamageDirectory,
+  kDamageEnd,
   kDamageNoLocalHeader,
   kDamageLocalField,
   kDamageDescriptor,

@@ -188,6 +188,10 @@ Plan plan_update(const std::vector<InputFile>& inputs, Mode mode, const ArchiveF
     for (const auto& [layout, message] : kLayoutRefusals) {
       if (layout == index->layout) return refused(failure(message, {.archive = archive.dos_path}));
     }
+    if (index->layout == Layout::kDamagedEnd) {
+      return refused(failure(Message::kDamaged, {.archive = archive.dos_path,
+                                                 .reason = message_text(Message::kDamageEnd)}));
+    }
     if (index->layout == Layout::kUnreadable) {
       return refused(failure(
           Message::kRefusedLayout,

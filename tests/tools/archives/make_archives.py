@@ -379,18 +379,29 @@ def _(f):
 # --- damaged -----------------------------------------------------------------------------
 
 
-def damaged(name, change):
+# Each damaged archive comes with EXTRA.TXT, a second file to add, so that the update must
+# rewrite the archive. Where the damage lies in front of FILE_ID.DIZ, the entry an update in
+# place replaces, the same archive updated alone ("-in-place") keeps the damaged entries'
+# bytes as they were.
+def damaged(name, change, in_place_too=False):
     @case(name)
     def _(f):
         f.archive.write_bytes(change(zipped(f)))
+        (f.path / "EXTRA.TXT").write_text("one more file\n")
+
+    if in_place_too:
+
+        @case(name + "-in-place")
+        def _(f):
+            f.archive.write_bytes(change(zipped(f)))
 
 
 damaged("damaged-directory-size", damage.directory_size)
-damaged("damaged-local-name", damage.local_name)
-damaged("damaged-local-method", damage.local_method)
-damaged("damaged-local-size", damage.local_compressed_size)
-damaged("damaged-shared-header", damage.shared_local_header)
-damaged("damaged-overlapping", damage.overlapping_entries)
+damaged("damaged-local-name", damage.local_name, in_place_too=True)
+damaged("damaged-local-method", damage.local_method, in_place_too=True)
+damaged("damaged-local-size", damage.local_compressed_size, in_place_too=True)
+damaged("damaged-shared-header", damage.shared_local_header, in_place_too=True)
+damaged("damaged-overlapping", damage.overlapping_entries, in_place_too=True)
 damaged("damaged-offset-in-directory", damage.offset_in_directory)
 damaged("damaged-offset-past-end", damage.offset_past_end)
 
