@@ -125,6 +125,8 @@ class PkzipTrust : public Pkzip {
     set_mtime(x_ / "FILE_ID.DIZ", kHeldTime + 60);
   }
 
+  pid_t stamp_stopped_after(int step, std::vector<std::string> environment);
+
   // A.ZIP made by make, moved into the folder shared/ that every user may write (sticky).
   fs::path make_shared(void (PkzipTrust::*make)() const) const {
     fs::remove_all(x_ / "shared");
@@ -532,6 +534,20 @@ const std::pair<const char*, std::vector<std::string>> kCopies[] = {
     {"named copy", {"QUILLET_PKZIP_NAMED_TEMP=1"}},
 };
 
+// A run of the test build's archiver on A.ZIP, stopped right after a write step; its output
+// goes to the file output. 0 when it did not stop there.
+pid_t PkzipTrust::stamp_stopped_after(int step, std::vector<std::string> environment) {
+  environment.push_back("QUILLET_PKZIP_STOP_AFTER_STEP=" + std::to_string(step));
+  environment.push_back("DOSDRIVE_X=" + x_.path().string());
+  const pid_t child = test_support::start(
+      QUILLET_PKZIP_TEST_EXE, {"-U", "X:\\A.ZIP", "X:\\FILE_ID.DIZ"},
+      {.environment = environment, .file_size_limit = std::nullopt, .working_directory = x_.path()},
+      x_ / "output");
+  int stopped = 0;
+  if (waitpid(child, &stopped, WUNTRACED) != child || !WIFSTOPPED(stopped)) return 0;
+  return child;
+}
+
 // An archive renamed over, or made, while the rewrite is on its way is what stays.
 TEST_F(PkzipTrust, AnArchiveReplacedDuringTheRewriteIsKept) {
   for (const auto& [copy, environment] : kCopies) {
@@ -539,16 +555,8 @@ TEST_F(PkzipTrust, AnArchiveReplacedDuringTheRewriteIsKept) {
       SCOPED_TRACE(std::string(copy) + (exists ? ", archive replaced" : ", archive made"));
       make_rewritten();
       if (!exists) fs::remove(archive());
-      std::vector<std::string> hooks = environment;
-      hooks.push_back("QUILLET_PKZIP_STOP_AFTER_STEP=9");
-      hooks.push_back("DOSDRIVE_X=" + x_.path().string());
-      const pid_t child = test_support::start(
-          QUILLET_PKZIP_TEST_EXE, {"-U", "X:\\A.ZIP", "X:\\FILE_ID.DIZ"},
-          {.environment = hooks, .file_size_limit = std::nullopt, .working_directory = x_.path()},
-          x_ / "output");
-      int stopped = 0;
-      ASSERT_EQ(waitpid(child, &stopped, WUNTRACED), child);
-      ASSERT_TRUE(WIFSTOPPED(stopped));
+      const pid_t child = stamp_stopped_after(9, environment);
+      ASSERT_GT(child, 0);
       write_file(x_ / "other.zip", "the replacement");
       fs::rename(x_ / "other.zip", archive());
       kill(child, SIGCONT);
@@ -604,16 +612,8 @@ TEST_F(PkzipTrust, AnEndingSignalDuringTheRewriteLeavesNoCopy) {
       SCOPED_TRACE(std::string(copy) + ", signal " + std::to_string(signal));
       make_rewritten();
       const std::string before = read_file(archive());
-      std::vector<std::string> hooks = environment;
-      hooks.push_back("QUILLET_PKZIP_STOP_AFTER_STEP=" + std::to_string(step));
-      hooks.push_back("DOSDRIVE_X=" + x_.path().string());
-      const pid_t child = test_support::start(
-          QUILLET_PKZIP_TEST_EXE, {"-U", "X:\\A.ZIP", "X:\\FILE_ID.DIZ"},
-          {.environment = hooks, .file_size_limit = std::nullopt, .working_directory = x_.path()},
-          x_ / "output");
-      int stopped = 0;
-      ASSERT_EQ(waitpid(child, &stopped, WUNTRACED), child);
-      ASSERT_TRUE(WIFSTOPPED(stopped));
+      const pid_t child = stamp_stopped_after(step, environment);
+      ASSERT_GT(child, 0);
       kill(child, signal);
       kill(child, SIGCONT);
       EXPECT_EQ(test_support::wait_status(child), 128 + signal);
