@@ -43,7 +43,7 @@ void Control::add_item(const dos::Text&) {
 void Control::add_items(std::vector<dos::Text>) {
   no_such_property();
 }
-void Control::add_items(std::vector<ListItem>) {
+void Control::add_items(std::vector<ListItem>&&) {
   no_such_property();
 }
 void Control::remove_item(long) {

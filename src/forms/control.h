@@ -66,8 +66,10 @@ class Control {
   virtual void add_item(const dos::Text& item);
   // Adds many items at once; the list is the same as after adding them one by one in order.
   virtual void add_items(std::vector<dos::Text> items);
-  // The same with a value kept beside each item, never shown.
-  virtual void add_items(std::vector<ListItem> items);
+  // The same with a value kept beside each item, never shown. The items are taken, leaving
+  // the vector empty; when there is no room for them (std::bad_alloc) none is added and the
+  // vector is left as it was, so that the caller may still add them otherwise.
+  virtual void add_items(std::vector<ListItem>&& items);
   // Raises 5 at or past the item count.
   virtual void remove_item(long index);
   // Removes every item.

@@ -63,9 +63,16 @@ void ListBox::add_items(std::vector<dos::Text> items) {
   add_items(without_values(std::move(items)));
 }
 
-void ListBox::add_items(std::vector<ListItem> items) {
+void ListBox::add_items(std::vector<ListItem>&& items) {
+  // Whatever room is needed is found before the first item moves.
   if (!description().settings.sorted) {
-    std::ranges::move(items, std::back_inserter(items_));
+    if (items_.empty()) {
+      items_ = std::move(items);
+    } else {
+      items_.reserve(items_.size() + items.size());
+      std::ranges::move(items, std::back_inserter(items_));
+    }
+    items.clear();
     return;
   }
   // Added one by one, a later item goes in front of an earlier equal one: sort the new
@@ -79,14 +86,15 @@ void ListBox::add_items(std::vector<ListItem> items) {
     if (item_before(items[b], items[a])) return false;
     return a > b;
   });
+  std::vector<ListItem> merged;
+  if (!items_.empty()) merged.reserve(items_.size() + items.size());
   arrange(items, order);
   if (items_.empty()) {
     items_ = std::move(items);
+    items.clear();
     return;
   }
   const long old_selected = selected_;
-  std::vector<ListItem> merged;
-  merged.reserve(items_.size() + items.size());
   std::size_t old_index = 0;
   std::size_t new_index = 0;
   while (old_index < items_.size() || new_index < order.size()) {
@@ -103,6 +111,7 @@ void ListBox::add_items(std::vector<ListItem> items) {
     }
   }
   items_ = std::move(merged);
+  items.clear();
 }
 
 void ListBox::remove_item(long index) {
@@ -119,7 +128,7 @@ void ListBox::remove_item(long index) {
 }
 
 void ListBox::clear_items() {
-  items_.clear();
+  items_ = std::vector<ListItem>();  // the room of a long list goes with it
   selected_ = -1;
   top_row_ = 0;
 }

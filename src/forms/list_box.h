@@ -22,7 +22,7 @@ class ListBox : public Control {
   void add_item(const dos::Text& item) override;
   // One merge pass over the list: the same result as adding the items one by one.
   void add_items(std::vector<dos::Text> items) override;
-  void add_items(std::vector<ListItem> items) override;
+  void add_items(std::vector<ListItem>&& items) override;
   void remove_item(long index) override;
   void clear_items() override;
   dos::Text item(long index) const override;

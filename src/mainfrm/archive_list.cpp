@@ -35,11 +35,11 @@ std::vector<forms::ListItem> matching_files(const dos::Text& specification) {
   return files;
 }
 
-// Adds the files to the list. When the one merge finds no room, they go in one at a time
-// until the list takes no more.
+// Adds the files to the list. When the one merge finds no room, which leaves the files as
+// they were, they go in one at a time until the list takes no more.
 void add_files(forms::Control& list, std::vector<forms::ListItem> files) {
   try {
-    list.add_items(files);
+    list.add_items(std::move(files));
     return;
   } catch (const std::bad_alloc&) {
   }
