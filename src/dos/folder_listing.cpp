@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <memory>
+#include <new>
 #include <numeric>
 
 #include "dos/name_rule.h"
@@ -65,8 +67,11 @@ FolderListing::FolderListing(const std::filesystem::path& folder, Detail detail,
     const std::optional<EntryKind> kind =
         entry_kind(folder_fd, entry->d_name, entry->d_type, &followed);
     if (!kind) continue;  // a dangling link
+    // A name's place is kept in 32 bits.
+    if (names_.size() > UINT32_MAX - name.size()) throw std::bad_alloc();
     Record record;
-    record.name_at = names_.add(name);
+    record.name_at = static_cast<std::uint32_t>(names_.size());
+    names_.append(name.data(), name.size());
     record.name_size = static_cast<std::uint16_t>(name.size());
     record.kind = static_cast<std::uint8_t>(*kind);
     record.hidden = name.front() == '.';
@@ -79,7 +84,7 @@ FolderListing::FolderListing(const std::filesystem::path& folder, Detail detail,
     records_.push_back(record);
   }
   sort_by_host_name();
-  dos_names_ = MappedArray<FixedName>(size());
+  dos_names_ = ListingArray<FixedName>(size());
   name_in_order(
       size(), [&](std::size_t index) { return host_name(index); }, dos_names_.span());
 }
@@ -93,7 +98,7 @@ void FolderListing::sort_by_host_name() {
     std::uint16_t name_size = 0;
     std::uint32_t record = 0;
   };
-  const MappedArray<Key> keys(records_.size());
+  const ListingArray<Key> keys(records_.size());
   for (std::uint32_t i = 0; i < keys.size(); ++i) {
     const Record& record = records_[i];
     const std::string_view name = name_of(record);
@@ -110,7 +115,8 @@ void FolderListing::sort_by_host_name() {
   // ones, as in byte order.
   std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
     if (a.head != b.head) return a.head < b.head;
-    return names_.at(a.name_at, a.name_size) < names_.at(b.name_at, b.name_size);
+    return std::string_view(names_.begin() + a.name_at, a.name_size) <
+           std::string_view(names_.begin() + b.name_at, b.name_size);
   });
   // Each cycle of the permutation is followed once, with one record held aside.
   for (std::uint32_t start = 0; start < keys.size(); ++start) {

@@ -1,7 +1,7 @@
 #pragma once
 // A host folder's listing as names.h describes it, held compactly so that folders of
-// hundreds of thousands of entries take little memory: the host names side by side in
-// blocks, one small fixed record per entry and the DOS names in place. list_folder and the
+// hundreds of thousands of entries take little memory: the host names side by side, one
+// small fixed record per entry and the DOS names in place. list_folder and the
 // file search read folders through it.
 
 #include <sys/stat.h>
@@ -15,10 +15,8 @@
 #include <vector>
 
 #include "dos/fixed_name.h"
-#include "dos/mapped_memory.h"
-#include "dos/name_blocks.h"
+#include "dos/listing_array.h"
 #include "dos/names.h"
-#include "dos/pieces.h"
 
 namespace dos {
 
@@ -55,16 +53,16 @@ class FolderListing {
   };
 
   std::string_view name_of(const Record& record) const {
-    return names_.at(record.name_at, record.name_size);
+    return {names_.begin() + record.name_at, record.name_size};
   }
 
   const Record& record(std::size_t index) const { return records_[index]; }
   // Puts the records, read in the folder's order, into host-name byte order.
   void sort_by_host_name();
 
-  NameBlocks names_;
-  Pieces<Record, 8192> records_;      // in host-name byte order once read
-  MappedArray<FixedName> dos_names_;  // in host-name byte order
+  ListingArray<char> names_;           // the host names one after the other
+  ListingArray<Record> records_;       // in host-name byte order once read
+  ListingArray<FixedName> dos_names_;  // in host-name byte order
 };
 
 // The kind of a folder entry from the type its folder gives (d_type), a link followed;
