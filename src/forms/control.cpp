@@ -55,7 +55,7 @@ void Control::clear_items() {
 dos::Text Control::item(long) const {
   no_such_property();
 }
-dos::Text Control::item_value(long) const {
+ItemValue Control::item_value(long) const {
   no_such_property();
 }
 std::size_t Control::item_count() const {

@@ -41,7 +41,7 @@ void arrange(std::vector<ListItem>& items, std::vector<std::uint32_t>& order) {
 std::vector<ListItem> without_values(std::vector<dos::Text> texts) {
   std::vector<ListItem> items;
   items.reserve(texts.size());
-  for (dos::Text& text : texts) items.push_back(ListItem{std::move(text), dos::Text()});
+  for (dos::Text& text : texts) items.push_back(ListItem{std::move(text), ItemValue{}});
   return items;
 }
 
@@ -49,13 +49,13 @@ std::vector<ListItem> without_values(std::vector<dos::Text> texts) {
 
 void ListBox::add_item(const dos::Text& item) {
   if (!description().settings.sorted) {
-    items_.push_back(ListItem{item, dos::Text()});
+    items_.push_back(ListItem{item, ItemValue{}});
     return;
   }
   const auto place = std::ranges::partition_point(
       items_, [&](const ListItem& present) { return dos::collates_before(present.text, item); });
   const auto index = place - items_.begin();
-  items_.insert(place, ListItem{item, dos::Text()});
+  items_.insert(place, ListItem{item, ItemValue{}});
   if (selected_ >= index) ++selected_;
 }
 
@@ -139,7 +139,7 @@ dos::Text ListBox::item(long index) const {
   return items_[static_cast<std::size_t>(index)].text;
 }
 
-dos::Text ListBox::item_value(long index) const {
+ItemValue ListBox::item_value(long index) const {
   if (index < 0) dos::raise(dos::ErrorCode::kIllegalFunctionCall);
   if (static_cast<std::size_t>(index) >= items_.size()) return {};
   return items_[static_cast<std::size_t>(index)].value;

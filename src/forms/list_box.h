@@ -26,7 +26,7 @@ class ListBox : public Control {
   void remove_item(long index) override;
   void clear_items() override;
   dos::Text item(long index) const override;
-  dos::Text item_value(long index) const override;
+  ItemValue item_value(long index) const override;
   std::size_t item_count() const override { return items_.size(); }
   // The selected item's text, empty when none is selected.
   dos::Text text() const override;
