@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <new>
 #include <numeric>
@@ -22,6 +23,8 @@ EntryKind kind_of(mode_t mode) {
   if (S_ISDIR(mode)) return EntryKind::kFolder;
   return EntryKind::kSystem;
 }
+
+constexpr std::size_t kMaxPlace = std::numeric_limits<std::uint32_t>::max();
 
 struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
@@ -68,7 +71,7 @@ FolderListing::FolderListing(const std::filesystem::path& folder, Detail detail,
         entry_kind(folder_fd, entry->d_name, entry->d_type, &followed);
     if (!kind) continue;  // a dangling link
     // A name's place is kept in 32 bits.
-    if (names_.size() > UINT32_MAX - name.size()) throw std::bad_alloc();
+    if (names_.size() > kMaxPlace - name.size()) throw std::bad_alloc();
     Record record;
     record.name_at = static_cast<std::uint32_t>(names_.size());
     names_.append(name.data(), name.size());
@@ -98,7 +101,7 @@ void FolderListing::sort_by_host_name() {
     std::uint16_t name_size = 0;
     std::uint32_t record = 0;
   };
-  const ListingArray<Key> keys(records_.size());
+  ListingArray<Key> keys(records_.size());
   for (std::uint32_t i = 0; i < keys.size(); ++i) {
     const Record& record = records_[i];
     const std::string_view name = name_of(record);
