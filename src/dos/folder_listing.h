@@ -41,6 +41,10 @@ class FolderListing {
   dev_t device(std::size_t index) const { return record(index).device; }
   Entry entry(std::size_t index) const;
 
+  // Gives back the room of the host names, for a user done with them: host_name and entry
+  // may no longer be called.
+  void drop_host_names() { names_ = ListingArray<char>(); }
+
  private:
   struct Record {
     std::uint32_t name_at = 0;  // in names_

@@ -35,16 +35,20 @@ Text FileSearch::first(const Text& specification, const Machine& on) {
   if (::stat(folder.c_str(), &folder_status) != 0) return Text();
   std::string first_host_name;
   {
-    const FolderListing listing(folder, Detail::kTypes);
+    FolderListing listing(folder, Detail::kTypes);
     const auto matches = [&](std::size_t i) {
       return listing.plain_file(i) && matches_pattern(pattern, listing.dos_name(i));
     };
     std::size_t matching = 0;
-    for (std::size_t i = 0; i < listing.size(); ++i) matching += matches(i) ? 1 : 0;
+    for (std::size_t i = 0; i < listing.size(); ++i) {
+      if (!matches(i)) continue;
+      if (matching++ == 0) first_host_name = listing.host_name(i);
+    }
+    // The matches need no host name: their room goes before theirs is taken.
+    listing.drop_host_names();
     matches_.reserve(matching);  // no room to spare: the folder may hold many
     for (std::size_t i = 0; i < listing.size(); ++i) {
       if (!matches(i)) continue;
-      if (matches_.empty()) first_host_name = listing.host_name(i);
       const FileIdentity identity{listing.device(i) != 0 ? listing.device(i) : folder_status.st_dev,
                                   listing.inode(i)};
       matches_.push_back(Match{FixedName(listing.dos_name(i)), identity});
