@@ -196,8 +196,4 @@ std::optional<FileIdentity> file_identity(const Text& name, const Machine& on) {
   }
 }
 
-Text identity_text(const FileIdentity& identity) {
-  return Text(std::to_string(identity.device) + ":" + std::to_string(identity.inode));
-}
-
 }  // namespace dos

@@ -100,7 +100,5 @@ struct FileIdentity {
 std::optional<FileIdentity> file_identity(const Text& name, const Machine& on = machine());
 // The identity of a host file; nothing when it is no plain file.
 std::optional<FileIdentity> host_file_identity(const std::filesystem::path& path);
-// The identity as a text ("2049:131074"), for keeping it where only texts are kept.
-Text identity_text(const FileIdentity& identity);
 
 }  // namespace dos

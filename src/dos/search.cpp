@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "dos/error.h"
+#include "dos/folder_listing.h"
 #include "dos/names.h"
 #include "dos/path.h"
 #include "dos/pattern.h"
@@ -15,14 +16,10 @@ namespace {
 
 constexpr std::string_view kEveryName = "*.*";
 
-bool is_plain_file(const Entry& entry) {
-  return entry.kind == EntryKind::kFile && !entry.hidden;
-}
-
 }  // namespace
 
 Text FileSearch::first(const Text& specification, const Machine& on) {
-  matches_.clear();
+  matches_ = std::vector<Match>();
   next_ = 0;
   const Text full = canonicalize(specification, on);
   const FullPathParts parts = split_full_path(full);
@@ -37,18 +34,25 @@ Text FileSearch::first(const Text& specification, const Machine& on) {
   struct stat folder_status {};
   if (::stat(folder.c_str(), &folder_status) != 0) return Text();
   std::string first_host_name;
-  std::vector<Entry> entries = list_folder(folder, Detail::kTypes);
-  std::size_t matching = 0;
-  for (const Entry& entry : entries) {
-    matching += is_plain_file(entry) && matches_pattern(pattern, entry.dos_name.view()) ? 1 : 0;
-  }
-  matches_.reserve(matching);  // no room to spare: the folder may hold many
-  for (Entry& entry : entries) {
-    if (!is_plain_file(entry) || !matches_pattern(pattern, entry.dos_name.view())) continue;
-    if (matches_.empty()) first_host_name = entry.host_name;
-    const FileIdentity identity{entry.device != 0 ? entry.device : folder_status.st_dev,
-                                entry.inode};
-    matches_.push_back(Match{std::move(entry.dos_name), identity});
+  {
+    FolderListing listing(folder, Detail::kTypes);
+    const auto matches = [&](std::size_t i) {
+      return listing.plain_file(i) && matches_pattern(pattern, listing.dos_name(i));
+    };
+    std::size_t matching = 0;
+    for (std::size_t i = 0; i < listing.size(); ++i) {
+      if (!matches(i)) continue;
+      if (matching++ == 0) first_host_name = listing.host_name(i);
+    }
+    // The matches need no host name: their room goes before theirs is taken.
+    listing.drop_host_names();
+    matches_.reserve(matching);  // no room to spare: the folder may hold many
+    for (std::size_t i = 0; i < listing.size(); ++i) {
+      if (!matches(i)) continue;
+      const FileIdentity identity{listing.device(i) != 0 ? listing.device(i) : folder_status.st_dev,
+                                  listing.inode(i)};
+      matches_.push_back(Match{FixedName(listing.dos_name(i)), identity});
+    }
   }
   // The folder's inode numbers are those that a status gives on the file systems in use;
   // one file shows whether this folder's are. Where they are not, each file's status is.
@@ -61,11 +65,12 @@ Text FileSearch::first(const Text& specification, const Machine& on) {
 void FileSearch::identities_by_status(const std::filesystem::path& folder,
                                       std::string_view pattern) {
   matches_.clear();
-  for (Entry& entry : list_folder(folder, Detail::kTypes)) {
-    if (!is_plain_file(entry) || !matches_pattern(pattern, entry.dos_name.view())) continue;
+  const FolderListing listing(folder, Detail::kTypes);
+  for (std::size_t i = 0; i < listing.size(); ++i) {
+    if (!listing.plain_file(i) || !matches_pattern(pattern, listing.dos_name(i))) continue;
     // A file that went since the folder was read is no match.
-    if (const auto identity = host_file_identity(folder / entry.host_name)) {
-      matches_.push_back(Match{std::move(entry.dos_name), *identity});
+    if (const auto identity = host_file_identity(folder / listing.host_name(i))) {
+      matches_.push_back(Match{FixedName(listing.dos_name(i)), *identity});
     }
   }
 }
@@ -73,12 +78,12 @@ void FileSearch::identities_by_status(const std::filesystem::path& folder,
 Text FileSearch::next() {
   if (next_ >= matches_.size()) {
     identity_ = FileIdentity{};
-    matches_ = {};  // a search that is done holds nothing
+    matches_ = std::vector<Match>();  // a search that is done holds nothing
     next_ = 0;
     return Text();
   }
   identity_ = matches_[next_].identity;
-  return matches_[next_++].name;
+  return Text(matches_[next_++].name.view());
 }
 
 std::vector<Entry> list_directory(const Text& folder, const Machine& on, Detail detail) {

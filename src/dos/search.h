@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "dos/files.h"
+#include "dos/fixed_name.h"
 #include "dos/machine.h"
 #include "dos/names.h"
 #include "dos/text.h"
@@ -35,8 +36,9 @@ class FileSearch {
   std::size_t left() const { return matches_.size() - next_; }
 
  private:
+  // Held compactly: a folder may give hundreds of thousands.
   struct Match {
-    Text name;
+    FixedName name;
     FileIdentity identity;
   };
   // Lists the folder again and takes each match's identity from its status.

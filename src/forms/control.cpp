@@ -43,7 +43,7 @@ void Control::add_item(const dos::Text&) {
 void Control::add_items(std::vector<dos::Text>) {
   no_such_property();
 }
-void Control::add_items(std::vector<ListItem>) {
+void Control::add_items(std::vector<ListItem>&&) {
   no_such_property();
 }
 void Control::remove_item(long) {
@@ -55,7 +55,7 @@ void Control::clear_items() {
 dos::Text Control::item(long) const {
   no_such_property();
 }
-dos::Text Control::item_value(long) const {
+ItemValue Control::item_value(long) const {
   no_such_property();
 }
 std::size_t Control::item_count() const {

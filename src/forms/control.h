@@ -4,6 +4,7 @@
 // "Property or control not found", as reaching a missing control by name does.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,10 +25,18 @@ enum class PasteResult {
   kCut,       // inserted up to the longest text: the rest is dropped (the bell rings)
 };
 
-// An item of a list and the value kept beside it (empty unless given).
+// The value kept beside an item of a list, never shown: two numbers, both 0 unless given.
+struct ItemValue {
+  std::uint64_t first = 0;
+  std::uint64_t second = 0;
+  bool empty() const { return first == 0 && second == 0; }
+  friend bool operator==(const ItemValue&, const ItemValue&) = default;
+};
+
+// An item of a list and the value kept beside it.
 struct ListItem {
   dos::Text text;
-  dos::Text value;
+  ItemValue value;
 };
 
 class Control {
@@ -66,16 +75,18 @@ class Control {
   virtual void add_item(const dos::Text& item);
   // Adds many items at once; the list is the same as after adding them one by one in order.
   virtual void add_items(std::vector<dos::Text> items);
-  // The same with a value kept beside each item, never shown.
-  virtual void add_items(std::vector<ListItem> items);
+  // The same with a value kept beside each item, never shown. The items are taken, leaving
+  // the vector empty; when there is no room for them (std::bad_alloc) none is added and the
+  // vector is left as it was, so that the caller may still add them otherwise.
+  virtual void add_items(std::vector<ListItem>&& items);
   // Raises 5 at or past the item count.
   virtual void remove_item(long index);
   // Removes every item.
   virtual void clear_items();
   // An empty text past the last item.
   virtual dos::Text item(long index) const;
-  // The value kept beside an item; an empty text past the last item.
-  virtual dos::Text item_value(long index) const;
+  // The value kept beside an item; an empty one past the last item.
+  virtual ItemValue item_value(long index) const;
   virtual std::size_t item_count() const;
   // The folder of a directory or file list ("C:\" at a root, "C:\DIR\SUB" below it).
   virtual dos::Text path() const;

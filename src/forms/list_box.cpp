@@ -41,7 +41,7 @@ void arrange(std::vector<ListItem>& items, std::vector<std::uint32_t>& order) {
 std::vector<ListItem> without_values(std::vector<dos::Text> texts) {
   std::vector<ListItem> items;
   items.reserve(texts.size());
-  for (dos::Text& text : texts) items.push_back(ListItem{std::move(text), dos::Text()});
+  for (dos::Text& text : texts) items.push_back(ListItem{std::move(text), ItemValue{}});
   return items;
 }
 
@@ -49,13 +49,13 @@ std::vector<ListItem> without_values(std::vector<dos::Text> texts) {
 
 void ListBox::add_item(const dos::Text& item) {
   if (!description().settings.sorted) {
-    items_.push_back(ListItem{item, dos::Text()});
+    items_.push_back(ListItem{item, ItemValue{}});
     return;
   }
   const auto place = std::ranges::partition_point(
       items_, [&](const ListItem& present) { return dos::collates_before(present.text, item); });
   const auto index = place - items_.begin();
-  items_.insert(place, ListItem{item, dos::Text()});
+  items_.insert(place, ListItem{item, ItemValue{}});
   if (selected_ >= index) ++selected_;
 }
 
@@ -63,9 +63,16 @@ void ListBox::add_items(std::vector<dos::Text> items) {
   add_items(without_values(std::move(items)));
 }
 
-void ListBox::add_items(std::vector<ListItem> items) {
+void ListBox::add_items(std::vector<ListItem>&& items) {
+  // Whatever room is needed is found before the first item moves.
   if (!description().settings.sorted) {
-    std::ranges::move(items, std::back_inserter(items_));
+    if (items_.empty()) {
+      items_ = std::move(items);
+    } else {
+      items_.reserve(items_.size() + items.size());
+      std::ranges::move(items, std::back_inserter(items_));
+    }
+    items.clear();
     return;
   }
   // Added one by one, a later item goes in front of an earlier equal one: sort the new
@@ -79,14 +86,15 @@ void ListBox::add_items(std::vector<ListItem> items) {
     if (item_before(items[b], items[a])) return false;
     return a > b;
   });
+  std::vector<ListItem> merged;
+  if (!items_.empty()) merged.reserve(items_.size() + items.size());
   arrange(items, order);
   if (items_.empty()) {
     items_ = std::move(items);
+    items.clear();
     return;
   }
   const long old_selected = selected_;
-  std::vector<ListItem> merged;
-  merged.reserve(items_.size() + items.size());
   std::size_t old_index = 0;
   std::size_t new_index = 0;
   while (old_index < items_.size() || new_index < order.size()) {
@@ -103,6 +111,7 @@ void ListBox::add_items(std::vector<ListItem> items) {
     }
   }
   items_ = std::move(merged);
+  items.clear();
 }
 
 void ListBox::remove_item(long index) {
@@ -119,7 +128,7 @@ void ListBox::remove_item(long index) {
 }
 
 void ListBox::clear_items() {
-  items_.clear();
+  items_ = std::vector<ListItem>();  // the room of a long list goes with it
   selected_ = -1;
   top_row_ = 0;
 }
@@ -130,7 +139,7 @@ dos::Text ListBox::item(long index) const {
   return items_[static_cast<std::size_t>(index)].text;
 }
 
-dos::Text ListBox::item_value(long index) const {
+ItemValue ListBox::item_value(long index) const {
   if (index < 0) dos::raise(dos::ErrorCode::kIllegalFunctionCall);
   if (static_cast<std::size_t>(index) >= items_.size()) return {};
   return items_[static_cast<std::size_t>(index)].value;

@@ -22,11 +22,11 @@ class ListBox : public Control {
   void add_item(const dos::Text& item) override;
   // One merge pass over the list: the same result as adding the items one by one.
   void add_items(std::vector<dos::Text> items) override;
-  void add_items(std::vector<ListItem> items) override;
+  void add_items(std::vector<ListItem>&& items) override;
   void remove_item(long index) override;
   void clear_items() override;
   dos::Text item(long index) const override;
-  dos::Text item_value(long index) const override;
+  ItemValue item_value(long index) const override;
   std::size_t item_count() const override { return items_.size(); }
   // The selected item's text, empty when none is selected.
   dos::Text text() const override;

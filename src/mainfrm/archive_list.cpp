@@ -12,6 +12,7 @@
 #include "dos/error.h"
 #include "dos/files.h"
 #include "dos/search.h"
+#include "mainfrm/listed_identity.h"
 #include "mainfrm/mainfrm.h"
 #include "mainfrm/names.h"
 
@@ -27,7 +28,7 @@ std::vector<forms::ListItem> matching_files(const dos::Text& specification) {
     dos::Text name = dos::first_match(specification);
     if (!name.empty()) files.reserve(dos::matches_left() + 1);
     for (; !name.empty(); name = dos::next_match()) {
-      files.push_back(forms::ListItem{std::move(name), dos::identity_text(dos::match_identity())});
+      files.push_back(forms::ListItem{std::move(name), listed_identity(dos::match_identity())});
     }
   } catch (const dos::RuntimeError&) {
   } catch (const std::bad_alloc&) {
@@ -35,11 +36,11 @@ std::vector<forms::ListItem> matching_files(const dos::Text& specification) {
   return files;
 }
 
-// Adds the files to the list. When the one merge finds no room, they go in one at a time
-// until the list takes no more.
+// Adds the files to the list. When the one merge finds no room, which leaves the files as
+// they were, they go in one at a time until the list takes no more.
 void add_files(forms::Control& list, std::vector<forms::ListItem> files) {
   try {
-    list.add_items(files);
+    list.add_items(std::move(files));
     return;
   } catch (const std::bad_alloc&) {
   }

@@ -13,6 +13,7 @@
 #include "mainfrm/batch_hand_off.h"
 #include "mainfrm/batch_lines.h"
 #include "mainfrm/batch_report.h"
+#include "mainfrm/listed_identity.h"
 #include "mainfrm/mainfrm.h"
 #include "mainfrm/names.h"
 
@@ -31,12 +32,12 @@ std::vector<dos::Text> items_of(const forms::Control& list) {
 }
 
 // Why the archive at path is no longer the file that was listed (its identity recorded as
-// listed_identity); empty when it still is, or when no identity was recorded.
-std::string_view changed_since_listed(const dos::Text& path, const dos::Text& listed_identity) {
-  if (listed_identity.empty()) return {};
+// listed); empty when it still is, or when no identity was recorded.
+std::string_view changed_since_listed(const dos::Text& path, const forms::ItemValue& listed) {
+  if (listed.empty()) return {};
   const auto identity = dos::file_identity(path);
   if (!identity) return "not stamped, it is no longer there";
-  if (dos::identity_text(*identity) != listed_identity) {
+  if (listed_identity(*identity) != listed) {
     return "not stamped, another file has taken its name";
   }
   return {};
@@ -63,11 +64,10 @@ void run_batch(forms::Runtime& runtime) {
     // Lines beyond the last archive belong to no archive.
     box.set_text(done + 1 == count ? dos::Text() : taken.rest);
     const dos::Text archive = list.item(0);
-    const dos::Text listed_identity = list.item_value(0);
+    const forms::ItemValue listed = list.item_value(0);
     list.remove_item(0);
     list.redraw();
-    const std::string_view changed =
-        changed_since_listed(archive_path(directory, archive), listed_identity);
+    const std::string_view changed = changed_since_listed(archive_path(directory, archive), listed);
     if (!changed.empty()) {
       report.skipped(archive, changed);
       continue;

@@ -112,6 +112,34 @@ TEST(FolderListing, AttributesAndKinds) {
   EXPECT_FALSE(by_dos.at("PLAIN.TXT").read_only);
 }
 
+// A folder far larger than the others here: its names, of every length, many sharing
+// their first bytes or standing at the start of others, some beyond ASCII, come out in byte
+// order with the names the rule gives them.
+TEST(FolderListing, LargeFolderInByteOrderWithTheRulesNames) {
+  struct Shape {
+    std::string before;
+    std::string after;
+  };
+  const std::vector<Shape> shapes = {{"", ".zip"},         {"ab", ""},
+                                     {"ab", "~"},          {"shared head ", std::string(150, 'x')},
+                                     {"Shared Head ", ""}, {"\xc3\xa9t\xc3\xa9 ", ".ZIP"}};
+  TempDrive temp;
+  std::vector<std::string> hosts;
+  for (const Shape& shape : shapes) {
+    for (int i = 0; i < 1500; ++i) hosts.push_back(shape.before + std::to_string(i) + shape.after);
+  }
+  for (const std::string& host : hosts) temp.file(host);
+  std::sort(hosts.begin(), hosts.end());
+  const std::vector<Text> names = short_names(hosts);
+
+  const std::vector<Entry> listing = list_folder(temp.root(), Detail::kTypes);
+  ASSERT_EQ(listing.size(), hosts.size());
+  for (std::size_t i = 0; i < hosts.size(); ++i) {
+    ASSERT_EQ(listing[i].host_name, hosts[i]) << i;
+    ASSERT_EQ(listing[i].dos_name, names[i]) << hosts[i];
+  }
+}
+
 // The look-up that never reads the folder finds a name by its capitals or its small
 // letters only, and gives the same entry as the full look-up whenever it finds one.
 TEST(FolderListing, PlainSpellingsAreFoundWithoutTheFolder) {

@@ -153,8 +153,8 @@ TEST_F(ArchiveListTest, EachNameKeepsTheIdentityOfItsFile) {
        {std::pair{0L, "a.zip"}, std::pair{1L, "B.ZIP"}, std::pair{2L, "a.zip"}}) {
     struct stat status {};
     ASSERT_EQ(::stat((drive.root() / "ARC" / host_name).c_str(), &status), 0);
-    EXPECT_EQ(window.control("List1").item_value(index).bytes(),
-              std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino));
+    EXPECT_EQ(window.control("List1").item_value(index),
+              (forms::ItemValue{status.st_dev, status.st_ino}));
   }
 }
 

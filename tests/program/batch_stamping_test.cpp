@@ -570,9 +570,10 @@ TEST_F(Batch, AnArchiveWhoseNameNowLeadsElsewhereIsNotRun) {
   for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP"}) write_file(zips / name, name);
   std::vector<forms::ListItem> items;
   for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP"}) {
-    items.push_back({name, dos::identity_text(*dos::host_file_identity(zips / name))});
+    const dos::FileIdentity identity = *dos::host_file_identity(zips / name);
+    items.push_back({name, forms::ItemValue{identity.device, identity.inode}});
   }
-  control(names::kArchiveList).add_items(items);
+  control(names::kArchiveList).add_items(std::move(items));
   write_file(zips / "NEW.ZIP", "another file");
   fs::rename(zips / "NEW.ZIP", zips / "B.ZIP");
   EXPECT_EQ(press_go(),
