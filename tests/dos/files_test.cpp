@@ -13,6 +13,7 @@
 
 #include "dos/files.h"
 #include "dos/host_errors.h"
+#include "support/scratch.h"
 #include "support/temp_drive.h"
 
 namespace dos {
@@ -129,7 +130,7 @@ template <typename F>
 int in_child(bool ordinary_user, F&& body) {
   const pid_t child = ::fork();
   if (child == 0) {
-    if (ordinary_user && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+    if (ordinary_user && ::geteuid() == 0 && !test_support::become_nobody()) {
       ::_exit(100);
     }
     try {

@@ -636,7 +636,7 @@ TEST_P(Fatal, EndsTheProgramWithTheMessage) {
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(pipe_fds[0]);
-    if (c.ordinary_user && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+    if (c.ordinary_user && ::geteuid() == 0 && !test_support::become_nobody()) {
       ::_exit(100);
     }
     if (c.file_size_limit) {

@@ -14,6 +14,7 @@
 #include "forms/headless_backend.h"
 #include "forms/runtime.h"
 #include "mainfrm/names.h"
+#include "support/scratch.h"
 #include "support/temp_drive.h"
 
 namespace {
@@ -261,7 +262,7 @@ TEST_F(DescriptionLoadingTest, LoadsAReadOnlyFileAsAnOrdinaryUser) {
   ::chmod(drive.root().c_str(), 0555);
   const pid_t child = ::fork();
   if (child == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
+    if (::geteuid() == 0 && !test_support::become_nobody()) ::_exit(100);
     arrive_at_go();
     ::_exit(box() == "a\r\nb\r\n" && backend.bells() == 0 ? 0 : 1);
   }

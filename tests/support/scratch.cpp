@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -135,6 +136,10 @@ std::filesystem::path host_program(const std::string& name) {
     }
   }
   return name;
+}
+
+bool become_nobody() {
+  return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
 }
 
 }  // namespace test_support

@@ -47,7 +47,13 @@ Finished run(const std::filesystem::path& program, const std::vector<std::string
 // The path of a host program found along PATH; the bare name when none is found.
 std::filesystem::path host_program(const std::string& name);
 
-// The same with standard output and error on a terminal of their own (line ends as "\n").
+// In a child process of root's: becomes user nobody, with no supplementary groups left, so
+// that the child's file access is an ordinary user's. False when any step fails.
+inline constexpr uid_t kNobody = 65534;
+bool become_nobody();
+
+// The same as run, with standard output and error on a terminal of their own (line ends as
+// "\n").
 Finished run_on_terminal(const std::filesystem::path& program,
                          const std::vector<std::string>& arguments, const RunOptions& options);
 

@@ -9,7 +9,6 @@
 #include <tuple>
 #include <vector>
 
-#include <grp.h>
 #include <unistd.h>
 
 #include "dos/command.h"
@@ -270,7 +269,7 @@ void PrintTo(const PlantedCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-constexpr uid_t kNobody = 65534;
+using test_support::kNobody;
 
 void plant_program(const fs::path& path, fs::perms mode) {
   fs::copy_file(QUILLET_RECORD_ARGS, path);
@@ -418,7 +417,7 @@ class PlantedProgram : public CommandCom, public ::testing::WithParamInterface<P
     const fs::path output = x_ / "output";
     const pid_t child = ::fork();
     if (child == 0) {
-      if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+      if (!test_support::become_nobody()) {
         ::_exit(126);
       }
       const test_support::Finished finished = command(line);
