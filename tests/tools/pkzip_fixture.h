@@ -9,6 +9,7 @@
 #include <ctime>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -17,8 +18,15 @@
 #include <zip.h>
 
 #include "support/scratch.h"
+#include "tools/pkzip/write_steps.h"
 
 namespace pkzip_testing {
+
+// A hook of the archiver's test build for the environment: variable (such as
+// QUILLET_PKZIP_KILL_AFTER_STEP) acting right after step.
+inline std::string after_step(std::string_view variable, pkzip::WriteStep step) {
+  return std::string(variable) + "=" + std::to_string(static_cast<int>(step));
+}
 
 using test_support::read_file;
 using test_support::ScratchFolder;

@@ -20,6 +20,7 @@
 namespace {
 
 using namespace pkzip_testing;
+using pkzip::WriteStep;
 namespace fs = std::filesystem;
 
 constexpr const char* kSetpriv = "/usr/bin/setpriv";
@@ -125,7 +126,7 @@ class PkzipTrust : public Pkzip {
     set_mtime(x_ / "FILE_ID.DIZ", kHeldTime + 60);
   }
 
-  pid_t stamp_stopped_after(int step, std::vector<std::string> environment);
+  pid_t stamp_stopped_after(WriteStep step, std::vector<std::string> environment);
 
   // A.ZIP made by make, moved into the folder shared/ that every user may write (sticky).
   fs::path make_shared(void (PkzipTrust::*make)() const) const {
@@ -148,7 +149,7 @@ class PkzipTrust : public Pkzip {
     const std::string old = read_file(archive());
     const auto killed =
         run_as(User::kSelf, QUILLET_PKZIP_TEST_EXE, {"-U", "X:\\A.ZIP", "X:\\FILE_ID.DIZ"},
-               {"QUILLET_PKZIP_KILL_AFTER_STEP=4"});
+               {after_step("QUILLET_PKZIP_KILL_AFTER_STEP", WriteStep::kTailFirstHalf)});
     EXPECT_EQ(killed.status, 128 + SIGKILL) << killed.output;
     EXPECT_TRUE(fs::exists(record()));
     EXPECT_NE(read_file(archive()), old);
@@ -342,7 +343,7 @@ TEST_F(PkzipTrust, AnUpdateWithTooFewBytesInFrontOfItIsNotMadeInPlace) {
   set_mtime(x_ / "FILE_ID.DIZ", kHeldTime + 60);
   const auto run =
       run_as(User::kSelf, QUILLET_PKZIP_TEST_EXE, {"-U", "X:\\A.ZIP", "X:\\FILE_ID.DIZ"},
-             {"QUILLET_PKZIP_KILL_AFTER_STEP=1"});
+             {after_step("QUILLET_PKZIP_KILL_AFTER_STEP", WriteStep::kUndoFirstHalf)});
   EXPECT_EQ(run.status, 0) << run.output;  // no undo record was written
   EXPECT_NE(status_of(archive()).st_ino, before.st_ino);
   EXPECT_EQ(find_entry(read_archive(archive()), "FILE_ID.DIZ")->size, kNewDiz.size());
@@ -536,8 +537,8 @@ const std::pair<const char*, std::vector<std::string>> kCopies[] = {
 
 // A run of the test build's archiver on A.ZIP, stopped right after a write step; its output
 // goes to the file output. 0 when it did not stop there.
-pid_t PkzipTrust::stamp_stopped_after(int step, std::vector<std::string> environment) {
-  environment.push_back("QUILLET_PKZIP_STOP_AFTER_STEP=" + std::to_string(step));
+pid_t PkzipTrust::stamp_stopped_after(WriteStep step, std::vector<std::string> environment) {
+  environment.push_back(after_step("QUILLET_PKZIP_STOP_AFTER_STEP", step));
   environment.push_back("DOSDRIVE_X=" + x_.path().string());
   const pid_t child = test_support::start(
       QUILLET_PKZIP_TEST_EXE, {"-U", "X:\\A.ZIP", "X:\\FILE_ID.DIZ"},
@@ -555,7 +556,7 @@ TEST_F(PkzipTrust, AnArchiveReplacedDuringTheRewriteIsKept) {
       SCOPED_TRACE(std::string(copy) + (exists ? ", archive replaced" : ", archive made"));
       make_rewritten();
       if (!exists) fs::remove(archive());
-      const pid_t child = stamp_stopped_after(9, environment);
+      const pid_t child = stamp_stopped_after(WriteStep::kCopyFlushed, environment);
       ASSERT_GT(child, 0);
       write_file(x_ / "other.zip", "the replacement");
       fs::rename(x_ / "other.zip", archive());
@@ -572,22 +573,20 @@ TEST_F(PkzipTrust, AnArchiveReplacedDuringTheRewriteIsKept) {
   }
 }
 
-// A kill once the copy is complete: a copy without a name goes with the process; a named
-// one is removed by the next run.
-// Killed with the copy complete (step 9), or named just before its rename (step 10): the
-// next run on such a file system removes the copy left.
+// Killed with the copy complete, or once it is named just before its rename: a copy without
+// a name goes with the process; one that has a name is removed by the next run.
 TEST_F(PkzipTrust, AKilledRewriteLeavesTheOldArchiveAndNoCopyForLong) {
-  const std::tuple<const char*, std::vector<std::string>, int, std::size_t> cases[] = {
-      {"copy without a name, killed before naming it", {}, 9, 0},
-      {"copy without a name, killed once named", {}, 10, 1},
-      {"named copy", {"QUILLET_PKZIP_NAMED_TEMP=1"}, 9, 1},
+  const std::tuple<const char*, std::vector<std::string>, WriteStep, std::size_t> cases[] = {
+      {"copy without a name, killed before naming it", {}, WriteStep::kCopyFlushed, 0},
+      {"copy without a name, killed once named", {}, WriteStep::kCopyNamed, 1},
+      {"named copy", {"QUILLET_PKZIP_NAMED_TEMP=1"}, WriteStep::kCopyFlushed, 1},
   };
   for (const auto& [copy, environment, step, left] : cases) {
     SCOPED_TRACE(copy);
     make_rewritten();
     const std::string before = read_file(archive());
     std::vector<std::string> hooks = environment;
-    hooks.push_back("QUILLET_PKZIP_KILL_AFTER_STEP=" + std::to_string(step));
+    hooks.push_back(after_step("QUILLET_PKZIP_KILL_AFTER_STEP", step));
     const std::vector<std::string> arguments{"-U", "X:\\A.ZIP", "X:\\FILE_ID.DIZ"};
     const auto killed = run_as(User::kSelf, QUILLET_PKZIP_TEST_EXE, arguments, hooks);
     EXPECT_EQ(killed.status, 128 + SIGKILL) << killed.output;
@@ -599,16 +598,16 @@ TEST_F(PkzipTrust, AKilledRewriteLeavesTheOldArchiveAndNoCopyForLong) {
   }
 }
 
-// Ctrl+C, SIGTERM or a closed terminal while the copy is complete, or once it is named just
-// before its rename: the run ends by the signal, and the folder holds nothing new.
+// Ctrl+C, SIGTERM, a closed terminal or SIGQUIT while the copy is complete, or once it is
+// named just before its rename: the run ends by the signal, and the folder holds nothing new.
 TEST_F(PkzipTrust, AnEndingSignalDuringTheRewriteLeavesNoCopy) {
-  const std::tuple<const char*, std::vector<std::string>, int> cases[] = {
-      {"copy without a name, complete", {}, 9},
-      {"copy without a name, named for its rename", {}, 10},
-      {"named copy, complete", {"QUILLET_PKZIP_NAMED_TEMP=1"}, 9},
+  const std::tuple<const char*, std::vector<std::string>, WriteStep> cases[] = {
+      {"copy without a name, complete", {}, WriteStep::kCopyFlushed},
+      {"copy without a name, named for its rename", {}, WriteStep::kCopyNamed},
+      {"named copy, complete", {"QUILLET_PKZIP_NAMED_TEMP=1"}, WriteStep::kCopyFlushed},
   };
   for (const auto& [copy, environment, step] : cases) {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal : pkzip::kEndingSignals) {
       SCOPED_TRACE(std::string(copy) + ", signal " + std::to_string(signal));
       make_rewritten();
       const std::string before = read_file(archive());
@@ -625,9 +624,8 @@ TEST_F(PkzipTrust, AnEndingSignalDuringTheRewriteLeavesNoCopy) {
 }
 
 // The clean-up takes only what has exactly the form of the archiver's own copies and belongs
-// to the user.
-// Where copies have names from the start (the test build's switch) every left one is
-// looked for; where they have none until just before the rename, only that one name is.
+// to the user: where copies have names from the start (the test build's switch) every left
+// one is looked for; where they have none until just before the rename, only that one name.
 TEST_F(PkzipTrust, TheCleanUpRemovesOnlyTheUsersOwnLeftCopies) {
   make_rewritten();
   write_file(x_ / ".A.ZIP.pkzip-partial-NAMING", "named just before a rename");
