@@ -102,6 +102,10 @@ TEST(InputDecoder, CharactersAndControlKeys) {
       {"\xc3\xa9", {"char 130"}},  // é in code page 437
       {"\xe2\x82\xac", {}},        // € is not in the code page
       {"\xff\xc3", {}},            // not UTF-8, and a character cut short
+      {"\xc3"
+       "a",
+       {"char 97"}},               // a character broken off: the byte that broke it stays
+      {"\xe2\x82\x1b[A", {"up"}},  // ... also when it begins a sequence
       {"\t\r\n", {"tab", "enter", "enter"}},
       {"\x7f\b", {"backspace", "backspace"}},
       {"\x03", {"break"}},
@@ -192,6 +196,9 @@ TEST(InputDecoder, APasteIsOneEventOfItsCharacters) {
       {"\x1b[200~a\x1b[Ab\xe2\x82\xac\xc3\xa9\x03\x1b[201~", {"paste 97 91 65 98 130 3"}},
       {"\x1b[200~\x1b[201\x1b[201~x", {"paste 91 50 48 49", "char 120"}},
       {"\x1b[200~\x1b[201~", {"paste"}},
+      {"\x1b[200~\xc3"
+       "ab\x1b[201~",
+       {"paste 97 98"}},
   });
 }
 

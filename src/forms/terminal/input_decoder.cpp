@@ -51,6 +51,11 @@ std::size_t utf8_length(unsigned char lead) {
   return 0;
 }
 
+// Whether byte continues a UTF-8 character.
+bool is_continuation(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xc0) == 0x80;
+}
+
 // The code point of a complete UTF-8 character, nothing when it is not well formed.
 std::optional<char32_t> utf8_code_point(std::string_view bytes) {
   const auto lead = static_cast<unsigned char>(bytes[0]);
@@ -127,6 +132,15 @@ void InputDecoder::decode_pending(Clock::time_point now, std::deque<InputEvent>&
       const std::size_t length = utf8_length(static_cast<unsigned char>(pending_.front()));
       if (length == 0) {
         pending_.erase(0, 1);  // not the start of a character
+        continue;
+      }
+      // A character broken off by a byte that does not continue it is dropped; that byte
+      // (an ESC, say) begins anew.
+      const std::size_t have = std::min(length, pending_.size());
+      std::size_t continued = 1;
+      while (continued < have && is_continuation(pending_[continued])) ++continued;
+      if (continued < have) {
+        pending_.erase(0, continued);
         continue;
       }
       if (pending_.size() < length) return;
@@ -295,6 +309,8 @@ std::size_t InputDecoder::paste_bytes(std::string_view bytes, std::deque<InputEv
 }
 
 void InputDecoder::paste_character(std::string_view byte) {
+  // A character broken off by a byte that does not continue it is dropped, not that byte.
+  if (!paste_partial_.empty() && !is_continuation(byte.front())) paste_partial_.clear();
   paste_partial_ += byte;
   const std::size_t length = utf8_length(static_cast<unsigned char>(paste_partial_.front()));
   if (length == 0) {
