@@ -48,14 +48,19 @@ std::vector<ListItem> without_values(std::vector<dos::Text> texts) {
 }  // namespace
 
 void ListBox::add_item(const dos::Text& item) {
+  insert(ListItem{item, ItemValue{}});
+}
+
+void ListBox::insert(ListItem item) {
   if (!description().settings.sorted) {
-    items_.push_back(ListItem{item, ItemValue{}});
+    items_.push_back(std::move(item));
     return;
   }
+  // In front of the items equal to it: a later item goes before an earlier equal one.
   const auto place = std::ranges::partition_point(
-      items_, [&](const ListItem& present) { return dos::collates_before(present.text, item); });
+      items_, [&](const ListItem& present) { return item_before(present, item); });
   const auto index = place - items_.begin();
-  items_.insert(place, ListItem{item, ItemValue{}});
+  items_.insert(place, std::move(item));
   if (selected_ >= index) ++selected_;
 }
 
@@ -64,6 +69,12 @@ void ListBox::add_items(std::vector<dos::Text> items) {
 }
 
 void ListBox::add_items(std::vector<ListItem>&& items) {
+  // One item goes in where it belongs, without a merge into a new list.
+  if (items.size() == 1) {
+    insert(std::move(items.front()));
+    items.clear();
+    return;
+  }
   // Whatever room is needed is found before the first item moves.
   if (!description().settings.sorted) {
     if (items_.empty()) {
@@ -82,9 +93,8 @@ void ListBox::add_items(std::vector<ListItem>&& items) {
   std::vector<std::uint32_t> order(items.size());
   std::iota(order.begin(), order.end(), std::uint32_t{0});
   std::ranges::sort(order, [&](std::uint32_t a, std::uint32_t b) {
-    if (item_before(items[a], items[b])) return true;
-    if (item_before(items[b], items[a])) return false;
-    return a > b;
+    const int order_of = dos::collate_compare(items[a].text.view(), items[b].text.view());
+    return order_of != 0 ? order_of < 0 : a > b;
   });
   std::vector<ListItem> merged;
   if (!items_.empty()) merged.reserve(items_.size() + items.size());

@@ -45,6 +45,9 @@ class ListBox : public Control {
   void set_items(std::vector<dos::Text> items);
 
  private:
+  // Puts one item in place, in front of those equal to it (at the end of an unsorted list).
+  void insert(ListItem item);
+
   std::vector<ListItem> items_;
   long selected_ = -1;
   std::size_t top_row_ = 0;
