@@ -67,7 +67,8 @@ class TerminalBackend final : public Backend {
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
       signal_pipe::restore();
-      throw std::runtime_error("the terminal type " + std::string(std::getenv("TERM")) +
+      const char* type = std::getenv("TERM");
+      throw std::runtime_error("the terminal type " + std::string(type != nullptr ? type : "") +
                                " is not known");
     }
     raw();
@@ -112,8 +113,12 @@ class TerminalBackend final : public Backend {
         if (errno == EINTR) continue;  // interrupted by a signal
         return input_ended();          // the keyboard cannot be waited for
       }
-      decoder_.expire(InputDecoder::Clock::now(), pending_);
-      if (ready == 0 || fds[0].revents == 0) continue;
+      // A sequence cut short ends by the delay only while no byte waits to be read: its
+      // tail may be among them.
+      if (ready == 0 || fds[0].revents == 0) {
+        decoder_.expire(InputDecoder::Clock::now(), pending_);
+        continue;
+      }
       if (read_input()) {
         empty_reads = 0;
       } else if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 || ++empty_reads > 1) {
