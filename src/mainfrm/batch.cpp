@@ -7,6 +7,7 @@
 
 #include "dos/fatal.h"
 #include "dos/files.h"
+#include "dos/path.h"
 #include "mainfrm/batch_checks.h"
 #include "mainfrm/batch_command.h"
 #include "mainfrm/batch_description_file.h"
@@ -51,7 +52,8 @@ void run_batch(forms::Runtime& runtime) {
   forms::Control& list = runtime.control(kFormName, names::kArchiveList);
   forms::Control& box = runtime.control(kFormName, names::kDescriptionBox);
 
-  const dos::Text directory = archive_directory(specification.text());
+  // The search found the archives there, and the command lines name them there.
+  const dos::Text directory = dos::specification_directory(specification.text());
   const std::size_t count = list.item_count();
   if (auto refusal = batch_refusal(BatchInput{directory, items_of(list), box.text()})) {
     runtime.message_box(specification.form().description().caption, *refusal);

@@ -6,10 +6,12 @@
 #include "dos/command.h"
 #include "dos/error.h"
 #include "dos/files.h"
+#include "dos/name_rule.h"
 #include "dos/path.h"
 #include "dos/search.h"
 #include "mainfrm/batch_command.h"
 #include "mainfrm/batch_lines.h"
+#include "mainfrm/counted.h"
 
 namespace mainfrm {
 
@@ -19,11 +21,6 @@ constexpr std::string_view kNothingStamped = "Nothing was stamped.";
 
 dos::Text refused(const std::string& reason) {
   return dos::Text(reason) + dos::Text(dos::kCrLf) + dos::Text(kNothingStamped);
-}
-
-std::string counted(std::size_t count, std::string_view noun) {
-  std::string text = std::to_string(count) + " " + std::string(noun);
-  return count == 1 ? text : text + "s";
 }
 
 std::optional<dos::Text> missing_lines(const BatchInput& input) {
@@ -79,8 +76,7 @@ dos::Text full_directory(const dos::Text& directory) {
 
 // Every listed archive must be a file where its command line names it (the specification
 // may have been edited since the list was filled, or an archive removed); one listing of
-// the folder serves every archive. FILE_ID.DIZ there must be a plain file of its own or
-// missing: never a folder, nor a link through which another file would be written.
+// the folder serves every archive.
 std::optional<dos::Text> archives_out_of_place(const BatchInput& input) {
   std::vector<dos::Entry> entries;
   try {
@@ -93,15 +89,18 @@ std::optional<dos::Text> archives_out_of_place(const BatchInput& input) {
   for (const dos::Entry& entry : entries) by_name.emplace(entry.dos_name.view(), &entry);
   const std::string folder = full_directory(input.directory).bytes();
   for (const dos::Text& archive : input.archives) {
-    std::string capitals = archive.bytes();
-    for (char& c : capitals) c = dos::to_capital(c);
-    const auto found = by_name.find(capitals);
+    const auto found = by_name.find(dos::capitals(archive.view()));
     if (found != by_name.end() && found->second->kind == dos::EntryKind::kFile) continue;
-    return dos::Text(archive.bytes() + " is not a file in " + folder + ".") +
-           dos::Text(dos::kCrLf) +
-           dos::Text("Leave the File Spec field to list the archives again.") +
-           dos::Text(dos::kCrLf) + dos::Text(kNothingStamped);
+    return refused(archive.bytes() + " is not a file in " + folder + "." + std::string(dos::kCrLf) +
+                   "Leave the File Spec field to list the archives again.");
   }
+  return std::nullopt;
+}
+
+// FILE_ID.DIZ in the archive directory must be a plain file of its own or missing: never a
+// folder, nor a link through which another file would be written.
+std::optional<dos::Text> description_file_unusable(const BatchInput& input) {
+  const std::string folder = full_directory(input.directory).bytes();
   const dos::Text description = input.directory + dos::Text(kDescriptionFile);
   switch (dos::what_name_holds(description)) {
     case dos::NameHolds::kFolder:
@@ -132,6 +131,7 @@ std::optional<dos::Text> batch_refusal(const BatchInput& input) {
   if (auto refusal = long_command_line(input)) return refusal;
   if (auto refusal = missing_directory(input)) return refusal;
   if (auto refusal = archives_out_of_place(input)) return refusal;
+  if (auto refusal = description_file_unusable(input)) return refusal;
   return missing_interpreter();
 }
 

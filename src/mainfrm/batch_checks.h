@@ -1,7 +1,8 @@
 #pragma once
 // What the batch can find out before it writes or runs anything: whether every archive has
-// its line, every command line fits, the archive directory exists and the command
-// interpreter can be started.
+// its line, every command line fits, the archive directory exists, every listed archive is
+// a file there, FILE_ID.DIZ there is a plain file or missing, and the command interpreter
+// can be started.
 
 #include <optional>
 #include <vector>

@@ -1,6 +1,5 @@
 #include "mainfrm/batch_command.h"
 
-#include "dos/path.h"
 
 namespace mainfrm {
 
@@ -9,10 +8,6 @@ namespace {
 constexpr std::string_view kCurrentDirectory = ".\\";
 
 }  // namespace
-
-dos::Text archive_directory(const dos::Text& specification) {
-  return dos::specification_directory(specification);
-}
 
 dos::Text archive_path(const dos::Text& directory, const dos::Text& archive) {
   if (directory.empty() && archive.view().starts_with('-')) {

@@ -9,11 +9,6 @@ namespace mainfrm {
 
 inline constexpr std::string_view kDescriptionFile = "FILE_ID.DIZ";
 
-// The specification's directory as typed: up to and including its last "\" or "/", else
-// its drive prefix ("D:"), else empty. The search looks for the archives there, and the
-// command line names them there.
-dos::Text archive_directory(const dos::Text& specification);
-
 // The archive as the command line names it: the directory, then the name. With no
 // directory, a name that begins with "-" is written ".\-A.ZIP", so that the archiver never
 // takes it for a switch.

@@ -3,16 +3,9 @@
 #include <algorithm>
 
 #include "dos/exit_status.h"
+#include "mainfrm/counted.h"
 
 namespace mainfrm {
-
-namespace {
-
-std::string archives_text(std::size_t count) {
-  return std::to_string(count) + (count == 1 ? " archive" : " archives");
-}
-
-}  // namespace
 
 void BatchReport::run_ended(const dos::Text& archive, int exit_status) {
   if (exit_status == dos::status_number(dos::ExitStatus::kSuccess)) {
@@ -28,9 +21,9 @@ void BatchReport::skipped(const dos::Text& archive, std::string_view reason) {
 }
 
 dos::Text BatchReport::summary() const {
-  if (stamped_ == archives_) return dos::Text("Stamped " + archives_text(archives_) + ".");
+  if (stamped_ == archives_) return dos::Text("Stamped " + counted(archives_, "archive") + ".");
   std::string text =
-      "Stamped " + std::to_string(stamped_) + " of " + archives_text(archives_) + ".";
+      "Stamped " + std::to_string(stamped_) + " of " + counted(archives_, "archive") + ".";
   const std::size_t shown = std::min(problems_.size(), kShownProblems);
   for (std::size_t i = 0; i < shown; ++i) text.append(dos::kCrLf).append(problems_[i]);
   if (problems_.size() > shown) {
@@ -40,7 +33,7 @@ dos::Text BatchReport::summary() const {
 }
 
 std::string BatchReport::break_line(const dos::Text& archive) const {
-  return "Stamped " + std::to_string(stamped_) + " of " + archives_text(archives_) +
+  return "Stamped " + std::to_string(stamped_) + " of " + counted(archives_, "archive") +
          "; the break came during " + archive.bytes() + ".";
 }
 

@@ -20,8 +20,6 @@ class BatchReport {
   // The archive was not handed to the archiver, for the reason given.
   void skipped(const dos::Text& archive, std::string_view reason);
 
-  std::size_t stamped() const { return stamped_; }
-
   // The message box text: "Stamped 4 archives." or "Stamped 2 of 4 archives." and a line
   // per archive not stamped, at most kShownProblems of them, then "and N more.".
   dos::Text summary() const;
