@@ -1,6 +1,5 @@
 #include "mainfrm/batch_command.h"
 
-
 namespace mainfrm {
 
 namespace {
