@@ -235,6 +235,22 @@ TEST_F(Pkzip, RefusesAnEncryptedCopyOrASplitArchiveAndKeepsOtherEncryptedEntries
   EXPECT_EQ(find_entry(mixed, "FILE_ID.DIZ")->size, 5U);
 }
 
+// Replacing a large entry stored last with a small file rewrites the archive, rather than
+// hold all behind the cut in memory and in an undo record.
+TEST_F(Pkzip, ALargeLastEntryReplacedIsRewritten) {
+  write_file(x_ / "small.bin", random_bytes(4096, 5));
+  write_file(x_ / "big.bin", random_bytes(std::size_t{65} << 20, 6));
+  make_archive("A.ZIP", {"small.bin", "big.bin"});
+  const ino_t before = status_of(x_ / "A.ZIP").st_ino;
+  write_file(x_ / "big.bin", "small now");
+  set_mtime(x_ / "big.bin", kHeldTime + 10);
+  const auto finished = pkzip({"-U", "X:\\A.ZIP", "X:\\BIG.BIN"});
+  EXPECT_EQ(finished.status, 0) << finished.output;
+  EXPECT_NE(status_of(x_ / "A.ZIP").st_ino, before);
+  EXPECT_EQ(find_entry(read_archive(x_ / "A.ZIP"), "big.bin")->size, 9U);
+  EXPECT_TRUE(temp_files(x_.path()).empty());
+}
+
 TEST_F(Pkzip, UpdatesThroughASymbolicLink) {
   std::filesystem::create_directory(x_ / "real");
   write_file(x_ / "FILE_ID.DIZ", "x");

@@ -95,8 +95,11 @@ std::optional<InPlaceCut> in_place_cut(const Decision& change, const InputFile& 
     cut.replaced = *entries.last;
     cut.cut = records[*entries.last].local_offset;
   }
-  // The undo record proves what it belongs to by bytes in front of the cut.
+  // The undo record proves what it belongs to by bytes in front of the cut, and holds all
+  // that lies behind it, in memory first: a large entry replaced is left to the rewrite.
   if (cut.cut < kMinProofBytes) return std::nullopt;
+  const auto length = static_cast<std::uint64_t>(archive.status.st_size);
+  if (cut.cut > length || length - cut.cut >= kMaxInPlaceFileSize) return std::nullopt;
   return cut;
 }
 

@@ -9,8 +9,9 @@
 //    central directory (ZIP64 or not) right behind its entries, with the file's held copy, if
 //    any, stored last and held under that name once; only the tail from that entry (or from
 //    the central directory) on is rewritten, after an undo record of it (in_place.h). Not
-//    taken for a file of kMaxInPlaceFileSize or more, an archive open only for reading, or
-//    fewer than kMinProofBytes in front of the cut point;
+//    taken for a file of kMaxInPlaceFileSize or more, as much behind the cut point (the undo
+//    record holds it), an archive open only for reading, or fewer than kMinProofBytes in
+//    front of the cut point;
 //  - rewrite: any other change, and always where several entries carry a file's name (in
 //    any case): the archive then keeps one entry of the name, the new copy; the archive is written
 //    anew beside the old one by the rewriting archiver, on libzip;
