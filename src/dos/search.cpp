@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "dos/error.h"
@@ -33,7 +35,10 @@ Text FileSearch::first(const Text& specification, const Machine& on) {
   }
   struct stat folder_status {};
   if (::stat(folder.c_str(), &folder_status) != 0) return Text();
-  std::string first_host_name;
+  // The first match whose identity is the folder's inode number (a link's is its file's,
+  // from a status already), and its place among the matches.
+  std::string probe_host_name;
+  std::optional<std::size_t> probe;
   {
     FolderListing listing(folder, Detail::kTypes);
     const auto matches = [&](std::size_t i) {
@@ -42,7 +47,11 @@ Text FileSearch::first(const Text& specification, const Machine& on) {
     std::size_t matching = 0;
     for (std::size_t i = 0; i < listing.size(); ++i) {
       if (!matches(i)) continue;
-      if (matching++ == 0) first_host_name = listing.host_name(i);
+      if (!probe && listing.device(i) == 0) {
+        probe = matching;
+        probe_host_name = listing.host_name(i);
+      }
+      ++matching;
     }
     // The matches need no host name: their room goes before theirs is taken.
     listing.drop_host_names();
@@ -56,7 +65,7 @@ Text FileSearch::first(const Text& specification, const Machine& on) {
   }
   // The folder's inode numbers are those that a status gives on the file systems in use;
   // one file shows whether this folder's are. Where they are not, each file's status is.
-  if (!matches_.empty() && host_file_identity(folder / first_host_name) != matches_[0].identity) {
+  if (probe && host_file_identity(folder / probe_host_name) != matches_[*probe].identity) {
     identities_by_status(folder, pattern);
   }
   return next();

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include "dos/files.h"
 #include "dos/pattern.h"
 #include "dos/search.h"
 #include "support/temp_drive.h"
@@ -73,6 +76,22 @@ TEST_F(Search, FindsPlainFilesOnly) {
   EXPECT_EQ(all("\\downloads\\*.zip"), Names{});  // looks in C:\DOWNLOAD.S
   EXPECT_EQ(all("\\missing\\*.zip"), Names{});
   EXPECT_EQ(all("C:\\ARC\\*.EXE"), Names{});
+}
+
+// Each match carries the identity of the file its name leads to, a link's that of its
+// file, also where a link comes first and the folder's numbers serve the rest.
+TEST_F(Search, EachMatchCarriesItsFilesIdentity) {
+  const auto target = temp_.file("elsewhere/target.dat");
+  ASSERT_EQ(::symlink(target.c_str(), (temp_.root() / "arc/0link.zip").c_str()), 0);
+  FileSearch search;
+  std::size_t checked = 0;
+  for (Text name = search.first(Text("C:\\ARC\\*.ZIP")); !name.empty(); name = search.next()) {
+    SCOPED_TRACE(name.bytes());
+    const Text full = Text("C:\\ARC\\") + name;
+    EXPECT_EQ(search.identity(), *file_identity(full));
+    ++checked;
+  }
+  EXPECT_GT(checked, 2U);
 }
 
 TEST_F(Search, RefusalsRaise) {
