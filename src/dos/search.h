@@ -6,10 +6,11 @@
 // drive or folder alone, or blanks only) every file matches, as with "*.*". Only plain
 // files are found, read-only ones included; hidden files, system files and folders never.
 // A missing folder on the way, or one that cannot be read, gives no match, not a failure.
-// The folder is read once, when the search begins; the matches are taken from that one
-// reading in the folder's order. Each match also carries the identity of the host file its
-// name led to when the search began, so that a later user can tell whether the name still
-// leads to the same file.
+// The folder is read when the search begins, and the matches come in the order of their
+// host names, byte by byte. Each match also carries the identity of the host file its name
+// led to when the search began, so that a later user can tell whether the name still leads
+// to the same file: the inode number the folder gives, confirmed by one status, or, on a
+// file system whose folders give other numbers, each file's status from a second reading.
 
 #include <cstddef>
 #include <filesystem>
