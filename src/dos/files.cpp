@@ -159,12 +159,14 @@ int open_unlinked(const std::filesystem::path& path, int flags) {
 
 File File::create_unlinked(const Text& name, const Machine& on) {
   const std::filesystem::path path = host_file_path(name, on);
-  const int output = open_unlinked(path, O_WRONLY | O_CREAT);
-  const int cut = ::ftruncate(output, 0);
-  const int cut_error = errno;
-  ::close(output);
-  if (cut != 0) raise_host_error(cut_error);
-  return File(open_unlinked(path, O_RDWR), false, path);
+  // One open for both, so that a file that may not be read as well is refused uncut.
+  const int fd = open_unlinked(path, O_RDWR | O_CREAT);
+  if (::ftruncate(fd, 0) != 0) {
+    const int error = errno;
+    ::close(fd);
+    raise_host_error(error);
+  }
+  return File(fd, false, path);
 }
 
 NameHolds what_name_holds(const Text& name, const Machine& on) {

@@ -38,8 +38,8 @@ class File {
   // Opens the file for output, creating it when missing, and cuts it to length 0, but only
   // when the name itself holds a plain file of one link: a symbolic link there is never
   // followed, and a file with a second hard link is not cut; both raise 75, the file left as
-  // it was. Then opens it again the same way for raw bytes, reading and writing; a file that
-  // only reading is allowed for raises 75 too.
+  // it was. The file is open for raw bytes, reading and writing: one that may not be both
+  // read and written raises 75 too, uncut.
   static File create_unlinked(const Text& name, const Machine& on = machine());
 
   File(File&& other) noexcept;

@@ -161,6 +161,16 @@ TEST_F(Files, ReadOnlyFileOpensForReading) {
   EXPECT_EQ(failures, 0);
 }
 
+// A FILE_ID.DIZ that its user may write but not read is refused as it stands, not cut.
+TEST_F(Files, AFileThatMayNotBeReadIsNotCutForOutput) {
+  const auto path = temp_.file("WO.DIZ", "keep me");
+  ::chmod(path.c_str(), 0222);
+  const int failures = in_child(
+      true, [] { return error_of([] { File::create_unlinked("\\WO.DIZ"); }) == 75 ? 0 : 1; });
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(contents(path), "keep me");
+}
+
 TEST_F(Files, FullDiskRaises61) {
   temp_.file("big.dat");
   const int failures = in_child(false, [] {
