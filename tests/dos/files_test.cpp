@@ -165,6 +165,7 @@ TEST_F(Files, ReadOnlyFileOpensForReading) {
 TEST_F(Files, AFileThatMayNotBeReadIsNotCutForOutput) {
   const auto path = temp_.file("WO.DIZ", "keep me");
   ::chmod(path.c_str(), 0222);
+  ::chmod(temp_.root().c_str(), 0755);
   const int failures = in_child(
       true, [] { return error_of([] { File::create_unlinked("\\WO.DIZ"); }) == 75 ? 0 : 1; });
   EXPECT_EQ(failures, 0);
