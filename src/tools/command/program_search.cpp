@@ -114,17 +114,35 @@ struct Found {
   dos::Text dos_path;
 };
 
+// The host folders of the DOS folders looked in so far: a folder whose path holds a
+// generated name is mapped by reading its parent, once, not once for each spelling.
+class HostFolders {
+ public:
+  explicit HostFolders(const dos::Machine& on) : on_(on) {}
+  const std::filesystem::path& of(const dos::Text& directory) {
+    for (const auto& [dos_folder, host] : known_) {
+      if (dos_folder == directory) return host;
+    }
+    known_.emplace_back(directory, dos::host_folder(directory, on_));
+    return known_.back().second;
+  }
+
+ private:
+  const dos::Machine& on_;
+  std::vector<std::pair<dos::Text, std::filesystem::path>> known_;
+};
+
 // The plain file whose DOS path is name, if any. A program is found only by the host
-// spellings of its name in capitals or in small letters, so that the search never reads a
-// folder: looking in the current folder, where the program is usually missing, costs two
-// status calls, however many files the folder holds.
-std::optional<Found> program(const dos::Text& name, const dos::Machine& on) {
+// spellings of its name in capitals or in small letters, so that the search never reads the
+// folder itself: looking in the current folder, where the program is usually missing, costs
+// two status calls for each spelling, however many files the folder holds.
+std::optional<Found> program(const dos::Text& name, const dos::Machine& on, HostFolders& folders) {
   try {
     const dos::FullPathParts parts = dos::split_full_path(dos::canonicalize(name, on));
-    std::filesystem::path folder = dos::host_folder(parts.directory, on);
+    const std::filesystem::path& folder = folders.of(parts.directory);
     const std::optional<dos::Entry> entry = dos::find_plain_spelling(folder, parts.name.view());
     if (entry && entry->kind == dos::EntryKind::kFile) {
-      return Found{std::move(folder), entry->host_name, parts.directory + entry->dos_name};
+      return Found{folder, entry->host_name, parts.directory + entry->dos_name};
     }
   } catch (const dos::RuntimeError&) {
     // A name the machine cannot map names no program.
@@ -141,9 +159,10 @@ std::optional<std::filesystem::path> find_program(const dos::Text& name, const d
   }
   std::vector<dos::Text> places{dos::Text()};
   if (!names_a_place(name.view())) places.emplace_back(kToolFolder);
+  HostFolders folders(on);
   for (const dos::Text& place : places) {
     for (const dos::Text& spelling : spellings) {
-      const std::optional<Found> found = program(place + spelling, on);
+      const std::optional<Found> found = program(place + spelling, on, folders);
       if (!found) continue;
       const Trust trust = found->dos_path.at(0) == kToolDrive
                               ? Trust::kSafe
