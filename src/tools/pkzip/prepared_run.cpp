@@ -153,21 +153,6 @@ std::optional<Failure> lock_archive(const std::filesystem::path& host,
   return std::nullopt;
 }
 
-// What the route relies on, checked against the entries' local headers: a rewrite copies
-// every entry by its central record, and the in-place update cuts at or behind the entry
-// stored last. Nothing when they agree.
-std::optional<std::string> damage_on_route(const PreparedRun& run) {
-  if (!run.index || !run.index->records) return std::nullopt;
-  const ArchiveIndex& index = *run.index;
-  if (run.plan.route == Route::kRewrite && run.plan.decided) {
-    return entries_damage(run.lock.fd(), index);
-  }
-  if (run.plan.route == Route::kInPlace && index.entries.last) {
-    return entry_damage(run.lock.fd(), index, *index.entries.last);
-  }
-  return std::nullopt;
-}
-
 std::variant<PreparedRun, Failure> prepare(const Request& request) {
   PreparedRun run;
   run.mode = request.mode;
@@ -192,15 +177,31 @@ std::variant<PreparedRun, Failure> prepare(const Request& request) {
     run.index = read_index(run.lock.fd(), static_cast<std::uint64_t>(run.archive.status.st_size));
   }
   run.plan = plan_update(run.inputs, run.mode, run.archive, run.index);
-  if (const std::optional<std::string> damage = damage_on_route(run)) {
-    run.plan.route = Route::kRefused;
-    run.plan.refusal =
-        failure(Message::kDamaged, {.archive = run.archive.dos_path, .reason = *damage});
+  // The rewrite's check of every entry is the rewriting archiver's, once the route is
+  // final there; the update in place is taken here.
+  if (run.plan.route == Route::kInPlace) {
+    if (std::optional<Failure> damage = route_damage(run)) {
+      run.plan.route = Route::kRefused;
+      run.plan.refusal = std::move(damage);
+    }
   }
   return run;
 }
 
 }  // namespace
+
+std::optional<Failure> route_damage(const PreparedRun& run) {
+  if (!run.index || !run.index->records) return std::nullopt;
+  const ArchiveIndex& index = *run.index;
+  std::optional<std::string> damage;
+  if (run.plan.route == Route::kRewrite) {
+    damage = entries_damage(run.lock.fd(), index);
+  } else if (run.plan.route == Route::kInPlace && index.entries.last) {
+    damage = entry_damage(run.lock.fd(), index, *index.entries.last);
+  }
+  if (!damage) return std::nullopt;
+  return failure(Message::kDamaged, {.archive = run.archive.dos_path, .reason = *damage});
+}
 
 std::variant<PreparedRun, Failure> prepare_run(int argc, char** argv) {
   // A file size limit then fails the write, like a full disk, instead of ending the run.
