@@ -1,17 +1,19 @@
 #pragma once
 // What an archive holds, read once: its end records, found from the end of the file, and
-// every central directory record, decoded whole. Planning, the held entries and the in-place
-// update all work from this index; nothing reads a record of the archive again.
+// every central directory record, decoded whole. Planning and the in-place update work from
+// this index; only the check of the entries (entry_check.h) reads their local headers.
 //
 // The layout check: an archive split over several disks cannot be rewritten from one part;
-// bytes in front of the first entry (a self-extracting stub) or behind the
-// end record would be lost on rewriting, so such an archive is refused. The index also tells
-// whether the entries lie one after the other in front of the central directory and where
-// the one stored last ends, with its data descriptor: the in-place update relies on that.
+// bytes in front of the first entry (a self-extracting stub) or behind the end record
+// would be lost on rewriting, and an end record whose offsets cannot fit, in a file that
+// begins with an entry, is damaged; such archives are refused. The index also tells whether
+// every entry begins in front of the central directory, on the first disk, at an offset of
+// its own, and where the one stored last ends, with its data descriptor: the in-place update
+// relies on that.
 //
-// A central directory larger than kMaxDirectorySize, or one that is not exactly the records
-// the end record announces, leaves records empty: the index cannot tell what the archive
-// holds, and the rewrite asks libzip instead.
+// A central directory larger than kMaxDirectorySize leaves records empty, and the rewrite
+// asks libzip what the archive holds; one that is not exactly the records the end record
+// announces leaves them empty too, and the plan refuses the archive as damaged.
 
 #include <cstdint>
 #include <memory>

@@ -17,7 +17,9 @@
 //    anew beside the old one by the rewriting archiver, on libzip;
 //  - refused: the archive's layout would not survive a rewrite (a part of a split archive,
 //    data in front of its first entry or behind its end record, no end record, an empty
-//    file, unreadable), the copy to replace is encrypted, or a rewrite would split the file
+//    file, unreadable), it is damaged (an end record whose offsets cannot fit, a central
+//    directory that is not its records; the entries' own check is route_damage's, in
+//    prepared_run.h), the copy to replace is encrypted, or a rewrite would split the file
 //    from its other names (links).
 
 #include <sys/stat.h>

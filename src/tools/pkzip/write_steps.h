@@ -1,6 +1,6 @@
 #pragma once
-// The steps in which an in-place update changes the disk, in order. Each is passed to
-// step_done once it has completed.
+// The steps in which an update changes the disk, in order: those of an update in place,
+// then those of a rewrite. Each is passed to step_done once it has completed.
 //
 // Test hooks, only in the archiver's test build (compiled with QUILLET_PKZIP_TEST_HOOKS):
 // when the environment variable QUILLET_PKZIP_KILL_AFTER_STEP holds a step's number, the
