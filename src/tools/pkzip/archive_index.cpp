@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "dos/text.h"
 #include "tools/pkzip/reader.h"
 #include "tools/pkzip/zip_format.h"
 
@@ -267,15 +268,11 @@ EntryLayout lay_out(int fd, const std::vector<CentralRecord>& records,
   return layout;
 }
 
-char ascii_lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 }  // namespace
 
 bool same_name_but_case(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return ascii_lower(x) == ascii_lower(y);
+           return dos::to_capital(x) == dos::to_capital(y);
          });
 }
 

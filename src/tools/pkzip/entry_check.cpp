@@ -15,8 +15,6 @@ using namespace zip_format;
 
 namespace {
 
-constexpr std::uint16_t kCheckedFlags = kFlagEncrypted | kFlagDataDescriptor;
-
 // A name as it may be shown on a terminal: control bytes become '?'.
 std::string printable(std::string_view name) {
   std::string shown(name);
@@ -146,7 +144,7 @@ Extent check_one(int fd, const ArchiveIndex& index, std::size_t entry) {
     return damaged(
         field_clause(Message::kDamageLocalField, entry_label, Message::kFieldEncryption));
   }
-  if ((flags & kCheckedFlags) != (record.flags & kCheckedFlags)) {
+  if ((flags & kFlagDataDescriptor) != (record.flags & kFlagDataDescriptor)) {
     return damaged(
         field_clause(Message::kDamageLocalField, entry_label, Message::kFieldDescriptorFlag));
   }

@@ -19,11 +19,6 @@ namespace {
 
 constexpr std::size_t kCrcChunk = 1 << 16;
 
-std::string bare_name(const std::string& dos_path) {
-  const std::size_t slash = dos_path.find_last_of('\\');
-  return slash == std::string::npos ? dos_path : dos_path.substr(slash + 1);
-}
-
 }  // namespace
 
 std::variant<InputFile, Failure> InputFile::open(const dos::Text& name) {
@@ -32,11 +27,11 @@ std::variant<InputFile, Failure> InputFile::open(const dos::Text& name) {
   try {
     const dos::Text full = dos::canonicalize(name);
     input.dos_path_ = full.bytes();
+    input.stored_name_ = dos::split_full_path(full).name.bytes();
     host = dos::host_path_of_full(full);
   } catch (const dos::RuntimeError& error) {
     return failure(Message::kBadFileName, {.file = name.bytes(), .reason = error.what()});
   }
-  input.stored_name_ = bare_name(input.dos_path_);
   // Without waiting on a pipe: what is not a regular file is refused below.
   input.fd_ = ::open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (input.fd_ < 0 && errno == ELOOP)
