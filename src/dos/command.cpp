@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "dos/error.h"
+#include "dos/exit_status.h"
 #include "dos/fatal.h"
 #include "dos/path.h"
 
@@ -104,7 +105,7 @@ int wait_for(pid_t child) {
   while (waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) return 127;
   }
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  if (WIFSIGNALED(status)) return kSignalBase + WTERMSIG(status);
   return WEXITSTATUS(status);
 }
 

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "dos/exit_status.h"
+
 namespace dos {
 
 namespace {
@@ -91,7 +93,7 @@ void fatal_error(const RuntimeError& error, std::string_view module, std::string
 
 void terminate_exit(int signal) {
   run_shutdown_hook();
-  std::_Exit(128 + signal);
+  std::_Exit(kSignalBase + signal);
 }
 
 void break_exit() {
