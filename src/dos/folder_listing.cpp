@@ -151,8 +151,6 @@ Entry FolderListing::entry(std::size_t index) const {
   entry.kind = kind(index);
   entry.hidden = record.hidden;
   entry.read_only = record.read_only;
-  entry.inode = record.inode;
-  entry.device = record.device;
   return entry;
 }
 

@@ -30,8 +30,6 @@
 // name's capitals, so one read of the folder finds it among the other spellings; only a
 // name with "~" needs the whole rule.
 
-#include <sys/types.h>
-
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -50,10 +48,6 @@ struct Entry {
   EntryKind kind = EntryKind::kFile;
   bool hidden = false;     // the host name begins with "."
   bool read_only = false;  // the user may not write it (filled by Detail::kFull)
-  // The inode the entry leads to, as the folder gives it (a link's by its status), and for
-  // a link the device too; 0 there means the folder's own device. Filled by list_folder.
-  ino_t inode = 0;
-  dev_t device = 0;
 };
 
 // What a listing finds out about each entry: kTypes the kind and hidden mark only (one read
