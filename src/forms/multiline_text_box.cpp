@@ -181,11 +181,9 @@ void MultiLineTextBox::mouse_press(int row, int column) {
 }
 
 PasteResult MultiLineTextBox::paste(std::string_view bytes) {
-  const std::string kept = multi_line_paste(bytes);
-  const std::size_t taken = insert_pasted(text_, caret_, kept);
-  caret_ += taken;
+  const PasteResult result = insert_pasted(text_, caret_, multi_line_paste(bytes));
   keep_caret_in_view();
-  return taken < kept.size() ? PasteResult::kCut : PasteResult::kWhole;
+  return result;
 }
 
 void MultiLineTextBox::wheel(int delta) {

@@ -36,12 +36,13 @@ std::string multi_line_paste(std::string_view bytes) {
   return kept;
 }
 
-std::size_t insert_pasted(std::string& text, std::size_t caret, std::string_view kept) {
+PasteResult insert_pasted(std::string& text, std::size_t& caret, std::string_view kept) {
   const std::size_t room = dos::kTextMax - std::min(dos::kTextMax, text.size());
   std::size_t taken = std::min(room, kept.size());
   if (taken > 0 && taken < kept.size() && kept.substr(taken - 1, 2) == dos::kCrLf) --taken;
   text.insert(caret, kept.substr(0, taken));
-  return taken;
+  caret += taken;
+  return taken < kept.size() ? PasteResult::kCut : PasteResult::kWhole;
 }
 
 }  // namespace forms

@@ -7,12 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "forms/control.h"
+
 namespace forms {
 
 std::string single_line_paste(std::string_view bytes);
 std::string multi_line_paste(std::string_view bytes);
 // Inserts as much of kept at the caret as the text has room for (32,767 bytes in all),
-// never cutting a CR LF apart; returns how many bytes went in.
-std::size_t insert_pasted(std::string& text, std::size_t caret, std::string_view kept);
+// never cutting a CR LF apart, and moves the caret past it; kCut when not all went in.
+PasteResult insert_pasted(std::string& text, std::size_t& caret, std::string_view kept);
 
 }  // namespace forms

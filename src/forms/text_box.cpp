@@ -78,11 +78,9 @@ bool TextBox::key(const KeyEvent& key) {
 }
 
 PasteResult TextBox::paste(std::string_view bytes) {
-  const std::string kept = single_line_paste(bytes);
-  const std::size_t taken = insert_pasted(text_, caret_, kept);
-  caret_ += taken;
+  const PasteResult result = insert_pasted(text_, caret_, single_line_paste(bytes));
   keep_caret_in_view();
-  return taken < kept.size() ? PasteResult::kCut : PasteResult::kWhole;
+  return result;
 }
 
 void TextBox::mouse_press(int, int column) {
