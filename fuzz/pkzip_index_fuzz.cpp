@@ -180,6 +180,7 @@ void check_plan(const Plan& plan, const std::vector<InputFile>& inputs,
 
 // Reads the archive in fd (size bytes) as PKZIP does, and plans every run on it.
 void check_archive(int fd, std::uint64_t size) {
+  // plan_update takes the index as a run holds it, where nothing stands for no archive.
   const std::optional<ArchiveIndex> index = pkzip::read_index(fd, size);
   check_index(*index, size);
   // The check of the entries against their local headers: when the whole check finds nothing,
@@ -187,7 +188,7 @@ void check_archive(int fd, std::uint64_t size) {
   if (index->records) {
     const bool sound = !pkzip::entries_damage(fd, *index).has_value();
     for (std::size_t entry = 0; entry < index->records->size(); ++entry) {
-      const bool entry_sound = !pkzip::entry_damage(fd, *index, entry).has_value();
+      const bool entry_sound = pkzip::entry_end(fd, *index, entry).has_value();
       require(!sound || entry_sound);
       require(!sound || (*index->records)[entry].local_offset < index->end.directory_offset);
     }

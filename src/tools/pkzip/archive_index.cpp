@@ -4,6 +4,7 @@
 #include <span>
 
 #include "dos/text.h"
+#include "tools/pkzip/entry_check.h"
 #include "tools/pkzip/reader.h"
 #include "tools/pkzip/zip_format.h"
 
@@ -208,52 +209,9 @@ std::optional<CentralRecord> decode_record(Reader& reader) {
   return record;
 }
 
-// A data descriptor: CRC and the two sizes, 4 or 8 bytes each, with or without a signature.
-struct Descriptor {
-  std::uint64_t size;
-  bool signed_record;
-  bool wide;
-};
-constexpr Descriptor kDescriptors[] = {
-    {12, false, false},
-    {16, true, false},
-    {20, false, true},
-    {24, true, true},
-};
-
-// Where an entry ends with its data descriptor; nothing when its local header or its
-// descriptor does not agree with its central record.
-std::optional<std::uint64_t> entry_end(int fd, const CentralRecord& record,
-                                       std::uint64_t directory_offset) {
-  const auto local = read_at(fd, record.local_offset, kLocalSize);
-  if (!local) return std::nullopt;
-  Reader header(span_of(*local));
-  header.magic(kLocalMagic);
-  header.skip(22);  // versions, flags, method, time, date, CRC and sizes
-  const std::uint16_t name_length = header.u16();
-  const std::uint16_t extra_length = header.u16();
-  if (!header.ok()) return std::nullopt;
-  const std::uint64_t data_end =
-      record.local_offset + kLocalSize + name_length + extra_length + record.compressed_size;
-  if ((record.flags & kFlagDataDescriptor) == 0) return data_end;
-  for (const Descriptor& descriptor : kDescriptors) {
-    if (data_end + descriptor.size != directory_offset) continue;
-    const auto bytes = read_at(fd, data_end, descriptor.size);
-    if (!bytes) return std::nullopt;
-    Reader fields(span_of(*bytes));
-    if (descriptor.signed_record && !fields.magic(kDescriptorMagic)) return std::nullopt;
-    const std::uint32_t crc = fields.u32();
-    const std::uint64_t compressed = descriptor.wide ? fields.u64() : fields.u32();
-    if (!fields.ok() || crc != record.crc || compressed != record.compressed_size) {
-      return std::nullopt;
-    }
-    return directory_offset;
-  }
-  return std::nullopt;
-}
-
-EntryLayout lay_out(int fd, const std::vector<CentralRecord>& records,
-                    std::uint64_t directory_offset) {
+// How the entries lie, from their central records alone; last_ends_at_directory is left to
+// the entry check.
+EntryLayout lay_out(const std::vector<CentralRecord>& records, std::uint64_t directory_offset) {
   EntryLayout layout;
   for (std::size_t index = 0; index < records.size(); ++index) {
     const CentralRecord& record = records[index];
@@ -263,8 +221,6 @@ EntryLayout lay_out(int fd, const std::vector<CentralRecord>& records,
     if (!last || record.local_offset > records[*last].local_offset) layout.last = index;
   }
   layout.in_front_of_directory = true;
-  layout.last_ends_at_directory =
-      !layout.last || entry_end(fd, records[*layout.last], directory_offset) == directory_offset;
   return layout;
 }
 
@@ -330,7 +286,13 @@ ArchiveIndex read_index(int fd, std::uint64_t size) {
   if (!directory) return index;
   index.directory = std::make_shared<const Bytes>(std::move(*directory));
   index.records = decode_central_directory(*index.directory, end.entry_count);
-  if (index.records) index.entries = lay_out(fd, *index.records, end.directory_offset);
+  if (index.records) {
+    EntryLayout& entries = index.entries;
+    entries = lay_out(*index.records, end.directory_offset);
+    entries.last_ends_at_directory =
+        entries.in_front_of_directory &&
+        (!entries.last || entry_end(fd, index, *entries.last) == end.directory_offset);
+  }
   return index;
 }
 

@@ -118,7 +118,8 @@ struct EntryLayout {
   bool in_front_of_directory = false;
   std::optional<std::size_t> last;  // the entry stored last, by its local header's offset
   // The last entry, with its data descriptor when it has one, ends exactly where the central
-  // directory begins, and its local header and descriptor agree with its central record.
+  // directory begins, and its local header and descriptor agree with its central record
+  // (entry_check.h).
   bool last_ends_at_directory = false;
 };
 

@@ -182,8 +182,10 @@ Extent check_one(int fd, const ArchiveIndex& index, std::size_t entry) {
 
 }  // namespace
 
-std::optional<std::string> entry_damage(int fd, const ArchiveIndex& index, std::size_t entry) {
-  return check_one(fd, index, entry).damage;
+std::optional<std::uint64_t> entry_end(int fd, const ArchiveIndex& index, std::size_t entry) {
+  const Extent extent = check_one(fd, index, entry);
+  if (extent.damage) return std::nullopt;
+  return extent.end;
 }
 
 std::optional<std::string> entries_damage(int fd, const ArchiveIndex& index) {

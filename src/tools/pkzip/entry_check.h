@@ -12,6 +12,7 @@
 // directory, one after another with no overlaps.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -24,7 +25,9 @@ namespace pkzip {
 // entry 2 (B.TXT) gives another method than its central record").
 std::optional<std::string> entries_damage(int fd, const ArchiveIndex& index);
 
-// The same for the one entry at position entry of the central directory, without the order.
-std::optional<std::string> entry_damage(int fd, const ArchiveIndex& index, std::size_t entry);
+// Where the entry at position entry of the central directory ends, past its data
+// descriptor when it has one; nothing when that entry alone is damaged. The index's records
+// are there.
+std::optional<std::uint64_t> entry_end(int fd, const ArchiveIndex& index, std::size_t entry);
 
 }  // namespace pkzip

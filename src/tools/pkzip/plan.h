@@ -18,7 +18,7 @@
 //  - refused: the archive's layout would not survive a rewrite (a part of a split archive,
 //    data in front of its first entry or behind its end record, no end record, an empty
 //    file, unreadable), it is damaged (an end record whose offsets cannot fit, a central
-//    directory that is not its records; the entries' own check is route_damage's, in
+//    directory that is not its records; the entries' own check is rewrite_damage's, in
 //    prepared_run.h), the copy to replace is encrypted, or a rewrite would split the file
 //    from its other names (links).
 

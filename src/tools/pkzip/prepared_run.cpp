@@ -177,28 +177,14 @@ std::variant<PreparedRun, Failure> prepare(const Request& request) {
     run.index = read_index(run.lock.fd(), static_cast<std::uint64_t>(run.archive.status.st_size));
   }
   run.plan = plan_update(run.inputs, run.mode, run.archive, run.index);
-  // The rewrite's check of every entry is the rewriting archiver's, once the route is
-  // final there; the update in place is taken here.
-  if (run.plan.route == Route::kInPlace) {
-    if (std::optional<Failure> damage = route_damage(run)) {
-      run.plan.route = Route::kRefused;
-      run.plan.refusal = std::move(damage);
-    }
-  }
   return run;
 }
 
 }  // namespace
 
-std::optional<Failure> route_damage(const PreparedRun& run) {
-  if (!run.index || !run.index->records) return std::nullopt;
-  const ArchiveIndex& index = *run.index;
-  std::optional<std::string> damage;
-  if (run.plan.route == Route::kRewrite) {
-    damage = entries_damage(run.lock.fd(), index);
-  } else if (run.plan.route == Route::kInPlace && index.entries.last) {
-    damage = entry_damage(run.lock.fd(), index, *index.entries.last);
-  }
+std::optional<Failure> rewrite_damage(const PreparedRun& run) {
+  if (run.plan.route != Route::kRewrite || !run.index || !run.index->records) return std::nullopt;
+  const std::optional<std::string> damage = entries_damage(run.lock.fd(), *run.index);
   if (!damage) return std::nullopt;
   return failure(Message::kDamaged, {.archive = run.archive.dos_path, .reason = *damage});
 }

@@ -32,10 +32,10 @@ struct PreparedRun {
 // printed.
 std::variant<PreparedRun, Failure> prepare_run(int argc, char** argv);
 
-// What the plan's route relies on, checked against the entries' local headers: a rewrite
-// copies every entry by its central record, and the update in place cuts at or behind the
-// entry stored last. The refusal of a damaged archive, or nothing when they agree.
-std::optional<Failure> route_damage(const PreparedRun& run);
+// For the rewrite, which copies every entry by its central record, every entry checked
+// against its local header: the refusal of a damaged archive, or nothing when they agree.
+// (The update in place is taken only where the index found the entry stored last sound.)
+std::optional<Failure> rewrite_damage(const PreparedRun& run);
 
 // The archive's line and one line for each decision.
 void print_decisions(const PreparedRun& run);

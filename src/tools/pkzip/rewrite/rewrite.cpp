@@ -189,7 +189,7 @@ std::optional<Failure> finish_run(PreparedRun& run) {
     run.plan = choose_route(std::move(decisions), run.inputs, run.archive, run.index);
   }
   if (run.plan.route == Route::kRefused) return run.plan.refusal;
-  if (std::optional<Failure> damage = route_damage(run)) return damage;
+  if (std::optional<Failure> damage = rewrite_damage(run)) return damage;
   print_decisions(run);
   if (run.plan.route != Route::kRewrite) return act_without_rewrite(run);
   flush_lines();
