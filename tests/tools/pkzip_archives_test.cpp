@@ -31,8 +31,7 @@ const ArchiveCases& table() {
 
 test_support::RunOptions in_folder(const fs::path& folder,
                                    std::vector<std::string> environment = {}) {
-  const char* path = std::getenv("PATH");
-  environment.push_back("PATH=/usr/local/bin:/usr/bin:/bin:" + std::string(path ? path : ""));
+  environment.push_back(python_path());
   return {.environment = environment, .file_size_limit = std::nullopt, .working_directory = folder};
 }
 

@@ -25,7 +25,7 @@ constexpr std::uint32_t kCrc = 0x11223344;
 
 // A stored entry as its local header and its central record give it; the local fields start
 // as the central ones and a case changes some of them.
-struct EntrySpec {
+struct EntryShape {
   std::string name = "A.TXT";
   std::string data = "hello";
   std::uint16_t flags = 0;
@@ -44,17 +44,17 @@ struct EntrySpec {
   std::optional<std::uint32_t> central_offset;
 };
 
-EntrySpec named(std::string name, std::string data) {
-  EntrySpec entry;
+EntryShape named(std::string name, std::string data) {
+  EntryShape entry;
   entry.name = std::move(name);
   entry.data = std::move(data);
   return entry;
 }
 
-Bytes build(const std::vector<EntrySpec>& entries) {
+Bytes build(const std::vector<EntryShape>& entries) {
   Bytes file;
   Bytes directory;
-  for (const EntrySpec& entry : entries) {
+  for (const EntryShape& entry : entries) {
     const auto offset = static_cast<std::uint32_t>(file.size());
     const auto size = static_cast<std::uint32_t>(entry.data.size());
     const bool descriptor = (entry.flags & 8) != 0;
@@ -117,55 +117,55 @@ std::string damage_of(const Bytes& archive) {
 
 TEST(PkzipEntryCheck, TakesEveryDescriptorFormAndNamesTheFieldThatDisagrees) {
   const auto with = [](auto change) {
-    EntrySpec entry;
+    EntryShape entry;
     change(entry);
-    return std::vector<EntrySpec>{entry, named("FILE_ID.DIZ", "old")};
+    return std::vector<EntryShape>{entry, named("FILE_ID.DIZ", "old")};
   };
   struct Case {
     const char* label;
-    std::vector<EntrySpec> entries;
+    std::vector<EntryShape> entries;
     std::string damage;
   };
   const Case cases[] = {
-      {"agrees", with([](EntrySpec&) {}), ""},
-      {"signed descriptor", with([](EntrySpec& e) { e.flags = 8; }), ""},
-      {"unsigned descriptor", with([](EntrySpec& e) {
+      {"agrees", with([](EntryShape&) {}), ""},
+      {"signed descriptor", with([](EntryShape& e) { e.flags = 8; }), ""},
+      {"unsigned descriptor", with([](EntryShape& e) {
          e.flags = 8;
          e.signed_descriptor = false;
        }),
        ""},
-      {"wide signed descriptor", with([](EntrySpec& e) {
+      {"wide signed descriptor", with([](EntryShape& e) {
          e.flags = 8;
          e.wide_descriptor = true;
        }),
        ""},
-      {"wide unsigned descriptor", with([](EntrySpec& e) {
+      {"wide unsigned descriptor", with([](EntryShape& e) {
          e.flags = 8;
          e.signed_descriptor = false;
          e.wide_descriptor = true;
        }),
        ""},
-      {"descriptor CRC", with([](EntrySpec& e) {
+      {"descriptor CRC", with([](EntryShape& e) {
          e.flags = 8;
          e.descriptor_crc = 7;
        }),
        "the data descriptor of entry 1 (A.TXT) gives another CRC than its central record"},
-      {"name", with([](EntrySpec& e) { e.local_name = "B.TXT"; }),
+      {"name", with([](EntryShape& e) { e.local_name = "B.TXT"; }),
        "the local header of entry 1 (A.TXT) gives another name than its central record"},
-      {"method", with([](EntrySpec& e) { e.local_method = 8; }),
+      {"method", with([](EntryShape& e) { e.local_method = 8; }),
        "the local header of entry 1 (A.TXT) gives another method than its central record"},
-      {"encryption", with([](EntrySpec& e) { e.local_flags = 1; }),
+      {"encryption", with([](EntryShape& e) { e.local_flags = 1; }),
        "the local header of entry 1 (A.TXT) gives another encryption flag than its central "
        "record"},
-      {"descriptor flag", with([](EntrySpec& e) { e.local_flags = 8; }),
+      {"descriptor flag", with([](EntryShape& e) { e.local_flags = 8; }),
        "the local header of entry 1 (A.TXT) gives another data descriptor flag than its "
        "central record"},
-      {"compressed size", with([](EntrySpec& e) { e.local_compressed = 4; }),
+      {"compressed size", with([](EntryShape& e) { e.local_compressed = 4; }),
        "the local header of entry 1 (A.TXT) gives another compressed size than its central "
        "record"},
-      {"past the entries", with([](EntrySpec& e) { e.central_offset = 1000; }),
+      {"past the entries", with([](EntryShape& e) { e.central_offset = 1000; }),
        "entry 1 (A.TXT) runs into the central directory"},
-      {"control bytes in a name", with([](EntrySpec& e) {
+      {"control bytes in a name", with([](EntryShape& e) {
          e.name = "A\x1b[2J.TXT";
          e.local_method = 8;
        }),
@@ -180,7 +180,7 @@ TEST(PkzipEntryCheck, TakesEveryDescriptorFormAndNamesTheFieldThatDisagrees) {
 // Two records that lead to entries lying over each other: the later one in the directory is
 // named, with the one it overlaps.
 TEST(PkzipEntryCheck, FindsEntriesThatOverlap) {
-  std::vector<EntrySpec> entries{named("A.TXT", std::string(40, 'a')), named("B.TXT", "b")};
+  std::vector<EntryShape> entries{named("A.TXT", std::string(40, 'a')), named("B.TXT", "b")};
   Bytes archive = build(entries);
   // B's local header copied into A's data, and B's record pointed at the copy.
   const std::size_t b_local = 30 + 5 + 40;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <random>
@@ -24,6 +25,13 @@ namespace pkzip_testing {
 
 // A hook of the archiver's test build for the environment: variable (such as
 // QUILLET_PKZIP_KILL_AFTER_STEP) acting right after step.
+// The PATH that Python runs with in the tests: the system's folders first, then the test's
+// own PATH, if any.
+inline std::string python_path() {
+  const char* path = std::getenv("PATH");
+  return "PATH=/usr/local/bin:/usr/bin:/bin:" + std::string(path != nullptr ? path : "");
+}
+
 inline std::string after_step(std::string_view variable, pkzip::WriteStep step) {
   return std::string(variable) + "=" + std::to_string(static_cast<int>(step));
 }
@@ -148,11 +156,10 @@ class Pkzip : public ::testing::Test {
   // Runs a Python script in X: with the given arguments.
   void python(const std::string& script, std::vector<std::string> arguments) const {
     arguments.insert(arguments.begin(), {"python3", "-c", script});
-    const auto made = test_support::run(
-        "/usr/bin/env", arguments,
-        {.environment = {"PATH=/usr/local/bin:/usr/bin:/bin:" + std::string(std::getenv("PATH"))},
-         .file_size_limit = std::nullopt,
-         .working_directory = x_.path()});
+    const auto made = test_support::run("/usr/bin/env", arguments,
+                                        {.environment = {python_path()},
+                                         .file_size_limit = std::nullopt,
+                                         .working_directory = x_.path()});
     ASSERT_EQ(made.status, 0) << made.output;
   }
   void expect_valid(const std::filesystem::path& archive) const {
@@ -162,9 +169,7 @@ class Pkzip : public ::testing::Test {
         {"python3", "-c",
          "import sys, zipfile; sys.exit(zipfile.ZipFile(sys.argv[1]).testzip() is not None)",
          archive.string()},
-        {.environment = {"PATH=/usr/local/bin:/usr/bin:/bin:" + std::string(std::getenv("PATH"))},
-         .file_size_limit = std::nullopt,
-         .working_directory = {}});
+        {.environment = {python_path()}, .file_size_limit = std::nullopt, .working_directory = {}});
     EXPECT_EQ(python.status, 0) << python.output;
     const auto seven = test_support::run("/usr/bin/7z", {"t", archive.string()}, {});
     EXPECT_EQ(seven.status, 0) << seven.output;
