@@ -370,6 +370,16 @@ void PtySession::send_signal(int number) {
   ::kill(pid_, number);
 }
 
+ExitStatus PtySession::press_until_exit(std::string_view keys, milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  ExitStatus status;
+  do {
+    send_keys(keys);
+    status = wait_exit(milliseconds(200));
+  } while (status.timed_out && Clock::now() < deadline);
+  return status;
+}
+
 ExitStatus PtySession::wait_exit(milliseconds timeout) {
   if (reaped_) return exit_status_;
   const auto deadline = Clock::now() + timeout;

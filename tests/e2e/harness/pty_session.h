@@ -125,6 +125,9 @@ class PtySession {
 
   // Reads the rest of the output and waits for the program to end.
   ExitStatus wait_exit(milliseconds timeout = kDefaultTimeout);
+  // Presses keys again and again until the program ends, as at a prompt that throws away
+  // what is typed during a pause of its own.
+  ExitStatus press_until_exit(std::string_view keys, milliseconds timeout = kDefaultTimeout);
   // What is wrong with the terminal as the program left it, empty when it is in its normal
   // state: main screen, cursor shown, no mouse reports, no bracketed paste, line editing
   // and echo on.

@@ -125,12 +125,7 @@ TEST_F(QuilletProgramTest, CtrlCBreaksWithStatusZero) {
   ASSERT_TRUE(session.wait_for_text("*Break*")) << screen();
   ASSERT_TRUE(session.wait_for_text("Press any key to return to system")) << screen();
   // Keys typed during the short pause after the prompt are thrown away: keep pressing.
-  e2e::ExitStatus status;
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    session.send_keys("x");
-    status = session.wait_exit(std::chrono::milliseconds(200));
-    if (!status.timed_out) break;
-  }
+  const e2e::ExitStatus status = session.press_until_exit("x");
   ASSERT_FALSE(status.timed_out) << screen();
   EXPECT_TRUE(status.exited) << "signal " << status.signal;
   EXPECT_EQ(status.code, 0);

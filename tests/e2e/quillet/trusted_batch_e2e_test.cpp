@@ -297,9 +297,8 @@ TEST_F(TrustedBatchTest, ABreakSaysHowFarTheBatchGot) {
   const std::size_t line = screen.find("Stamped 0 of 2 archives; the break came during A.ZIP.");
   EXPECT_NE(line, std::string::npos) << screen;
   EXPECT_LT(line, screen.find("*Break*")) << screen;
-  s.settle(std::chrono::milliseconds(500));  // keys typed during the prompt's pause are dropped
-  s.send_keys("x");
-  const e2e::ExitStatus status = s.wait_exit();
+  // Keys typed during the prompt's pause are thrown away: keep pressing.
+  const e2e::ExitStatus status = s.press_until_exit("x");
   EXPECT_TRUE(status.exited && status.code == 0) << status.code;
   EXPECT_EQ(s.terminal_problems(), "");
 }
