@@ -1,21 +1,17 @@
-# Stamping 200 small archives through the program in a pseudo-terminal, against a loop of
-# zip -u -j and sync per archive.
+# The batch benchmarks drive the program in a pseudo-terminal: stamping 200 small archives
+# (batch_bench), and the batch at folder scale, 1,000 archives in a folder of 10,000 and 100
+# in folders of 100 to 10,000 (batch_scale_bench); both against a loop of zip -u -j and sync
+# per archive.
 pkg_check_modules(VTERM IMPORTED_TARGET vterm)
+function(quillet_batch_bench name cache)
+  add_executable(${name} ${name}.cpp ${PROJECT_SOURCE_DIR}/tests/e2e/harness/pty_session.cpp)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/e2e)
+  target_link_libraries(${name} PRIVATE quillet_forms PkgConfig::LIBZIP PkgConfig::VTERM util)
+  target_compile_definitions(${name} PRIVATE QUILLET_BINARY="${CMAKE_BINARY_DIR}/quillet"
+    QUILLET_BENCH_CACHE="${CMAKE_BINARY_DIR}/bench-cache/${cache}")
+  add_dependencies(${name} quillet tools)
+endfunction()
 if(VTERM_FOUND)
-  add_executable(batch_bench batch_bench.cpp ${PROJECT_SOURCE_DIR}/tests/e2e/harness/pty_session.cpp)
-  target_include_directories(batch_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests/e2e)
-  target_link_libraries(batch_bench PRIVATE quillet_forms PkgConfig::LIBZIP PkgConfig::VTERM util)
-  target_compile_definitions(batch_bench PRIVATE QUILLET_BINARY="${CMAKE_BINARY_DIR}/quillet"
-    QUILLET_BENCH_CACHE="${CMAKE_BINARY_DIR}/bench-cache/batch")
-  add_dependencies(batch_bench quillet tools)
-endif()
-# The batch at folder scale: 1,000 archives in a folder of 10,000, and 100 in folders of 100
-# to 10,000, against the synced zip loop over the same archives.
-if(VTERM_FOUND)
-  add_executable(batch_scale_bench batch_scale_bench.cpp ${PROJECT_SOURCE_DIR}/tests/e2e/harness/pty_session.cpp)
-  target_include_directories(batch_scale_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests/e2e)
-  target_link_libraries(batch_scale_bench PRIVATE quillet_forms PkgConfig::LIBZIP PkgConfig::VTERM util)
-  target_compile_definitions(batch_scale_bench PRIVATE QUILLET_BINARY="${CMAKE_BINARY_DIR}/quillet"
-    QUILLET_BENCH_CACHE="${CMAKE_BINARY_DIR}/bench-cache/batch-scale")
-  add_dependencies(batch_scale_bench quillet tools)
+  quillet_batch_bench(batch_bench batch)
+  quillet_batch_bench(batch_scale_bench batch-scale)
 endif()

@@ -21,10 +21,14 @@
 #include <string>
 #include <vector>
 
+#include "batch_common.h"
 #include "harness/pty_session.h"
 #include "zip_loop.h"
 
 namespace {
+
+using bench::fail;
+using bench::fresh_copy;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -79,13 +83,6 @@ fs::path make_archives() {
   return folder;
 }
 
-fs::path fresh_copy(const fs::path& archives, const fs::path& work) {
-  fs::remove_all(work);
-  fs::copy(archives, work);
-  ::sync();  // the copies' dirty pages are not charged to the first flush that follows
-  return work;
-}
-
 double reference_seconds(const fs::path& folder, bool with_sync) {
   std::vector<std::string> archives;
   for (int i = 1; i <= kArchives; ++i) archives.push_back(host_name(i));
@@ -112,11 +109,6 @@ bool back_and_empty(const e2e::PtySession& session) {
   const std::string screen = session.screen_text();
   return session.on_alternate_screen() && screen.find("Quillet!") != std::string::npos &&
          screen.find(".ZIP") == std::string::npos && screen.find("stamped") == std::string::npos;
-}
-
-void fail(const e2e::PtySession& session, const char* what) {
-  std::fprintf(stderr, "program: %s\n%s\n", what, session.screen_text().c_str());
-  std::exit(1);
 }
 
 // A folder holding a copy of true as NOTHING.EXE, for COMSPEC=Y:\NOTHING.EXE.

@@ -22,10 +22,14 @@
 #include <string>
 #include <vector>
 
+#include "batch_common.h"
 #include "harness/pty_session.h"
 #include "zip_loop.h"
 
 namespace {
+
+using bench::fail;
+using bench::fresh_copy;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -106,18 +110,6 @@ fs::path make_folder(const Shape& shape) {
   lines.close();
   std::ofstream(done) << "made\n";
   return folder;
-}
-
-fs::path fresh_copy(const fs::path& from, const fs::path& work) {
-  fs::remove_all(work);
-  fs::copy(from, work);
-  ::sync();  // the copies' dirty pages are not charged to the first flush that follows
-  return work;
-}
-
-[[noreturn]] void fail(const e2e::PtySession& session, const char* what) {
-  std::fprintf(stderr, "program: %s\n%s\n", what, session.screen_text().c_str());
-  std::exit(1);
 }
 
 double program_seconds(const fs::path& folder, const Shape& shape) {
