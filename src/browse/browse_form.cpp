@@ -18,6 +18,10 @@ constexpr ControlKind kDirectoryList = ControlKind::kDirectoryList;
 constexpr ControlKind kFileList = ControlKind::kFileList;
 constexpr ControlKind kButton = ControlKind::kCommandButton;
 
+// The keys of the picker, on the status line while it is the top form.
+constexpr std::string_view kPickerKeys =
+    "Tab next list   Enter open folder   Alt+O OK   Esc Cancel";
+
 // Plain, read-only and archive files; no hidden or system ones.
 forms::ControlSettings all_files() {
   return files_matching("*.*");
@@ -58,6 +62,7 @@ forms::FormDescription description() {
     {"Command2", Event::kClick,   "Command2_Click",  cancel_pressed},
   };
   // clang-format on
+  form.status_line = [](forms::Runtime&) { return dos::Text(kPickerKeys); };
   return form;
 }
 

@@ -81,7 +81,7 @@ bool Runtime::modal_form_up() const {
 
 void Runtime::message_box(const dos::Text& caption, const dos::Text& text) {
   if (windows_off_) return;  // no window can be shown on the plain screen
-  const FormDescription description = box_description(caption, text, visible_rows());
+  const FormDescription description = box_description(caption, text, window_rows());
   forms_.push_back(std::make_unique<Form>(*this, description, next_form_id_++));
   Form& box = *forms_.back();
   const int id = box.id();
@@ -118,8 +118,7 @@ void Runtime::restore_focus(Control* previous) {
 
 void Runtime::wait_modal(int form_id) {
   while (form_by_id(form_id) != nullptr) {
-    present();
-    const InputEvent input = backend_.next_event();
+    const InputEvent input = next_input();
     if (form_by_id(form_id) == nullptr) return;  // the modal state ended meanwhile
     if (input.kind == InputEvent::Kind::kTerminate) end_program(terminate_status(input));
     handle(input);

@@ -245,8 +245,7 @@ int Runtime::run() {
     for (;;) {
       process_queue();
       if (forms_.empty()) break;
-      present();
-      const InputEvent input = backend_.next_event();
+      const InputEvent input = next_input();
       if (input.kind == InputEvent::Kind::kTerminate) {
         status = terminate_status(input);
         break;
@@ -264,8 +263,7 @@ int Runtime::run() {
 void Runtime::run_until_idle() {
   for (;;) {
     process_queue();
-    present();
-    const InputEvent input = backend_.next_event();
+    const InputEvent input = next_input();
     if (input.kind == InputEvent::Kind::kTerminate) return;
     handle(input);
   }
@@ -306,7 +304,16 @@ void Runtime::present() {
     const bool is_active = form.get() == active;
     form->draw(screen_, is_active, is_active ? focus_ : nullptr);
   }
+  draw_status_line();
   backend_.present(screen_);
+}
+
+InputEvent Runtime::next_input() {
+  refresh_status_line();
+  present();
+  InputEvent input = backend_.next_event();
+  status_line_set_ = false;
+  return input;
 }
 
 }  // namespace forms

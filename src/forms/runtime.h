@@ -10,6 +10,7 @@
 // Esc presses the cancel button without moving the focus. Termination by a signal ends
 // the loop with status 128 + signal, the end of the input with status 1.
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -98,6 +99,16 @@ class Runtime {
   void bell() { backend_.bell(); }
   // The rows of the screen that the display shows, from the top (24 or 25).
   int visible_rows() const;
+  // The rows above the status line, which the windows use.
+  int window_rows() const { return std::max(1, visible_rows() - 1); }
+
+  // The status line: the last row the display shows, below the windows; it leaves the
+  // screen with them. A handler may set its text, which then stands until the next input
+  // has been handled; after each input the top visible form's status_line gives it afresh.
+  void set_status_line(const dos::Text& text);
+  // The characters of the status line that show: a blank at either end.
+  static constexpr std::size_t kStatusWidth = kScreenColumns - 2;
+  const dos::Text& status_line() const { return status_line_; }
 
   // Ends the program at once with the status: no further event runs.
   [[noreturn]] void end_program(int status);
@@ -153,6 +164,10 @@ class Runtime {
   void handle_paste(const std::string& text);
   void wait_modal(int form_id);
   void restore_focus(Control* previous);
+  // Draws the screen with a fresh status line and waits for the next input.
+  InputEvent next_input();
+  void refresh_status_line();
+  void draw_status_line();
   static int terminate_status(const InputEvent& input);
 
   Backend& backend_;
@@ -173,6 +188,8 @@ class Runtime {
   int drag_column_ = 0;
   int pressed_form_id_ = 0;
   int pressed_index_ = -1;
+  dos::Text status_line_;
+  bool status_line_set_ = false;  // by a handler, since the last input
   bool logging_ = false;
   std::vector<std::string> event_log_;
   FatalHandler fatal_;

@@ -42,8 +42,8 @@ void Runtime::handle_key(const KeyEvent& key) {
     default:
       if (focused != nullptr && focused->is_button() && key.key == Key::kChar && key.ch == ' ') {
         press(*focused);
-      } else if (focused != nullptr) {
-        focused->key(key);
+      } else if ((focused == nullptr || !focused->key(key)) && form->description().unused_key) {
+        form->description().unused_key(*this, key);
       }
       return;
   }

@@ -20,8 +20,9 @@ namespace names = mainfrm::names;
 using forms::Key;
 using Log = std::vector<std::string>;
 
-// The picker's window: frame at row 6, column 10, 19 by 48; its interior one cell in.
-constexpr int kPickerTop = 7;
+// The picker's window: declared at row 6, column 10, 19 by 48, it is drawn one row higher
+// so that the status line keeps the last row; its interior one cell in.
+constexpr int kPickerTop = 6;
 constexpr int kPickerLeft = 11;
 
 std::vector<std::string> items_of(const forms::Control& list) {
@@ -165,7 +166,7 @@ TEST(Browse, WithoutASelectionOrTargetOkWritesNothingAndMovesNoFocus) {
   EXPECT_FALSE(p.picker("File1").enabled());
   p.click(6, 65);  // Text3, where the picker does not cover it
   EXPECT_EQ(p.main(names::kBrowseButton).tag(), dos::Text(names::kFileTarget));
-  p.click(kPickerTop + 16, kPickerLeft + 20);     // the picker's bare interior: back to front
+  p.click(kPickerTop + 17, kPickerLeft + 20);     // its lower frame, below the main window
   p.click(kPickerTop + 15, kPickerLeft + 3 + 5);  // OK
   EXPECT_FALSE(p.picker_open());
   EXPECT_EQ(p.main(names::kDescriptionFileField).text(), "KEEP");

@@ -14,12 +14,12 @@ namespace {
 using e2e::PtySession;
 
 // On 25 rows: the main window's frame at row 2, column 3 (its interior one cell in; Text2's
-// text at interior row 1, column 15); the picker's at row 6, column 10.
+// text at interior row 1, column 15); the picker declared at row 6, column 10.
 constexpr int kMainTop = 2;
 constexpr int kMainLeft = 3;
 constexpr int kText2Row = kMainTop + 2;
 constexpr int kText2Left = kMainLeft + 1 + 15;
-constexpr int kPickerTop = 6;
+constexpr int kPickerTop = 5;  // declared at 6, drawn above the status line
 constexpr int kPickerLeft = 10;
 
 bool has(const PtySession& s, int row, int left, int width, std::string_view text) {
@@ -123,8 +123,8 @@ TEST_F(TerminalsTest, OnEightyByTwentyFourTheWholeMainWindowAndThePickerShow) {
            p.cells(kMainTop + 20, kMainLeft, 1) == "└";
   })) << screen();
   EXPECT_EQ(s.screen_text().find("at least"), std::string::npos);
-  // The picker stands one row higher, at row 5, its bottom frame on row 23; the mouse works
-  // where it stands. OK by a click, after a double-click on SUB.
+  // The picker stands one row higher still, at row 4, its bottom frame on row 22 above the
+  // status line; the mouse works where it stands. OK by a click, after a double-click on SUB.
   s.alt('b');
   ASSERT_TRUE(s.wait_for([](const PtySession& p) { return picker_shown_at(p, kPickerTop - 1); }))
       << screen();
