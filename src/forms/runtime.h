@@ -34,6 +34,9 @@ inline constexpr int kTextMode80Mono = 2;  // 80 by 25 without colour
 inline constexpr int kTextMode80Colour = 3;
 inline constexpr int kTextModeMonochrome = 7;
 
+// The widest line of text a message box shows; a longer one is wrapped.
+inline constexpr int kMessageTextWidth = kScreenColumns - 6;
+
 // Thrown by end_program(): unwinds the running handler and ends the loop.
 struct EndProgram {
   int status = 0;
@@ -76,7 +79,8 @@ class Runtime {
   // Queues an event of a control, as the control itself reports it (a list's kChange).
   void queue_event(const Control& control, Event event) { queue(control, event); }
 
-  // A modal box with a caption, the lines of text (separated by CR LF) and an OK button;
+  // A modal box with a caption, the lines of text (separated by CR LF, each wrapped at
+  // kMessageTextWidth characters) and an OK button;
   // returns when the user closes it with OK, Enter or Esc. Other forms take no input
   // meanwhile and no focus event is reported for it.
   void message_box(const dos::Text& caption, const dos::Text& text);

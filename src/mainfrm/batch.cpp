@@ -3,6 +3,7 @@
 // be known beforehand is checked first; a batch that cannot run says why and changes
 // nothing. Before each run the archive's name must still lead to the file that was listed;
 // when the batch ends, it says how many archives were stamped and why the others were not.
+#include <optional>
 #include <vector>
 
 #include "dos/fatal.h"
@@ -15,6 +16,7 @@
 #include "mainfrm/batch_lines.h"
 #include "mainfrm/batch_report.h"
 #include "mainfrm/listed_identity.h"
+#include "mainfrm/load_record.h"
 #include "mainfrm/mainfrm.h"
 #include "mainfrm/names.h"
 
@@ -44,6 +46,17 @@ std::string_view changed_since_listed(const dos::Text& path, const forms::ItemVa
   return {};
 }
 
+// The box still holds the lines of an earlier description file after loading the one named
+// now failed: they are not what the user asked for.
+std::optional<dos::Text> stale_lines_refusal(const dos::Text& box, const dos::Text& tag) {
+  if (!holds_lines_of_failed_load(box, tag)) return std::nullopt;
+  return dos::Text(
+      "The description file named in File ID could not be loaded;\r\n"
+      "the box still holds the lines of an earlier file.\r\n"
+      "Correct the name and load it again, or edit the box.\r\n"
+      "Nothing was stamped.");
+}
+
 }  // namespace
 
 void run_batch(forms::Runtime& runtime) {
@@ -55,12 +68,16 @@ void run_batch(forms::Runtime& runtime) {
   // The search found the archives there, and the command lines name them there.
   const dos::Text directory = dos::specification_directory(specification.text());
   const std::size_t count = list.item_count();
+  if (auto refusal = stale_lines_refusal(box.text(), box.tag())) {
+    runtime.message_box(specification.form().description().caption, *refusal);
+    return;
+  }
   if (auto refusal = batch_refusal(BatchInput{directory, items_of(list), box.text()})) {
     runtime.message_box(specification.form().description().caption, *refusal);
     return;
   }
 
-  BatchReport report(count);
+  BatchReport report(count, directory);
   for (std::size_t done = 0; done < count; ++done) {
     const TakenLine taken = take_line(box.text());
     // Lines beyond the last archive belong to no archive.

@@ -9,6 +9,7 @@
 #include "dos/name_rule.h"
 #include "dos/path.h"
 #include "dos/search.h"
+#include "mainfrm/archive_label.h"
 #include "mainfrm/batch_command.h"
 #include "mainfrm/batch_lines.h"
 #include "mainfrm/counted.h"
@@ -36,8 +37,9 @@ std::optional<dos::Text> long_command_line(const BatchInput& input) {
   for (const dos::Text& archive : input.archives) {
     const std::size_t length = archiver_command_line(input.directory, archive).size();
     if (length <= dos::kCommandLineMax) continue;
-    return refused("The command line for " + archive.bytes() + " has " + std::to_string(length) +
-                   " characters (at most " + std::to_string(dos::kCommandLineMax) + ").");
+    return refused("The command line for " + archive_label_in(input.directory, archive).bytes() +
+                   " has " + std::to_string(length) + " characters (at most " +
+                   std::to_string(dos::kCommandLineMax) + ").");
   }
   return std::nullopt;
 }
@@ -91,7 +93,8 @@ std::optional<dos::Text> archives_out_of_place(const BatchInput& input) {
   for (const dos::Text& archive : input.archives) {
     const auto found = by_name.find(dos::capitals(archive.view()));
     if (found != by_name.end() && found->second->kind == dos::EntryKind::kFile) continue;
-    return refused(archive.bytes() + " is not a file in " + folder + "." + std::string(dos::kCrLf) +
+    return refused(archive_label_in(input.directory, archive).bytes() + " is not a file in " +
+                   folder + "." + std::string(dos::kCrLf) +
                    "Leave the File Spec field to list the archives again.");
   }
   return std::nullopt;

@@ -20,19 +20,10 @@ namespace {
 
 constexpr std::string_view kGap = "  ";
 constexpr std::string_view kArrow = "<- ";
-constexpr std::string_view kCut = "...";
 // How much of the line is kept before the host name is cut.
 constexpr std::size_t kLineKept = 24;
 // A host name cut shorter than this is left out.
 constexpr std::size_t kHostShortest = 8;
-
-std::string cut_middle(std::string_view text, std::size_t width) {
-  if (text.size() <= width) return std::string(text);
-  const std::size_t kept = width - kCut.size();
-  const std::size_t head = (kept + 1) / 2;
-  return std::string(text.substr(0, head)) + std::string(kCut) +
-         std::string(text.substr(text.size() - (kept - head)));
-}
 
 // Where the line that starts at the 0-based line index begins in the box, and its length
 // without the CR LF; nothing past the box's lines.
