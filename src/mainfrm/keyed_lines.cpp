@@ -187,8 +187,8 @@ KeyedRefusal named_twice(const ListedArchive& archive, std::size_t first, std::s
 }
 
 KeyedRefusal without_line(const ListedArchive& archive) {
-  return refusal({label_of(archive) + " has no line in the description file.",
-                  "Add a line that begins with its name."});
+  return refusal({label_of(archive) + " has no line.",
+                  "Add a line to the description file that begins with its name."});
 }
 
 }  // namespace
