@@ -110,6 +110,29 @@ TEST_F(TerminalsTest, HomeAndEndWorkWhateverTheTerminalTypeSays) {
   }
 }
 
+TEST_F(TerminalsTest, OnTheLinuxConsoleEscTabMovesBack) {
+  // The console sends ESC TAB for Shift+Tab, as its terminfo entry says.
+  PtySession& s = start({"TERM=linux"});
+  constexpr std::string_view kBackTab = "\x1b\t";
+  s.send_keys("abc");
+  s.tab();
+  ASSERT_TRUE(s.wait_for([](const PtySession& p) { return p.cursor().row == kText2Row + 2; }))
+      << screen();
+  s.send_keys(kBackTab);
+  ASSERT_TRUE(s.wait_for([](const PtySession& p) { return p.cursor().row == kText2Row; }))
+      << screen();
+  s.send_keys("X");
+  ASSERT_TRUE(s.wait_for([](const PtySession& p) {
+    return p.cells(kText2Row, kText2Left, 5).find('X') != std::string::npos;
+  })) << screen();
+  // Back from the first field is the last button, Quit: Enter there ends the program.
+  s.send_keys(kBackTab);
+  s.enter();
+  const e2e::ExitStatus status = s.wait_exit();
+  EXPECT_TRUE(status.exited && status.code == 0) << status.code << screen();
+  EXPECT_EQ(s.terminal_problems(), "");
+}
+
 TEST_F(TerminalsTest, OnEightyByTwentyFourTheWholeMainWindowAndThePickerShow) {
   PtySession& s = start({}, 24);
   // The main window as on 25 rows: rows 2 to 22.
