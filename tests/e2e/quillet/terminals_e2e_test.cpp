@@ -204,4 +204,19 @@ TEST_F(TerminalsTest, APastedPathWithALineEndFillsTheFieldAndPressesNothing) {
   quit_sane();
 }
 
+TEST_F(TerminalsTest, ThreeLinesPastedIntoTheFieldAreJoinedByBlanks) {
+  PtySession& s = start();
+  ASSERT_TRUE(s.bracketed_paste());
+  s.send_keys("[]");
+  s.left();
+  // Copied from three editors' lines: CR LF, LF and CR ends, the last one ending the paste.
+  s.paste("one\r\ntwo\nthree\r");
+  ASSERT_TRUE(s.wait_for([](const PtySession& p) { return text2_shows(p, "[one two three]"); }))
+      << screen();
+  s.settle(std::chrono::milliseconds(100));
+  EXPECT_EQ(s.cursor().row, kText2Row);
+  EXPECT_EQ(s.cursor().column, kText2Left + 14);
+  quit_sane();
+}
+
 }  // namespace
