@@ -23,6 +23,7 @@
 #include "forms/terminal/input_decoder.h"
 #include "forms/terminal/palette.h"
 #include "forms/terminal/signal_pipe.h"
+#include "forms/terminal/size_notice.h"
 #include "forms/terminal/terminal_check.h"
 
 namespace forms {
@@ -314,12 +315,11 @@ class TerminalBackend final : public Backend {
   }
 
   void show_notice() {
-    const std::string notice = "Please make the terminal at least " +
-                               std::to_string(kScreenColumns) + " by " +
-                               std::to_string(kSmallestRows) + " (it is " + std::to_string(COLS) +
-                               " by " + std::to_string(LINES) + ").";
     werase(stdscr);
-    mvwaddnstr(stdscr, 0, 0, notice.c_str(), COLS);
+    const std::vector<std::string> lines = size_notice(COLS, LINES, kScreenColumns, kSmallestRows);
+    for (std::size_t row = 0; row < lines.size(); ++row) {
+      mvwaddnstr(stdscr, static_cast<int>(row), 0, lines[row].c_str(), COLS);
+    }
     set_cursor(false);
     presented_.reset();
     wnoutrefresh(stdscr);

@@ -188,6 +188,34 @@ TEST_F(TerminalsTest, BelowEightyByTwentyFourANoticeShowsAndTakesNoKeys) {
   quit_sane();
 }
 
+TEST_F(TerminalsTest, OnASmallTerminalTheNoticeIsWrappedAndWhole) {
+  PtySession& s = start();
+  struct Size {
+    int rows;
+    int columns;
+  };
+  for (const Size size : {Size{10, 40}, Size{5, 20}}) {
+    s.resize(size.rows, size.columns);
+    const std::string notice = "Please make the terminal at least 80 by 24 (it is " +
+                               std::to_string(size.columns) + " by " + std::to_string(size.rows) +
+                               ").";
+    // The rows read as one text: the words in order, none cut.
+    EXPECT_TRUE(s.wait_for([&](const PtySession& p) {
+      std::string words;
+      for (int row = 0; row < p.rows(); ++row) {
+        std::string line = p.row_text(row);
+        line.erase(line.find_last_not_of(' ') + 1);
+        if (!line.empty()) words += (words.empty() ? "" : " ") + line;
+      }
+      return words == notice;
+    })) << size.columns
+        << " by " << size.rows << screen();
+  }
+  s.resize(25, 80);
+  ASSERT_TRUE(s.wait_for_text("Quit")) << screen();
+  quit_sane();
+}
+
 TEST_F(TerminalsTest, APastedPathWithALineEndFillsTheFieldAndPressesNothing) {
   PtySession& s = start();
   ASSERT_TRUE(s.bracketed_paste());
