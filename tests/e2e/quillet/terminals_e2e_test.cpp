@@ -1,12 +1,15 @@
 // The quillet program on the terminals users bring: keys spelled as another terminal type
-// spells them, a terminal of 80 by 24, and a bracketed paste.
+// spells them, a locale that is not UTF-8, a terminal of 80 by 24 or smaller, and a
+// bracketed paste.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "harness/form_cells.h"
 #include "harness/pty_session.h"
+#include "mainfrm/names.h"
 #include "support/scratch.h"
 
 namespace {
@@ -131,6 +134,40 @@ TEST_F(TerminalsTest, OnTheLinuxConsoleEscTabMovesBack) {
   const e2e::ExitStatus status = s.wait_exit();
   EXPECT_TRUE(status.exited && status.code == 0) << status.code << screen();
   EXPECT_EQ(s.terminal_problems(), "");
+}
+
+TEST_F(TerminalsTest, InALocaleThatIsNotUtf8OnlyAsciiGoesOutTheFramesThroughLineDrawing) {
+  const forms::Rect quit = e2e::main_window_control(mainfrm::names::kQuitButton);
+  const forms::Rect browse = e2e::main_window_control(mainfrm::names::kBrowseButton);
+  for (const std::string term : {"xterm-256color", "linux"}) {
+    SCOPED_TRACE(term);
+    PtySession& s = start({"LANG=C", "TERM=" + term});
+    // The frames come through the terminal's line-drawing set, which the emulator shows as
+    // the pieces themselves.
+    ASSERT_TRUE(s.wait_for([](const PtySession& p) {
+      return p.cells(kMainTop, kMainLeft, 1) == "┌" &&
+             p.cells(kMainTop + 20, kMainLeft, 1) == "└" &&
+             p.cells(kMainTop + 1, kMainLeft, 1) == "│";
+    })) << screen();
+    // Letters typed in UTF-8 are drawn as their nearest ASCII letter, or "?" without one.
+    s.send_keys("caf\xc3\xa9 \xc2\xbd");
+    ASSERT_TRUE(s.wait_for([](const PtySession& p) { return text2_shows(p, "cafe ?"); }))
+        << screen();
+    // The focused button's double frame is drawn in ASCII, apart from the other buttons.
+    s.shift_tab();
+    ASSERT_TRUE(s.wait_for([&](const PtySession& p) {
+      return p.cells(quit.top, quit.left, 3) == "+==" &&
+             p.cells(browse.top, browse.left, 2) == "┌─";
+    })) << screen();
+    EXPECT_EQ(s.bytes_above_ascii(), 0u) << screen();
+    s.shift_tab();  // back to Browse: its frame goes double, Quit's single again
+    ASSERT_TRUE(s.wait_for([&](const PtySession& p) {
+      return p.cells(browse.top, browse.left, 3) == "+==" &&
+             p.cells(quit.top, quit.left, 2) == "┌─";
+    })) << screen();
+    quit_sane();
+    EXPECT_EQ(s.bytes_above_ascii(), 0u);
+  }
 }
 
 TEST_F(TerminalsTest, OnEightyByTwentyFourTheWholeMainWindowAndThePickerShow) {
