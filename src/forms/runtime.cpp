@@ -74,9 +74,7 @@ Form& Runtime::load(std::string_view form) {
 
 void Runtime::show(std::string_view form) {
   Form& shown = load(form);
-  if (modal_form_up() && shown.id() != modal_ids_.back()) {
-    dos::raise(dos::ErrorCode::kCantShowNonModal);
-  }
+  if (blocked_by_modal(shown)) dos::raise(dos::ErrorCode::kCantShowNonModal);
   shown.set_visible(true);
   activate(shown);
 }

@@ -165,6 +165,16 @@ class Runtime {
   void close_by_control_box(Form& form);
   void handle_key(const KeyEvent& key);
   void handle_mouse(const MouseEvent& mouse);
+  // Whether a modal form other than this one is up: the form then takes no input and is
+  // not shown.
+  bool blocked_by_modal(const Form& form) const;
+  // The mouse's gestures.
+  void mouse_press(const MouseEvent& mouse);
+  void start_drag(Form& form, const MouseEvent& mouse, Drag drag);
+  void press_in_interior(Form& form, const MouseEvent& mouse);
+  void drag_to(const MouseEvent& mouse);
+  void mouse_release(const MouseEvent& mouse);
+  void mouse_wheel(const MouseEvent& mouse);
   void handle_paste(const std::string& text);
   void wait_modal(int form_id);
   void restore_focus(Control* previous);
