@@ -242,6 +242,17 @@ std::optional<FileIdentity> place_identity(const HostPlace& place) {
   return FileIdentity{status.st_dev, status.st_ino};
 }
 
+bool refused_by_trust(const Text& name, const Machine& on) {
+  try {
+    (void)file_place(name, on, true);
+  } catch (const TrustRefusal&) {
+    return true;
+  } catch (const RuntimeError&) {
+    return false;
+  }
+  return false;
+}
+
 std::optional<FileIdentity> file_identity(const Text& name, const Machine& on) {
   try {
     return place_identity(file_place(name, on, true));

@@ -112,6 +112,9 @@ struct FileIdentity {
 // The identity of the plain file a name leads to (links followed); nothing when the name
 // is refused or leads to no plain file.
 std::optional<FileIdentity> file_identity(const Text& name, const Machine& on = machine());
+// Whether the link rule or the file rule refuses to lead a name to its file (host_walk.h).
+bool refused_by_trust(const Text& name, const Machine& on = machine());
+
 // The identity of a host file; nothing when it is no plain file.
 std::optional<FileIdentity> host_file_identity(const std::filesystem::path& path);
 // The identity of the plain file at a place, a link at its end not followed; nothing when

@@ -42,6 +42,9 @@ std::vector<dos::Text> items_of(const forms::Control& list) {
 std::string_view changed_since_listed(const dos::Text& path, const forms::ItemValue& listed) {
   if (listed.empty()) return {};
   const auto identity = dos::file_identity(path);
+  if (!identity && dos::refused_by_trust(path)) {
+    return "not stamped, it is a link that another user made in a folder others may write";
+  }
   if (!identity) return "not stamped, it is no longer there";
   if (listed_identity(*identity) != listed) {
     return "not stamped, another file has taken its name";
