@@ -51,7 +51,8 @@ std::vector<std::string> components(std::string_view text) {
 [[noreturn]] void refuse_link(const std::filesystem::path& shown, uid_t owner) {
   throw TrustRefusal(printable(shown.string()) + " is a link that another user (" +
                      owner_name(owner) +
-                     ") made in a folder others may write; it is not followed.");
+                     ") made in a folder others may write; it is not followed. Ask its owner to "
+                     "remove it, or use a path without it.");
 }
 
 std::string link_text(int folder, const std::string& name) {

@@ -18,6 +18,7 @@
 
 #include "dos/error.h"
 #include "dos/files.h"
+#include "dos/host_walk.h"
 #include "dos/path.h"
 #include "dos/shown_names.h"
 #include "mainfrm/keyed_lines.h"
@@ -147,6 +148,10 @@ void load_descriptions(forms::Runtime& runtime) {
   Loaded loaded;
   try {
     loaded = load_into(runtime, text);
+  } catch (const dos::TrustRefusal& refusal) {
+    // Another user's link or file where others may write is named, with its owner.
+    loaded = Loaded{false, dos::Text(refusal.sentence() + std::string(dos::kCrLf) +
+                                     "The description file was not loaded.")};
   } catch (const dos::RuntimeError&) {
     loaded = Loaded{};
   }
