@@ -214,11 +214,12 @@ NameHolds what_name_holds(const Text& name, const Machine& on) {
 
 Writability file_writability(const Text& name, const Machine& on) {
   const HostPlace place = file_place(name, on, false);
+  if (::faccessat(place.folder.get(), ".", W_OK, AT_EACCESS) != 0) {
+    return Writability::kFolderNotWritable;
+  }
   struct stat file {};
   if (::fstatat(place.folder.get(), place.name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0) {
-    return ::faccessat(place.folder.get(), ".", W_OK, AT_EACCESS) == 0
-               ? Writability::kWritable
-               : Writability::kFolderNotWritable;
+    return Writability::kWritable;
   }
   require_own_file(place.folder, file,
                    printable(split_full_path(canonicalize(name, on)).name.bytes()));

@@ -96,8 +96,10 @@ enum class NameHolds {
 NameHolds what_name_holds(const Text& name, const Machine& on = machine());
 
 // Whether the user could cut and write the file a name holds (a link at its end not
-// followed), or create it where it is missing. Raises TrustRefusal for another user's file in
-// a folder others may write, and what the path mapping raises.
+// followed), or create it where it is missing, in a folder the user may write: a file
+// written there is written for an archive beside it, which is updated there too. Raises
+// TrustRefusal for another user's file in a folder others may write, and what the path mapping
+// raises.
 enum class Writability { kWritable, kFolderNotWritable, kFileNotWritable };
 Writability file_writability(const Text& name, const Machine& on = machine());
 

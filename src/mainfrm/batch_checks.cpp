@@ -147,9 +147,9 @@ std::optional<dos::Text> split_names(const BatchInput& input) {
   return std::nullopt;
 }
 
-// FILE_ID.DIZ is written in the archive directory: the folder must be the user's to write
-// when the file is missing, and an existing file the user's own where others may write the
-// folder, and one the user may read and write.
+// FILE_ID.DIZ is written in the archive directory, and the archives are updated there: the
+// folder must be the user's to write, and an existing file the user's own where others may
+// write the folder, and one the user may read and write.
 std::optional<dos::Text> description_file_not_writable(const BatchInput& input) {
   const std::string folder = full_directory(input.directory).bytes();
   const std::string named = std::string(kDescriptionFile) + " in " + folder;
@@ -160,7 +160,8 @@ std::optional<dos::Text> description_file_not_writable(const BatchInput& input) 
       case dos::Writability::kFolderNotWritable:
         return refused("You may not write the archive directory " + folder + "," +
                        std::string(dos::kCrLf) + "where " + std::string(kDescriptionFile) +
-                       " is written. Choose a folder of your own.");
+                       " is written and the archives are updated." + std::string(dos::kCrLf) +
+                       "Choose a folder of your own.");
       case dos::Writability::kFileNotWritable:
         return refused(named + " may not be read and written by you;" + std::string(dos::kCrLf) +
                        "make it writable, or remove it.");
