@@ -98,6 +98,7 @@ PtySession::PtySession(const SessionOptions& options)
     if (!options.working_directory.empty() && ::chdir(options.working_directory.c_str()) != 0) {
       ::_exit(126);
     }
+    if (options.in_child && !options.in_child()) ::_exit(126);
     ::execve(argv_pointers[0], argv_pointers.data(), environment_pointers.data());
     ::_exit(127);
   }

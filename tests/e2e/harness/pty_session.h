@@ -27,6 +27,10 @@ struct SessionOptions {
   std::string working_directory;  // empty: the test's own
   int rows = 25;
   int columns = 80;
+  // Run in the child once it is in the working directory, before the program starts (to
+  // become another user, or to walk into a folder too deep for one chdir); the program is
+  // not started when it returns false.
+  std::function<bool()> in_child = {};
 };
 
 // A program started at 80 by 25 in folder, which is also its drive D:, with further
