@@ -7,6 +7,8 @@
 #include <array>
 #include <system_error>
 
+#include "dos/host_walk.h"
+
 namespace dos {
 
 namespace {
@@ -65,6 +67,19 @@ ProgramTrust program_trust(const std::filesystem::path& folder, const std::strin
     }
   }
   return ProgramTrust::kSafe;
+}
+
+std::string foreign_owner(const std::filesystem::path& folder, const std::string& host_name) {
+  const std::filesystem::path path = folder / host_name;
+  struct stat entry {};
+  if (::lstat(path.c_str(), &entry) == 0 && !trusted_owner(entry.st_uid)) {
+    return owner_name(entry.st_uid);
+  }
+  struct stat file {};
+  if (::stat(path.c_str(), &file) == 0 && !trusted_owner(file.st_uid)) {
+    return owner_name(file.st_uid);
+  }
+  return {};
 }
 
 std::string_view distrust_reason(ProgramTrust trust) {

@@ -28,6 +28,10 @@ ProgramTrust program_trust(const std::filesystem::path& folder, const std::strin
 // kGone.
 std::string_view distrust_reason(ProgramTrust trust);
 
+// The owner that makes a program kForeignOwner, as "user nobody": of the link, else of the
+// file it leads to; empty when both are the user's or root's.
+std::string foreign_owner(const std::filesystem::path& folder, const std::string& host_name);
+
 // Whether the host file is a program the host can start: a plain file the user may run
 // that begins as a program does (an ELF header, or "#!").
 bool is_program(const std::filesystem::path& path);

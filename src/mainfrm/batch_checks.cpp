@@ -196,8 +196,14 @@ std::optional<dos::Text> missing_interpreter() {
     const dos::ProgramTrust trust =
         dos::program_trust(host.parent_path(), host.filename().string());
     if (trust != dos::ProgramTrust::kSafe) {
+      const std::string owner =
+          trust == dos::ProgramTrust::kForeignOwner
+              ? dos::foreign_owner(host.parent_path(), host.filename().string())
+              : std::string();
       return refused("The command interpreter " + shown +
-                     " (COMSPEC) is not run: " + std::string(dos::distrust_reason(trust)) + ".");
+                     " (COMSPEC) is not run: " + std::string(dos::distrust_reason(trust)) +
+                     (owner.empty() ? "" : " (" + owner + ")") + "." + std::string(dos::kCrLf) +
+                     "Set COMSPEC to an interpreter of your own or of root's, or leave it unset.");
     }
   }
   if (!dos::is_program(host)) {

@@ -189,7 +189,8 @@ TEST_P(SharedFolderUsersTest, APlantedInterpreterNamedByComspecIsNotRun) {
   plant(planted);
   start({"COMSPEC=D:\\PLANT\\COMMAND.COM"});
   fill_and_go("B.ZIP");
-  expect_shown({"(COMSPEC) is not run", "Nothing was stamped."});
+  expect_shown({"(COMSPEC) is not run", "belongs to another user (user 4242).",
+                "Set COMSPEC to an interpreter of your own", "Nothing was stamped."});
   close_and_quit();
   EXPECT_FALSE(fs::exists(scratch / "PLANT" / "RAN"));
   EXPECT_FALSE(fs::exists(arc / "FILE_ID.DIZ"));
