@@ -214,35 +214,43 @@ TEST_P(SharedFolderUsersTest, AnotherUsersLinkToAPrivateArchiveIsReportedWithIts
 // lines into archives others may read: it is refused by name, the focus goes back to the
 // field, and the user names a file of their own instead.
 TEST_P(SharedFolderUsersTest, ADescriptionFileThatIsAnotherUsersLinkIsRefusedByName) {
-  make_archive(arc / "a.zip", "a");
-  make_archive(arc / "b.zip", "b");
   write_own(scratch / "private" / "secret.txt", "secret one\nsecret two\n");
   fs::permissions(scratch / "private" / "secret.txt", fs::perms(0600));
-  fs::create_symlink(scratch / "private" / "secret.txt", scratch / "LINKED.TXT");
-  plant(scratch / "LINKED.TXT");
-  PtySession& s = start();
-  fill("B.ZIP", "LINKED.TXT");
-  expect_shown({"LINKED.TXT is a link that another user (user 4242)", "Ask its owner to remove it",
-                "The description file was not loaded."});
-  s.enter();
-  const forms::Rect text3 = e2e::main_window_control(mainfrm::names::kDescriptionFileField);
-  ASSERT_TRUE(s.wait_for([&](const PtySession& p) {
-    return p.cursor().row == text3.top && p.screen_text().find("not loaded") == std::string::npos;
-  })) << s.screen_text();
-  EXPECT_EQ(s.screen_text().find("secret"), std::string::npos) << s.screen_text();
-  s.send_keys(std::string(10, '\x7f') + "IDS.TXT");
-  s.tab();
-  ASSERT_TRUE(s.wait_for_text("second")) << s.screen_text();
-  s.enter();
-  expect_shown({"Stamped 2 archives."});
-  close_and_quit();
   const auto inside = [](const fs::path& archive) {
     return test_support::run(test_support::host_program("unzip"),
                              {"-p", archive.string(), "FILE_ID.DIZ"}, {})
         .output;
   };
-  EXPECT_EQ(inside(arc / "a.zip"), "first");
-  EXPECT_EQ(inside(arc / "b.zip"), "second");
+  const forms::Rect text3 = e2e::main_window_control(mainfrm::names::kDescriptionFileField);
+  for (const fs::perms mode : {fs::perms(0777), fs::perms(01777)}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    make_archive(arc / "a.zip", "a");
+    make_archive(arc / "b.zip", "b");
+    fs::create_directory(scratch / "DROP");
+    fs::permissions(scratch / "DROP", mode);
+    fs::create_symlink(scratch / "private" / "secret.txt", scratch / "DROP" / "LINKED.TXT");
+    plant(scratch / "DROP" / "LINKED.TXT");
+    PtySession& s = start();
+    fill("B.ZIP", "DROP\\LINKED.TXT");
+    expect_shown({"LINKED.TXT is a link that another user (user 4242)", "Ask its owner",
+                  "The description file was not loaded."});
+    s.enter();
+    ASSERT_TRUE(s.wait_for([&](const PtySession& p) {
+      return p.cursor().row == text3.top && p.screen_text().find("not loaded") == std::string::npos;
+    })) << s.screen_text();
+    EXPECT_EQ(s.screen_text().find("secret"), std::string::npos) << s.screen_text();
+    s.send_keys(std::string(15, '\x7f') + "IDS.TXT");
+    s.tab();
+    ASSERT_TRUE(s.wait_for_text("second")) << s.screen_text();
+    s.enter();
+    expect_shown({"Stamped 2 archives."});
+    close_and_quit();
+    EXPECT_EQ(inside(arc / "a.zip"), "first");
+    EXPECT_EQ(inside(arc / "b.zip"), "second");
+    fs::remove_all(scratch / "DROP");
+    fs::remove(arc / "a.zip");
+    fs::remove(arc / "b.zip");
+  }
 }
 
 // What the user may not write, and an interpreter that is no program, end nothing: each is
