@@ -187,7 +187,7 @@ TEST_F(InstalledCopy, BatchStampsEveryArchive) {
   EXPECT_EQ(unzipped(files_ / "a.zip", "FILE_ID.DIZ"), "alpha");
   EXPECT_EQ(unzipped(files_ / "b.zip", "FILE_ID.DIZ"), "beta");
   EXPECT_EQ(unzipped(files_ / "b.zip", "readme.txt"), "second archive");
-  EXPECT_EQ(read_file(files_ / "FILE_ID.DIZ"), "beta");
+  EXPECT_FALSE(std::filesystem::exists(files_ / "FILE_ID.DIZ"));
 
   session->alt('q');
   const e2e::ExitStatus status = session->wait_exit();

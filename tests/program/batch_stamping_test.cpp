@@ -334,16 +334,21 @@ class Stamping : public Batch, public ::testing::WithParamInterface<StampCase> {
 
 TEST_P(Stamping, EachArchiveGetsItsOwnLineAndTheWindowEndsEmptyInText2) {
   const StampCase& c = GetParam();
-  if (!c.old_diz.empty()) write_file(drive.root() / c.diz_folder / "FILE_ID.DIZ", c.old_diz);
   fill(c.specification, c.archives, c.box, c.diz_folder);
+  // After fill, which makes the folder.
+  if (!c.old_diz.empty()) write_file(diz, c.old_diz);
   runtime.clear_event_log();
   const std::string report = press_go();
 
   EXPECT_EQ(runs(), c.runs);
   EXPECT_EQ(report, "Stamped " + std::to_string(c.archives.size()) +
                         (c.archives.size() == 1 ? " archive." : " archives."));
-  const std::string& last = c.runs.back();
-  EXPECT_EQ(read_file(diz), last.substr(last.rfind('|') + 1));
+  // Each run found its own line; afterwards FILE_ID.DIZ is as the batch found it.
+  if (c.old_diz.empty()) {
+    EXPECT_FALSE(fs::exists(diz));
+  } else {
+    EXPECT_EQ(read_file(diz), c.old_diz);
+  }
   EXPECT_EQ(fields(), "||");
   EXPECT_EQ(focus(), names::kSpecificationField);
   EXPECT_EQ(control(names::kBrowseButton).tag(), dos::Text(names::kDirectoryTarget));

@@ -133,7 +133,7 @@ TEST_F(BatchProgramTest, GoStampsEachArchiveWithItsOwnLine) {
     EXPECT_EQ(tested.status, 0) << tested.output;
     EXPECT_EQ(other_entries(archive), before[kArchives[i].first]) << archive;
   }
-  EXPECT_EQ(test_support::read_file(scratch / "FILE_ID.DIZ"), lines.back());
+  EXPECT_FALSE(fs::exists(scratch / "FILE_ID.DIZ"));
   quit();
 }
 

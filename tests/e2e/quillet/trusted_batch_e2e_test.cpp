@@ -181,7 +181,7 @@ TEST_F(TrustedBatchTest, ADrivePrefixStampsTheArchivesOfThatDrive) {
 
   EXPECT_EQ(description_of(scratch / "a.zip"), "first");
   EXPECT_EQ(description_of(scratch / "b.zip"), "second");
-  EXPECT_EQ(read_file(scratch / "FILE_ID.DIZ"), "second");
+  EXPECT_FALSE(fs::exists(scratch / "FILE_ID.DIZ"));
   std::vector<std::string> in_elsewhere;
   for (const auto& entry : fs::directory_iterator(elsewhere.path())) {
     in_elsewhere.push_back(entry.path().filename().string());
