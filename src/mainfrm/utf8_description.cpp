@@ -27,9 +27,10 @@ bool utf8_beyond_ascii(std::string_view bytes, bool whole) {
 
 UnmappedCharacter unmapped(std::size_t line, char32_t code_point) {
   constexpr std::string_view kDigits = "0123456789ABCDEF";
+  // At least four digits, as Unicode writes them.
   std::string code;
-  for (int shift = code_point > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4) {
-    code.push_back(kDigits[(code_point >> shift) & 0xF]);
+  for (char32_t rest = code_point; rest != 0 || code.size() < 4; rest >>= 4) {
+    code.insert(code.begin(), kDigits[rest & 0xF]);
   }
   return UnmappedCharacter{dos::Text("Line " + std::to_string(line) +
                                      " of the description file holds the character U+" + code +

@@ -61,6 +61,10 @@ class DescriptionLoadingTest : public ::testing::Test {
   forms::Runtime runtime{backend};
 };
 
+void write_host_file(const std::filesystem::path& path) {
+  test_support::write_file(path, "");
+}
+
 struct Loaded {
   const char* what;
   std::string old_text;
@@ -95,6 +99,19 @@ TEST_F(DescriptionLoadingTest, AppendsEachLineEndedByCrLf) {
     EXPECT_EQ(backend.bells(), bells) << c.what;
     EXPECT_EQ(focus(), names::kGoButton) << c.what;
   }
+}
+
+// A keyed file in UTF-8 matches archives whose host names hold accents, and its lines are
+// taken in the code page.
+TEST_F(DescriptionLoadingTest, AKeyedUtf8FileMatchesAccentedHostNames) {
+  write_host_file(drive.root() / "Caf\xC3\xA9.zip");
+  write_host_file(drive.root() / "R\xC3\xA9sum\xC3\xA9.zip");
+  control(names::kSpecificationField).set_text("C:\\*.ZIP");
+  load_file("DESC.TXT",
+            "R\xC3\xA9sum\xC3\xA9.zip  CV \xC3\xA9t\xC3\xA9\nCAF\xC3\x89.ZIP  Coffee\n");
+  EXPECT_EQ(control(names::kArchiveList).item_count(), 2U);
+  EXPECT_EQ(box(), "Coffee\r\nCV \x82t\x82\r\n");
+  EXPECT_EQ(focus(), names::kGoButton);
 }
 
 // The box shows the file: arriving at Go again, or with another file, replaces what the
