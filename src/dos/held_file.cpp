@@ -193,15 +193,26 @@ PutBack put_back(int folder, const std::string& dos_name, const std::string& use
   return done;
 }
 
+bool same_letters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    if (upper(a[i]) != upper(b[i])) return false;
+  }
+  return true;
+}
+
 // A hidden name left by a batch that kept no record (the state folder could not be
-// written): the user's file goes back under its name before a batch starts there.
-void put_back_left_files(int folder) {
+// written): the user's file of the DOS name goes back under its name before a batch starts
+// there.
+void put_back_left_files(int folder, std::string_view dos_name) {
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(descriptor_path(folder), error)) {
     const std::string name = entry.path().filename().string();
-    if (!name.starts_with(kKeptPrefix) || name.size() == kKeptPrefix.size()) continue;
-    if (own_file(folder, name)) {
-      ::renameat(folder, name.c_str(), folder, name.substr(kKeptPrefix.size()).c_str());
+    if (!name.starts_with(kKeptPrefix)) continue;
+    const std::string user_name = name.substr(kKeptPrefix.size());
+    if (same_letters(user_name, dos_name) && own_file(folder, name)) {
+      ::renameat(folder, name.c_str(), folder, user_name.c_str());
     }
   }
 }
@@ -257,7 +268,7 @@ HeldFile::HeldFile(const HostFd& folder, const Text& full_directory, const Text&
       put_back(fd, earlier->dos_name, earlier->user_name, earlier->working_inode);
     }
   }
-  put_back_left_files(fd);
+  put_back_left_files(fd, dos_name_);
   // The folder's path as the host names it, for a run after a crash.
   std::error_code error;
   const fs::path host_path = fs::read_symlink(descriptor_path(fd), error);
