@@ -236,10 +236,10 @@ bool lock(int folder) {
 std::string shown_line(const Record& record, const PutBack& done) {
   if (done.gave_back) {
     return "Your " + record.dos_name + " in " + record.full_directory +
-           " was given back: a batch that was stopped had kept it.";
+           " is back from a batch that was stopped.";
   }
-  return "The working " + record.dos_name + " that a stopped batch left in " +
-         record.full_directory + " was removed.";
+  return "The " + record.dos_name + " that a stopped batch left in " + record.full_directory +
+         " is removed.";
 }
 
 }  // namespace

@@ -119,17 +119,17 @@ TEST_F(HeldFileTest, TheNextStartGivesBackWhatAKilledHoldKept) {
   keep_users_file();
   EXPECT_EXIT(hold_and([] { std::_Exit(9); }), ::testing::ExitedWithCode(9), "");
   EXPECT_EQ(test_support::read_file(diz()), "an archive's line");
-  EXPECT_EQ(dos::give_back_after_crash(),
-            std::vector<std::string>{
-                "Your FILE_ID.DIZ in C:\\ was given back: a batch that was stopped had kept it."});
+  EXPECT_EQ(
+      dos::give_back_after_crash(),
+      std::vector<std::string>{"Your FILE_ID.DIZ in C:\\ is back from a batch that was stopped."});
   expect_users_file_back();
   EXPECT_EQ(dos::give_back_after_crash(), std::vector<std::string>{});
   // Without a file of the user's, the working one is removed.
   fs::remove(diz());
   EXPECT_EXIT(hold_and([] { std::_Exit(9); }), ::testing::ExitedWithCode(9), "");
-  EXPECT_EQ(dos::give_back_after_crash(),
-            std::vector<std::string>{
-                "The working FILE_ID.DIZ that a stopped batch left in C:\\ was removed."});
+  EXPECT_EQ(
+      dos::give_back_after_crash(),
+      std::vector<std::string>{"The FILE_ID.DIZ that a stopped batch left in C:\\ is removed."});
   EXPECT_EQ(entries(), std::vector<std::string>{});
 }
 

@@ -205,18 +205,19 @@ TEST_F(FolderAsFoundTest, TheNextStartGivesBackWhatAKilledBatchKept) {
   EXPECT_EQ(test_support::read_file(scratch / "FILE_ID.DIZ"), "First line");
 
   PtySession s(e2e::on_drive_d(QUILLET_BINARY, scratch.path().string(), environment({})));
-  ASSERT_TRUE(s.wait_for_text("Your FILE_ID.DIZ in D:\\ was given back")) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_text("Your FILE_ID.DIZ in D:\\ is back from a batch that was stopped."))
+      << s.screen_text();
   expect_users_file_back();
   s.enter();
   ASSERT_TRUE(s.wait_for([](const PtySession& p) {
-    return p.screen_text().find("given back") == std::string::npos;
+    return p.screen_text().find("is back from") == std::string::npos;
   })) << s.screen_text();
   quit(s);
   // Told once: the next start says nothing.
   PtySession again(e2e::on_drive_d(QUILLET_BINARY, scratch.path().string(), environment({})));
   ASSERT_TRUE(again.wait_for_text("Quit")) << again.screen_text();
   again.settle(std::chrono::milliseconds(300));
-  EXPECT_EQ(again.screen_text().find("given back"), std::string::npos) << again.screen_text();
+  EXPECT_EQ(again.screen_text().find("is back from"), std::string::npos) << again.screen_text();
   quit(again);
 }
 
