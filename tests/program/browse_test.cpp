@@ -12,6 +12,7 @@
 #include "forms/headless_backend.h"
 #include "forms/runtime.h"
 #include "mainfrm/names.h"
+#include "support/list_items.h"
 #include "support/temp_drive.h"
 
 namespace {
@@ -27,13 +28,7 @@ using Log = std::vector<std::string>;
 constexpr int kPickerTop = 6;
 constexpr int kPickerLeft = 11;
 
-std::vector<std::string> items_of(const forms::Control& list) {
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i < list.item_count(); ++i) {
-    out.push_back(list.item(static_cast<long>(i)).bytes());
-  }
-  return out;
-}
+using test_support::items_of;
 
 // The program on a scratch machine: C: on a scratch folder with the DOS current directory
 // at working, D: on its folder d, E: on a folder that does not exist.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/trimmed.h"
 #include "tools/archive_cases.h"
 #include "tools/pkzip/archive_index.h"
 #include "tools/pkzip_fixture.h"
@@ -48,10 +49,7 @@ constexpr const char* kReadDiz =
     "  if len(held) != 1: sys.exit(f'{len(held)} entries of FILE_ID.DIZ')\n"
     "  sys.stdout.buffer.write(z.read(held[0]))\n";
 
-std::string trimmed(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  return text;
-}
+using test_support::trimmed;
 
 void expect_diz(const fs::path& archive, const std::string& content) {
   const auto unzipped =
