@@ -3,7 +3,6 @@
 // quillet in a pseudo-terminal, and the Debian package: its files, dependencies, documents
 // and lintian's verdict.
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,6 +15,7 @@
 #include "harness/form_cells.h"
 #include "harness/pty_session.h"
 #include "mainfrm/names.h"
+#include "support/libzip_archives.h"
 #include "support/scratch.h"
 
 namespace {
@@ -46,16 +46,6 @@ test_support::RunOptions options(std::vector<std::string> environment,
 std::string search_path() {
   const char* path = std::getenv("PATH");
   return std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin");
-}
-
-// An archive holding one file.
-void make_archive(const fs::path& path, const std::string& name, const std::string& content) {
-  int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  ASSERT_NE(archive, nullptr) << path;
-  zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
-  ASSERT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8), 0);
-  ASSERT_EQ(zip_close(archive), 0) << path;
 }
 
 // One member of an archive, as unzip prints it.
@@ -152,8 +142,8 @@ TEST_F(InstalledCopy, ProgramListsItsZFolderFromBesideItself) {
 }
 
 TEST_F(InstalledCopy, BatchStampsEveryArchive) {
-  make_archive(files_ / "a.zip", "readme.txt", "first archive");
-  make_archive(files_ / "b.zip", "readme.txt", "second archive");
+  test_support::make_archive(files_ / "a.zip", {{"readme.txt", "first archive"}});
+  test_support::make_archive(files_ / "b.zip", {{"readme.txt", "second archive"}});
   const auto session = start_program();
   ASSERT_TRUE(session->wait_for(main_window_shown)) << session->screen_text();
 

@@ -36,9 +36,8 @@ test_support::RunOptions in_folder(const fs::path& folder,
   return {.environment = environment, .file_size_limit = std::nullopt, .working_directory = folder};
 }
 
-test_support::Finished python(const fs::path& folder, std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), "python3");
-  return test_support::run("/usr/bin/env", arguments, in_folder(folder));
+test_support::Finished python(const fs::path& folder, const std::vector<std::string>& arguments) {
+  return test_support::run_python(arguments, folder);
 }
 
 // FILE_ID.DIZ as Python's zipfile reads it, held exactly once in any case.
