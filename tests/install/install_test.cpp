@@ -16,6 +16,7 @@
 #include "harness/pty_session.h"
 #include "mainfrm/names.h"
 #include "support/libzip_archives.h"
+#include "support/program_session.h"
 #include "support/scratch.h"
 
 namespace {
@@ -62,10 +63,7 @@ std::string archive_list(const PtySession& s) {
   return text;
 }
 
-bool main_window_shown(const PtySession& s) {
-  const forms::Rect window = e2e::main_window();
-  return s.cells(window.top, window.left, window.width).find("Quillet!") != std::string::npos;
-}
+using test_support::main_window_shown;
 
 class InstalledCopy : public ::testing::Test {
  protected:

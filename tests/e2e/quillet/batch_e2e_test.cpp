@@ -17,6 +17,7 @@
 #include "harness/pty_session.h"
 #include "mainfrm/names.h"
 #include "support/libzip_archives.h"
+#include "support/program_session.h"
 #include "support/scratch.h"
 
 namespace {
@@ -82,12 +83,7 @@ class BatchProgramTest : public ::testing::Test {
     return s;
   }
 
-  void quit() {
-    session->alt('q');
-    const e2e::ExitStatus status = session->wait_exit();
-    EXPECT_TRUE(status.exited && status.code == 0);
-    EXPECT_EQ(session->terminal_problems(), "");
-  }
+  void quit() { test_support::quit(*session); }
 
   test_support::ScratchFolder scratch;
   std::unique_ptr<PtySession> session;

@@ -15,6 +15,7 @@
 #include "harness/form_cells.h"
 #include "harness/pty_session.h"
 #include "mainfrm/names.h"
+#include "support/program_session.h"
 #include "support/scratch.h"
 #include "support/zip_archives.h"
 
@@ -22,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::PtySession;
+using test_support::quit;
 
 const forms::Rect kText3 = e2e::main_window_control(mainfrm::names::kDescriptionFileField);
 
@@ -103,13 +105,6 @@ class FolderAsFoundTest : public ::testing::Test {
     s.tab();
     EXPECT_TRUE(s.wait_for_text("line")) << s.screen_text();
     return session;
-  }
-
-  static void quit(PtySession& s) {
-    s.alt('q');
-    const e2e::ExitStatus status = s.wait_exit();
-    EXPECT_TRUE(status.exited && status.code == 0) << status.code << " " << status.signal;
-    EXPECT_EQ(s.terminal_problems(), "");
   }
 
   static bool interpreter_waits(const PtySession& p) {

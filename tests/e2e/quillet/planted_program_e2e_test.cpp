@@ -14,6 +14,7 @@
 #include "harness/pty_session.h"
 #include "mainfrm/names.h"
 #include "support/libzip_archives.h"
+#include "support/program_session.h"
 #include "support/scratch.h"
 
 namespace {
@@ -82,10 +83,7 @@ TEST(PlantedProgramTest, APkzipComThatOthersMayWriteIsPassedOverAndTheArchiverSt
   }
   EXPECT_FALSE(fs::exists(marker)) << "the planted PKZIP.COM ran";
 
-  s.alt('q');
-  const e2e::ExitStatus status = s.wait_exit();
-  EXPECT_TRUE(status.exited && status.code == 0);
-  EXPECT_EQ(s.terminal_problems(), "");
+  test_support::quit(s);
 }
 
 }  // namespace
