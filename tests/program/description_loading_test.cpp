@@ -14,6 +14,7 @@
 #include "forms/headless_backend.h"
 #include "forms/runtime.h"
 #include "mainfrm/names.h"
+#include "support/program_on_drive.h"
 #include "support/scratch.h"
 #include "support/temp_drive.h"
 
@@ -25,15 +26,10 @@ using namespace std::string_literals;
 
 constexpr std::size_t kLimit = dos::kTextMax;
 
-class DescriptionLoadingTest : public ::testing::Test {
+class DescriptionLoadingTest : public ::testing::Test, public test_support::ProgramOnDrive<> {
  public:
-  DescriptionLoadingTest() {
-    app::start(runtime);
-    runtime.process_queue();
-  }
-  forms::Control& control(std::string_view name) { return runtime.control(names::kForm, name); }
+  DescriptionLoadingTest() { start(); }
   std::string box() { return control(names::kDescriptionBox).text().bytes(); }
-  std::string focus() const { return runtime.focus() ? runtime.focus()->name() : "none"; }
 
   // Names the file in Text3 and tabs from there to Go.
   void arrive_at_go(const std::string& name = "C:\\DESC.TXT") {
@@ -55,10 +51,6 @@ class DescriptionLoadingTest : public ::testing::Test {
     drive.file(name, bytes);
     arrive_at_go("C:\\" + name);
   }
-
-  dos::testing::TempDrive drive;
-  forms::HeadlessBackend backend;
-  forms::Runtime runtime{backend};
 };
 
 void write_host_file(const std::filesystem::path& path) {
