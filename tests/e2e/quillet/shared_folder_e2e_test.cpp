@@ -21,6 +21,7 @@
 #include "harness/pty_session.h"
 #include "mainfrm/names.h"
 #include "support/scratch.h"
+#include "support/zip_archives.h"
 
 namespace {
 
@@ -72,12 +73,7 @@ class SharedFolderTest : public ::testing::Test {
 
   // An archive of the user's, made by zip.
   void make_archive(const fs::path& archive, const std::string& inside) const {
-    const fs::path member = archive.parent_path() / "member.txt";
-    write_file(member, inside);
-    const auto made = test_support::run(test_support::host_program("zip"),
-                                        {"-q", "-j", archive.string(), member.string()}, {});
-    fs::remove(member);
-    ASSERT_EQ(made.status, 0) << made.output;
+    test_support::make_archive(archive, inside);
     own(archive);
   }
 
