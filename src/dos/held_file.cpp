@@ -242,6 +242,16 @@ std::string shown_line(const Record& record, const PutBack& done) {
          " is removed.";
 }
 
+// The hidden name the user's file is kept under is taken by another's file (one of the
+// user's own went back before): the batch cannot start, and the refusal names it.
+TrustRefusal name_taken(int folder, const std::string& kept) {
+  struct stat status {};
+  const bool known = ::fstatat(folder, kept.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+  const std::string owner = known ? owner_name(status.st_uid) : std::string("another user");
+  return TrustRefusal("The name " + kept + ", under which your file is kept during the batch, is " +
+                      "taken by a file of " + owner + ". Ask its owner to remove it.");
+}
+
 }  // namespace
 
 HeldFile::HeldFile(const HostFd& folder, const Text& full_directory, const Text& dos_name)
@@ -286,8 +296,11 @@ HeldFile::HeldFile(const HostFd& folder, const Text& full_directory, const Text&
     const std::string kept = std::string(kKeptPrefix) + user_name_;
     if (::renameat2(fd, user_name_.c_str(), fd, kept.c_str(), RENAME_NOREPLACE) != 0) {
       const int failure = errno;
+      const std::optional<TrustRefusal> taken =
+          failure == EEXIST ? std::optional<TrustRefusal>(name_taken(fd, kept)) : std::nullopt;
       user_name_.clear();
       give_back();
+      if (taken) throw *taken;
       raise_host_error(failure);
     }
   }

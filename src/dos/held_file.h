@@ -22,7 +22,8 @@ class HeldFile {
   // Locks the folder open at folder (full_directory its DOS path, for messages) and keeps
   // the user's file of the DOS name. busy() when another program holds the lock; nothing is
   // changed then. Raises the host error when the file cannot be moved aside or the working
-  // file cannot be made; nothing stays changed then either.
+  // file cannot be made, and a TrustRefusal when the hidden name is another's file; nothing
+  // stays changed then either.
   HeldFile(const HostFd& folder, const Text& full_directory, const Text& dos_name);
   HeldFile(const HeldFile&) = delete;
   HeldFile& operator=(const HeldFile&) = delete;

@@ -99,8 +99,15 @@ void run_batch(forms::Runtime& runtime) {
   const dos::PinnedFolder folder(directory);
   // FILE_ID.DIZ is this batch's alone until it ends, and the user's own file then returns,
   // also when the program ends by a failure or Break.
-  dos::HeldFile held(folder.folder(), folder.full_directory(), dos::Text(kDescriptionFile));
-  if (held.busy()) {
+  std::optional<dos::HeldFile> held;
+  try {
+    held.emplace(folder.folder(), folder.full_directory(), dos::Text(kDescriptionFile));
+  } catch (const dos::RuntimeError& error) {
+    runtime.message_box(specification.form().description().caption,
+                        hold_refusal(folder.full_directory(), error));
+    return;
+  }
+  if (held->busy()) {
     runtime.message_box(specification.form().description().caption,
                         another_batch_refusal(folder.full_directory()));
     return;
@@ -134,7 +141,7 @@ void run_batch(forms::Runtime& runtime) {
     report.run_ended(archive, run.exit_status);
     if (run.interrupted) dos::break_exit(report.break_line(archive));
   }
-  held.give_back();
+  held->give_back();
 
   runtime.message_box(specification.form().description().caption, report.summary());
   specification.set_text(dos::Text());

@@ -2,6 +2,7 @@
 // FILE_ID.DIZ in the archive directory, rewritten for each archive. One batch holds it from
 // before its first write until its end, and the user's own file is given back then.
 
+#include "dos/error.h"
 #include "dos/pinned_folder.h"
 #include "dos/text.h"
 
@@ -16,5 +17,9 @@ void write_description_file(const dos::PinnedFolder& folder, const dos::Text& li
 
 // The refusal of a batch whose folder another batch holds: nothing has been written.
 dos::Text another_batch_refusal(const dos::Text& full_directory);
+
+// The refusal of a batch that could not set the folder's FILE_ID.DIZ aside, for the reason
+// raised: nothing has been written.
+dos::Text hold_refusal(const dos::Text& full_directory, const dos::RuntimeError& error);
 
 }  // namespace mainfrm

@@ -89,6 +89,28 @@ TEST_F(HeldFileTest, OneHoldPerFolderAndTheUsersFileBackWhenItEnds) {
   EXPECT_TRUE(fs::is_empty(state / "quillet" / "kept"));
 }
 
+// Another user's file planted under the name the user's file is kept by: the hold is
+// refused with its owner named, and nothing in the folder changes.
+TEST_F(HeldFileTest, AnotherUsersFileInTheKeptNameRefusesTheHold) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant another user's file";
+  keep_users_file();
+  const fs::path planted = drive.root() / ".quillet-kept-FILE_ID.DIZ";
+  test_support::write_file(planted, "planted");
+  ASSERT_EQ(::chown(planted.c_str(), 4242, 4242), 0);
+  try {
+    dos::HeldFile held(folder(), kDirectory, kName);
+    ADD_FAILURE() << "the hold went ahead";
+  } catch (const dos::TrustRefusal& refusal) {
+    EXPECT_NE(refusal.sentence().find("taken by a file of user 4242"), std::string::npos)
+        << refusal.sentence();
+  }
+  EXPECT_EQ(test_support::read_file(planted), "planted");
+  fs::remove(planted);
+  expect_users_file_back();
+  dos::HeldFile after(folder(), kDirectory, kName);  // and the lock was let go
+  EXPECT_FALSE(after.busy());
+}
+
 TEST_F(HeldFileTest, WithoutAFileOfTheUsersTheWorkingOneGoes) {
   hold_and([] {});
   EXPECT_EQ(entries(), std::vector<std::string>{});
