@@ -20,18 +20,19 @@ constexpr std::string_view kNamePunctuation = "!#$%&'()-@^_`{}~";
 std::string mapped_part(std::string_view part) {
   std::string out;
   for (const char c : part) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == ' ' || c == '.') continue;
-    if (byte >= 0x80 && byte < 0xC0) continue;  // a UTF-8 continuation byte
-    out += is_name_char(c) ? to_capital(c) : '_';
+    if (const char mapped = mapped_character(c); mapped != 0) out += mapped;
   }
   return out;
 }
 
-struct ShortNameParts {
-  std::string base;
-  std::string extension;
-};
+}  // namespace
+
+char mapped_character(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (c == ' ' || c == '.') return 0;
+  if (byte >= 0x80 && byte < 0xC0) return 0;  // a UTF-8 continuation byte
+  return is_name_char(c) ? to_capital(c) : '_';
+}
 
 ShortNameParts short_name_parts(std::string_view host_name) {
   const std::size_t first = host_name.find_first_not_of('.');
@@ -45,12 +46,18 @@ ShortNameParts short_name_parts(std::string_view host_name) {
   return parts;
 }
 
+std::size_t kept_base_length(std::size_t digits) {
+  return 8 - std::min<std::size_t>(digits + 1, 8);
+}
+
 std::string numbered_name(const ShortNameParts& parts, std::uint32_t number) {
-  const std::string tail = "~" + std::to_string(number);
-  std::string name = parts.base.substr(0, 8 - std::min<std::size_t>(tail.size(), 8)) + tail;
+  const std::string digits = std::to_string(number);
+  std::string name = parts.base.substr(0, kept_base_length(digits.size())) + "~" + digits;
   if (!parts.extension.empty()) name += "." + parts.extension;
   return name;
 }
+
+namespace {
 
 // The DOS names given so far: positions of the names, in a table of open addressing that
 // is sized once for every name a folder can give (each entry gets exactly one), so that it

@@ -6,6 +6,7 @@
 
 #include "dos/error.h"
 #include "dos/names.h"
+#include "dos/typed_names.h"
 
 namespace dos {
 
@@ -79,6 +80,23 @@ std::filesystem::path map_folders(const Drive& drive, const std::vector<std::str
   return folder;
 }
 
+// A part that is no DOS name as typed but the host name of an entry of the folder reached so
+// far stands for that entry's DOS name; every other part is cut to its DOS form.
+std::string typed_component(const Machine& on, char letter, const std::vector<std::string>& folders,
+                            const std::string& part) {
+  if (names_by_host_name(part)) {
+    try {
+      const std::filesystem::path folder = map_folders(*on.drive(letter), folders, folders.size());
+      if (const std::optional<Entry> entry = find_typed_name(folder, part)) {
+        return entry->dos_name.bytes();
+      }
+    } catch (const RuntimeError&) {
+      // A folder on the way that does not exist holds no entry of that name.
+    }
+  }
+  return dos_component(part);
+}
+
 const Drive& drive_of(const Text& full_path, const Machine& on) {
   const Drive* drive = full_path.size() >= 2 ? on.drive(full_path.bytes()[0]) : nullptr;
   if (drive == nullptr) raise(ErrorCode::kDeviceUnavailable);
@@ -114,7 +132,7 @@ Text canonicalize(const Text& name, const Machine& on) {
       components.pop_back();
       continue;
     }
-    components.push_back(dos_component(part));
+    components.push_back(typed_component(on, letter, components, part));
   }
   const bool directory_form =
       text.empty() || is_separator(text.back()) || parts.back() == "." || parts.back() == "..";

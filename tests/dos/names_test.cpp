@@ -209,5 +209,49 @@ TEST(FolderListing, LookUpAgreesWithTheListing) {
   EXPECT_FALSE(FolderNames(temp.root() / "missing").find("A.ZIP"));
 }
 
+// The look-ups rank only the names that compete for one shape: they must still give what
+// the whole rule gives where shapes meet, as numbers grow past 9 and 99 and shorten the
+// base that other shapes keep, beside valid names that look generated and dangling links.
+TEST(FolderListing, LookUpAgreesWithTheListingWhereShapesMeet) {
+  TempDrive temp;
+  const struct {
+    const char* head;
+    int count;
+    const char* tail;
+  } shapes[] = {{"ablong ", 120, ".zip"}, {"ablonx ", 15, ".zip"}, {"ablonz", 12, ".ZIP"},
+                {"ab ", 12, ".zip"},      {"ablong ", 11, ".zi"},  {".ablong", 3, ""}};
+  for (const auto& shape : shapes) {
+    for (int i = 0; i < shape.count; ++i) {
+      temp.file(shape.head + std::to_string(i) + shape.tail);
+    }
+  }
+  for (const char* name :
+       {"ABLON~12.ZIP", "ablon~13.zip", "ABLON~13.ZIP", "AB~3.ZIP", "ablong~1.zip"}) {
+    temp.file(name);
+  }
+  ASSERT_EQ(::symlink("missing", (temp.root() / "ablong 7.zip.x").c_str()), 0);
+  ASSERT_EQ(::symlink("missing", (temp.root() / "ABLON~14.ZIP").c_str()), 0);
+  std::filesystem::remove(temp.root() / "ablong 50.zip");
+  ASSERT_EQ(::symlink("missing", (temp.root() / "ablong 50.zip").c_str()), 0);
+
+  const FolderNames names(temp.root());
+  const std::vector<Entry> listing = list_folder(temp.root(), Detail::kTypes);
+  ASSERT_GT(listing.size(), 170u);
+  for (const Entry& listed : listing) {
+    SCOPED_TRACE(listed.host_name);
+    const std::optional<Entry> found = names.find(listed.dos_name.view());
+    ASSERT_TRUE(found) << listed.dos_name.bytes();
+    EXPECT_EQ(found->host_name, listed.host_name);
+    EXPECT_EQ(names.dos_name_of(listed.host_name), listed.dos_name);
+    EXPECT_EQ(dos_name_of(temp.root(), listed.host_name), listed.dos_name);
+    if (!is_dos_name(listed.host_name)) {
+      const std::optional<Entry> typed = find_typed_name(temp.root(), listed.host_name);
+      ASSERT_TRUE(typed);
+      EXPECT_EQ(typed->dos_name, listed.dos_name);
+    }
+  }
+  EXPECT_EQ(names.dos_name_of("ablong 50.zip"), Text());  // a dangling link
+}
+
 }  // namespace
 }  // namespace dos

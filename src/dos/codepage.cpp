@@ -1,9 +1,9 @@
-#include "forms/codepage.h"
+#include "dos/codepage.h"
 
 #include <array>
 #include <string_view>
 
-namespace forms {
+namespace dos {
 
 namespace {
 
@@ -66,4 +66,4 @@ unsigned char unicode_to_cp437(char32_t code_point) {
   return 0;
 }
 
-}  // namespace forms
+}  // namespace dos
