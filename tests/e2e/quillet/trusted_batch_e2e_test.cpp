@@ -304,3 +304,48 @@ TEST_F(TrustedBatchTest, ABreakSaysHowFarTheBatchGot) {
 }
 
 }  // namespace
+
+// Long names as users type them. A folder with blanks and archives with long names: the
+// pattern lists them by their DOS names, and the command line that the interpreter receives
+// names the folder by its DOS name too, so that it holds no blank of a host name.
+TEST_F(TrustedBatchTest, ALongNamePatternStampsThroughAFolderWithBlanks) {
+  const fs::path folder = scratch / "My Archives 2024";
+  fs::create_directory(folder);
+  make_archive(folder / "Holiday 2024.zip", "2024");
+  make_archive(folder / "Holiday 2025.zip", "2025", true);
+  make_archive(folder / "other.zip", "other");
+  write_file(folder / "IDS.TXT", "summer\nwinter\n");
+  write_file(scratch / "WRAP.SH", "#!/bin/sh\nprintf '%s\\n' \"$2\" >> '" +
+                                      (scratch / "LINES.LOG").string() +
+                                      "'\n"
+                                      "exec '" QUILLET_ZDRIVE "/COMMAND.COM' \"$@\"\n");
+  fs::permissions(scratch / "WRAP.SH", fs::perms::owner_all);
+  start({"COMSPEC=D:\\WRAP.SH"});
+  fill("D:\\My Archives 2024\\Holiday*.zip", "D:\\MYARCH~1\\IDS.TXT", "HOLIDA~2.ZIP", "winter");
+  EXPECT_EQ(session->screen_text().find("OTHER.ZIP"), std::string::npos) << session->screen_text();
+  session->enter();
+  finish({"Stamped 2 archives."});
+
+  EXPECT_EQ(read_file(scratch / "LINES.LOG"),
+            "PKZIP -U D:\\MYARCH~1\\HOLIDA~1.ZIP D:\\MYARCH~1\\FILE_ID.DIZ\n"
+            "PKZIP -U D:\\MYARCH~1\\HOLIDA~2.ZIP D:\\MYARCH~1\\FILE_ID.DIZ\n");
+  EXPECT_EQ(description_of(folder / "Holiday 2024.zip"), "summer");
+  EXPECT_EQ(description_of(folder / "Holiday 2025.zip"), "winter");
+  EXPECT_EQ(description_of(folder / "other.zip"), "<none>");
+  quit();
+}
+
+// The description file typed by its long name, in other letter case than on the host, at
+// every level of its path, and relative to the current directory.
+TEST_F(TrustedBatchTest, ADescriptionFileTypedByItsLongNameInOtherCaseIsLoaded) {
+  const fs::path folder = scratch / "Project Notes";
+  fs::create_directory(folder);
+  make_archive(arc / "a.zip", "a");
+  write_file(folder / "descriptions.txt", "typed by its long name\n");
+  start();
+  fill("D:\\ARC\\*.ZIP", "project notes\\DESCRIPTIONS.TXT", "A.ZIP", "typed by its long name");
+  session->enter();
+  finish({"Stamped 1 archive."});
+  EXPECT_EQ(description_of(arc / "a.zip"), "typed by its long name");
+  quit();
+}
