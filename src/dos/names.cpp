@@ -34,9 +34,9 @@ std::string small_letters(std::string_view name) {
 
 // The entry host_name of folder, of the type its folder gives (DT_UNKNOWN: not known), with
 // its capitals as DOS name; nothing when it does not exist or is a dangling link.
-std::optional<Entry> entry_named(const std::filesystem::path& folder, const std::string& host_name,
+std::optional<Entry> entry_named(const std::filesystem::path& folder, std::string_view host_name,
                                  unsigned char type) {
-  const std::filesystem::path host = folder / host_name;
+  const std::filesystem::path host = folder / std::string(host_name);
   const std::optional<EntryKind> kind = entry_kind(AT_FDCWD, host.c_str(), type);
   if (!kind) return std::nullopt;
   Entry entry;
@@ -53,10 +53,6 @@ bool same_capitals(std::string_view host_name, std::string_view dos_name) {
          std::equal(host_name.begin(), host_name.end(), dos_name.begin(),
                     [](char host, char dos) { return to_capital(host) == dos; });
 }
-
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 }  // namespace
 
@@ -97,13 +93,11 @@ std::vector<Entry> list_folder(const std::filesystem::path& folder, Detail detai
   return entries;
 }
 
-FolderNames::FolderNames(std::filesystem::path folder) : folder_(std::move(folder)) {
-  const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder_.c_str()));
-  if (!dir) return;
-  while (const dirent* record = ::readdir(dir.get())) {
-    const std::string_view name(record->d_name);
-    if (name == "." || name == "..") continue;
-    records_.push_back(Record{std::string(name), record->d_type});
+FolderNames::FolderNames(std::filesystem::path folder)
+    : folder_(std::move(folder)), entries_(folder_entries(folder_)) {
+  records_.reserve(entries_->records.size());
+  for (const FolderEntries::Record& record : entries_->records) {
+    records_.push_back(Record{entries_->name(record), record.type});
   }
 }
 

@@ -26,8 +26,10 @@
 // accents aside (typed_names.h), finds that entry; of several, the one spelt exactly as
 // typed, else the first in byte order. What is found is still known by its DOS name.
 //
-// Listings are read afresh for each look-up or search, one read of the folder each (never
-// one per name); nothing is cached, so a change by another program is seen at once.
+// Listings are read afresh for each listing or search, one read of the folder each (never
+// one per name). A look-up reads the folder's entries once too, or takes them from this
+// process's watch on the folder or from the process that started it, where those are known
+// to be current (folder_entries.h), so that a change by another program is seen at once.
 //
 // Looking up one name needs no full listing: a host entry spelt as the name's capitals or
 // in its small letters is found by its name alone (one status each), since rule 1 takes
@@ -38,12 +40,14 @@
 // names the whole folder gives them. So does the DOS name of one host name.
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "dos/fixed_name.h"
+#include "dos/folder_entries.h"
 #include "dos/name_family.h"
 #include "dos/text.h"
 
@@ -90,8 +94,8 @@ class FolderNames {
 
  private:
   struct Record {
-    std::string host_name;
-    unsigned char type = 0;  // the folder's d_type for it
+    std::string_view host_name;  // in entries_
+    unsigned char type = 0;      // the folder's d_type for it
   };
   std::optional<Entry> resolved(const Record& record) const;
   // Whether the listing holds the record: it is no dangling link.
@@ -106,6 +110,7 @@ class FolderNames {
   static std::vector<FixedName> named(const std::vector<const Record*>& family);
 
   std::filesystem::path folder_;
+  std::shared_ptr<const FolderEntries> entries_;
   std::vector<Record> records_;
 };
 

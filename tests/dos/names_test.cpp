@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <tuple>
+#include <utility>
 
 #include "dos/names.h"
 #include "support/temp_drive.h"
@@ -17,6 +19,7 @@ namespace dos {
 namespace {
 
 using testing::TempDrive;
+namespace fs = std::filesystem;
 
 std::map<std::string, std::string> names_by_host(const std::vector<std::string>& hosts) {
   const std::vector<Text> names = short_names(hosts);
@@ -251,6 +254,50 @@ TEST(FolderListing, LookUpAgreesWithTheListingWhereShapesMeet) {
     }
   }
   EXPECT_EQ(names.dos_name_of("ablong 50.zip"), Text());  // a dangling link
+}
+
+// A folder looked up again and again is watched, not read again: its look-ups must follow
+// every change made to it in between, as a fresh listing does.
+TEST(FolderListing, RepeatedLookUpsFollowEveryChange) {
+  TempDrive temp;
+  for (int i = 1; i <= 4; ++i) temp.file("Report " + std::to_string(i) + ".txt");
+  const auto agrees = [&](const std::string& step) {
+    SCOPED_TRACE(step);
+    const FolderNames names(temp.root());
+    for (const Entry& listed : list_folder(temp.root())) {
+      const std::optional<Entry> found = names.find(listed.dos_name.view());
+      ASSERT_TRUE(found) << listed.dos_name.bytes();
+      EXPECT_EQ(found->host_name, listed.host_name);
+      EXPECT_EQ(found->kind, listed.kind);
+      EXPECT_EQ(names.dos_name_of(listed.host_name), listed.dos_name);
+    }
+  };
+  const fs::path& root = temp.root();
+  const std::pair<const char*, std::function<void()>> steps[] = {
+      {"first", [] {}},
+      {"again, now watched", [] {}},
+      {"a name that takes the first number", [&] { temp.file("Report 0.txt"); }},
+      {"a name removed", [&] { fs::remove(root / "Report 2.txt"); }},
+      {"a name renamed", [&] { fs::rename(root / "Report 3.txt", root / "Report 9.txt"); }},
+      {"a file replaced by a folder",
+       [&] {
+         fs::remove(root / "Report 4.txt");
+         fs::create_directory(root / "Report 4.txt");
+       }},
+      {"a dangling link",
+       [&] { ASSERT_EQ(::symlink("missing", (root / "Report 00.txt").c_str()), 0); }},
+      {"created and removed again",
+       [&] {
+         temp.file("Report 5.txt");
+         fs::remove(root / "Report 5.txt");
+       }},
+  };
+  for (const auto& [step, change] : steps) {
+    change();
+    agrees(step);
+  }
+  EXPECT_EQ(FolderNames(root).dos_name_of("Report 9.txt"), Text("REPORT~4.TXT"));
+  EXPECT_FALSE(FolderNames(root).find("REPORT~5.TXT"));
 }
 
 }  // namespace

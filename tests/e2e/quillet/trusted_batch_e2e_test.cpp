@@ -108,6 +108,13 @@ class TrustedBatchTest : public ::testing::Test {
     })) << s.screen_text();
   }
 
+  // D:\WRAP.SH, an interpreter that runs the shell lines `before`, then COMMAND.COM.
+  void interpreter_wrapper(const std::string& before) {
+    write_file(scratch / "WRAP.SH",
+               "#!/bin/sh\n" + before + "exec '" QUILLET_ZDRIVE "/COMMAND.COM' \"$@\"\n");
+    fs::permissions(scratch / "WRAP.SH", fs::perms::owner_all);
+  }
+
   void quit() {
     session->alt('q');
     const e2e::ExitStatus status = session->wait_exit();
@@ -239,14 +246,9 @@ TEST_F(TrustedBatchTest, AnArchiveRenamedOverDuringTheBatchIsNotStamped) {
   make_archive(arc / "b.zip", "b", true);
   make_archive(scratch / "other.zip", "other");
   const std::string other_bytes = read_file(scratch / "other.zip");
-  write_file(scratch / "WRAP.SH",
-             "#!/bin/sh\n"
-             "if [ -e '" +
-                 (scratch / "other.zip").string() + "' ]; then mv '" +
-                 (scratch / "other.zip").string() + "' '" + (arc / "b.zip").string() +
-                 "'; fi\n"
-                 "exec '" QUILLET_ZDRIVE "/COMMAND.COM' \"$@\"\n");
-  fs::permissions(scratch / "WRAP.SH", fs::perms::owner_all);
+  interpreter_wrapper("if [ -e '" + (scratch / "other.zip").string() + "' ]; then mv '" +
+                      (scratch / "other.zip").string() + "' '" + (arc / "b.zip").string() +
+                      "'; fi\n");
   write_file(scratch / "IDS.TXT", "for a\nfor b\n");
   start({"COMSPEC=D:\\WRAP.SH"});
   fill("D:\\ARC\\*.ZIP", "D:\\IDS.TXT", "B.ZIP", "for b");
@@ -315,11 +317,7 @@ TEST_F(TrustedBatchTest, ALongNamePatternStampsThroughAFolderWithBlanks) {
   make_archive(folder / "Holiday 2025.zip", "2025", true);
   make_archive(folder / "other.zip", "other");
   write_file(folder / "IDS.TXT", "summer\nwinter\n");
-  write_file(scratch / "WRAP.SH", "#!/bin/sh\nprintf '%s\\n' \"$2\" >> '" +
-                                      (scratch / "LINES.LOG").string() +
-                                      "'\n"
-                                      "exec '" QUILLET_ZDRIVE "/COMMAND.COM' \"$@\"\n");
-  fs::permissions(scratch / "WRAP.SH", fs::perms::owner_all);
+  interpreter_wrapper("printf '%s\\n' \"$2\" >> '" + (scratch / "LINES.LOG").string() + "'\n");
   start({"COMSPEC=D:\\WRAP.SH"});
   fill("D:\\My Archives 2024\\Holiday*.zip", "D:\\MYARCH~1\\IDS.TXT", "HOLIDA~2.ZIP", "winter");
   EXPECT_EQ(session->screen_text().find("OTHER.ZIP"), std::string::npos) << session->screen_text();
@@ -347,5 +345,32 @@ TEST_F(TrustedBatchTest, ADescriptionFileTypedByItsLongNameInOtherCaseIsLoaded) 
   session->enter();
   finish({"Stamped 1 archive."});
   EXPECT_EQ(description_of(arc / "a.zip"), "typed by its long name");
+  quit();
+}
+
+// The program hands the archive folder's names to the archiver it starts, stamped with the
+// folder's state; a long name that takes an earlier number after the program's check (here
+// put there by the interpreter of the second run) changes that state, so the archiver reads
+// the folder itself and stamps the file that the DOS name now leads to, and the batch then
+// skips the archive whose name has moved on.
+TEST_F(TrustedBatchTest, TheArchiverTakesNoHandedOverNamesOnceTheFolderChanged) {
+  for (const char* year : {"2024", "2025", "2026"}) {
+    make_archive(arc / ("Holiday " + std::string(year) + ".zip"), year);
+  }
+  make_archive(scratch / "spare.zip", "spare");
+  const std::string runs = (scratch / "RUNS").string();
+  interpreter_wrapper("echo run >> '" + runs + "'\nif [ \"$(wc -l < '" + runs +
+                      "')\" -eq 2 ]; then mv '" + (scratch / "spare.zip").string() + "' '" +
+                      (arc / "Holiday 2020.zip").string() + "'; fi\n");
+  write_file(scratch / "IDS.TXT", "one\ntwo\nthree\n");
+  start({"COMSPEC=D:\\WRAP.SH"});
+  fill("D:\\ARC\\holiday*.zip", "D:\\IDS.TXT", "HOLIDA~3.ZIP", "three");
+  session->enter();
+  finish(
+      {"Stamped 2 of 3 archives.", "HOLIDA~3.ZIP: not stamped, another file has taken its name"});
+  EXPECT_EQ(description_of(arc / "Holiday 2024.zip"), "two");
+  EXPECT_EQ(description_of(arc / "Holiday 2025.zip"), "<none>");
+  EXPECT_EQ(description_of(arc / "Holiday 2026.zip"), "<none>");
+  EXPECT_EQ(description_of(arc / "Holiday 2020.zip"), "<none>");
   quit();
 }

@@ -1,0 +1,48 @@
+#pragma once
+// The entries of a host folder as the look-ups of names.h read them: each host name with the
+// type its folder gives. One read of the folder, or none where this process already holds
+// them and knows that they are current:
+// - A process that looks names up in a folder a second time (the program does, once for
+//   each archive of a batch) keeps that folder's entries with an inotify watch on it, and
+//   brings them up to date from the watch's reports before each use; where a report may
+//   have been lost (the queue overflowed) or the folder was replaced, it reads the folder
+//   afresh. It keeps a few folders so.
+// - It hands the entries of the folder it used last to the programs it starts (the
+//   interpreter, and the archiver that the interpreter starts) in an inherited memory file,
+//   named by the environment entry QUILLET_FOLDER_NAMES=<descriptor>, stamped with the
+//   folder's device, inode, modification and change times as they stood before the entries
+//   were brought up to date. A program takes them only while its folder shows that very
+//   stamp, so that any change since makes it read the folder itself.
+// Only folders on local file systems, whose every change passes through this kernel and its
+// reports, are kept; all others are read for each look-up.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos {
+
+struct FolderEntries {
+  struct Record {
+    std::uint32_t name_at = 0;  // in names
+    std::uint16_t name_size = 0;
+    unsigned char type = 0;  // the folder's d_type for it
+  };
+  std::string names;  // the host names one after the other
+  std::vector<Record> records;
+
+  std::string_view name(const Record& record) const {
+    return std::string_view(names).substr(record.name_at, record.name_size);
+  }
+};
+
+// The entries of a folder, "." and ".." left out, in no particular order; none when it
+// cannot be read.
+std::shared_ptr<const FolderEntries> folder_entries(const std::filesystem::path& folder);
+
+}  // namespace dos
