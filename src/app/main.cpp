@@ -11,6 +11,7 @@
 #include "app/startup.h"
 #include "dos/command.h"
 #include "dos/fatal.h"
+#include "dos/machine.h"
 #include "forms/process_hooks.h"
 #include "forms/terminal/terminal_backend.h"
 
@@ -39,6 +40,10 @@ int main(int argc, char** argv) {
       return app::kStatusRefused;
     case app::CommandLineAction::kRun:
       break;
+  }
+  if (const std::string problem = dos::working_directory_problem(); !problem.empty()) {
+    std::cerr << "quillet: " << problem << '\n';
+    return 1;
   }
   dos::ensure_comspec();
   std::unique_ptr<forms::Backend> backend;

@@ -8,6 +8,11 @@
 // raises 76 "Path not found", like any other part of the path that does not exist. A
 // created file gets its DOS name as its host name. A folder, a device or anything else
 // that is not a plain file raises 75. Host failures go through the host error table.
+//
+// Paths are walked by the link rule of host_walk.h, and a link at a name's end is followed
+// only by the same rule (TrustRefusal, a 75, otherwise). In a folder others may write, a
+// file that is not the user's own is not opened (TrustRefusal). No open waits: a pipe, a
+// device or a socket is refused as not a plain file.
 
 #include <sys/types.h>
 
@@ -16,6 +21,7 @@
 #include <optional>
 #include <utility>
 
+#include "dos/host_walk.h"
 #include "dos/machine.h"
 #include "dos/text.h"
 
@@ -41,6 +47,8 @@ class File {
   // it was. The file is open for raw bytes, reading and writing: one that may not be both
   // read and written raises 75 too, uncut.
   static File create_unlinked(const Text& name, const Machine& on = machine());
+  // The same for a place the caller walked (host_walk.h).
+  static File create_unlinked_at(const HostPlace& place);
 
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
@@ -87,6 +95,12 @@ enum class NameHolds {
 // A refused name, or a folder on the way that does not exist, holds nothing.
 NameHolds what_name_holds(const Text& name, const Machine& on = machine());
 
+// Whether the user could cut and write the file a name holds (a link at its end not
+// followed), or create it where it is missing. Raises TrustRefusal for another user's file in
+// a folder others may write, and what the path mapping raises.
+enum class Writability { kWritable, kFolderNotWritable, kFileNotWritable };
+Writability file_writability(const Text& name, const Machine& on = machine());
+
 // The host file that a name leads to, told apart from every other file by its device and
 // inode: another file given the same name has another identity.
 struct FileIdentity {
@@ -98,7 +112,13 @@ struct FileIdentity {
 // The identity of the plain file a name leads to (links followed); nothing when the name
 // is refused or leads to no plain file.
 std::optional<FileIdentity> file_identity(const Text& name, const Machine& on = machine());
+// Whether the link rule or the file rule refuses to lead a name to its file (host_walk.h).
+bool refused_by_trust(const Text& name, const Machine& on = machine());
+
 // The identity of a host file; nothing when it is no plain file.
 std::optional<FileIdentity> host_file_identity(const std::filesystem::path& path);
+// The identity of the plain file at a place, a link at its end not followed; nothing when
+// there is none.
+std::optional<FileIdentity> place_identity(const HostPlace& place);
 
 }  // namespace dos
