@@ -174,7 +174,6 @@ class Watches {
 
  private:
   struct Watched {
-    std::filesystem::path folder;
     int watch = -1;
     Stamp stamp;  // as it stood before the entries were last brought up to date
     std::shared_ptr<const FolderEntries> entries;
@@ -185,7 +184,8 @@ class Watches {
   };
 
   void drain();
-  void bring_up_to_date(Watched& watched, const Stamp& stamp);
+  // Applies the reports held for a folder, by the path that names it now.
+  void bring_up_to_date(Watched& watched, const Stamp& stamp, const std::filesystem::path& folder);
   void hand_over(const Watched& watched);
   Watched* watched_as(int watch);
   void forget(std::size_t index);
@@ -238,7 +238,8 @@ void Watches::drain() {
   }
 }
 
-void Watches::bring_up_to_date(Watched& watched, const Stamp& stamp) {
+void Watches::bring_up_to_date(Watched& watched, const Stamp& stamp,
+                               const std::filesystem::path& folder) {
   watched.stamp = stamp;
   if (watched.changes.empty()) return;
   std::unordered_map<std::string_view, bool> present;  // the last report of each name wins
@@ -254,7 +255,7 @@ void Watches::bring_up_to_date(Watched& watched, const Stamp& stamp) {
   for (const auto& [name, now_present] : present) {
     if (!now_present) continue;
     struct stat status {};
-    const std::filesystem::path path = watched.folder / std::string(name);
+    const std::filesystem::path path = folder / std::string(name);
     if (::lstat(path.c_str(), &status) != 0) continue;  // gone again since
     add_entry(*entries, name, static_cast<unsigned char>(IFTODT(status.st_mode)));
   }
@@ -300,13 +301,14 @@ std::shared_ptr<const FolderEntries> Watches::entries(const std::filesystem::pat
   const Stamp stamp = stamp_of(status);  // before the reports are read
   if (inotify_ < 0) inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (inotify_ >= 0) drain();
-  const auto found = std::find_if(folders_.begin(), folders_.end(),
-                                  [&](const Watched& watched) { return watched.folder == folder; });
+  // Known by device and inode: the path walk names folders by descriptors whose numbers
+  // serve other folders later.
+  const auto found = std::find_if(folders_.begin(), folders_.end(), [&](const Watched& watched) {
+    return watched.stamp.device == stamp.device && watched.stamp.inode == stamp.inode;
+  });
   if (found != folders_.end()) {
-    const bool same_folder =
-        found->stamp.device == stamp.device && found->stamp.inode == stamp.inode;
-    if (same_folder && !found->stale) {
-      bring_up_to_date(*found, stamp);
+    if (!found->stale) {
+      bring_up_to_date(*found, stamp, folder);
       found->last_use = ++clock_;
       ++found->uses;
       hand_over(*found);
@@ -334,7 +336,6 @@ std::shared_ptr<const FolderEntries> Watches::entries(const std::filesystem::pat
     forget(static_cast<std::size_t>(oldest - folders_.begin()));
   }
   Watched watched;
-  watched.folder = folder;
   watched.watch = watch;
   watched.stamp = stamp;
   watched.entries = read_entries(folder);  // after the watch: nothing changed unreported

@@ -92,8 +92,9 @@ std::string typed_component(const Machine& on, char letter, const std::vector<st
                             const std::string& part) {
   if (names_by_host_name(part)) {
     try {
-      const std::filesystem::path folder = map_folders(*on.drive(letter), folders, folders.size());
-      if (const std::optional<Entry> entry = find_typed_name(folder, part)) {
+      std::filesystem::path shown;
+      const HostFd folder = walk_folders(*on.drive(letter), folders, folders.size(), shown);
+      if (const std::optional<Entry> entry = find_typed_name(descriptor_path(folder.get()), part)) {
         return entry->dos_name.bytes();
       }
     } catch (const RuntimeError&) {

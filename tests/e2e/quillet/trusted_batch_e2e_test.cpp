@@ -349,10 +349,11 @@ TEST_F(TrustedBatchTest, ADescriptionFileTypedByItsLongNameInOtherCaseIsLoaded) 
 }
 
 // The program hands the archive folder's names to the archiver it starts, stamped with the
-// folder's state; a long name that takes an earlier number after the program's check (here
-// put there by the interpreter of the second run) changes that state, so the archiver reads
-// the folder itself and stamps the file that the DOS name now leads to, and the batch then
-// skips the archive whose name has moved on.
+// folder's state. A long name that takes an earlier number after the program's check (here
+// put there by the interpreter of the second run) changes that state: the archiver reads the
+// folder itself, finds that the DOS name now leads to another file than the one listed and
+// leaves it (with the names handed over it would have stamped the listed file), and the
+// batch then skips the archive whose name has moved on.
 TEST_F(TrustedBatchTest, TheArchiverTakesNoHandedOverNamesOnceTheFolderChanged) {
   for (const char* year : {"2024", "2025", "2026"}) {
     make_archive(arc / ("Holiday " + std::string(year) + ".zip"), year);
@@ -366,9 +367,9 @@ TEST_F(TrustedBatchTest, TheArchiverTakesNoHandedOverNamesOnceTheFolderChanged) 
   start({"COMSPEC=D:\\WRAP.SH"});
   fill("D:\\ARC\\holiday*.zip", "D:\\IDS.TXT", "HOLIDA~3.ZIP", "three");
   session->enter();
-  finish(
-      {"Stamped 2 of 3 archives.", "HOLIDA~3.ZIP: not stamped, another file has taken its name"});
-  EXPECT_EQ(description_of(arc / "Holiday 2024.zip"), "two");
+  finish({"Stamped 1 of 3 archives.", "HOLIDA~2.ZIP: status 17",
+          "HOLIDA~3.ZIP: not stamped, another file has taken its name"});
+  EXPECT_EQ(description_of(arc / "Holiday 2024.zip"), "one");
   EXPECT_EQ(description_of(arc / "Holiday 2025.zip"), "<none>");
   EXPECT_EQ(description_of(arc / "Holiday 2026.zip"), "<none>");
   EXPECT_EQ(description_of(arc / "Holiday 2020.zip"), "<none>");
