@@ -1,6 +1,7 @@
 #include "dos/typed_names.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "dos/codepage.h"
@@ -43,30 +44,10 @@ std::u32string typed_characters(std::string_view typed) {
 std::u32string host_characters(std::string_view host_name) {
   std::u32string out;
   out.reserve(host_name.size());
-  for (std::size_t i = 0; i < host_name.size();) {
-    const auto lead = static_cast<unsigned char>(host_name[i]);
-    const std::size_t length = lead < 0x80    ? 1
-                               : lead >= 0xF0 ? 4
-                               : lead >= 0xE0 ? 3
-                               : lead >= 0xC2 ? 2
-                                              : 0;
-    char32_t c = length == 1   ? lead
-                 : length == 2 ? lead & 0x1F
-                 : length == 3 ? lead & 0x0F
-                               : lead & 0x07;
-    bool sound = length != 0 && i + length <= host_name.size();
-    for (std::size_t k = 1; sound && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(host_name[i + k]);
-      sound = (next & 0xC0) == 0x80;
-      c = c << 6 | (next & 0x3F);
-    }
-    if (!sound || c > 0x10FFFF) {
-      out += kStrayByte;
-      ++i;
-      continue;
-    }
-    out += capital_of(c);
-    i += length;
+  while (!host_name.empty()) {
+    const std::optional<Utf8Character> character = decode_utf8(host_name);
+    out += character ? capital_of(character->code_point) : kStrayByte;
+    host_name.remove_prefix(character ? character->length : 1);
   }
   return out;
 }

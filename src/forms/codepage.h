@@ -1,5 +1,5 @@
 #pragma once
-// Code page 437 as the screen draws it: the DOS layer's table.
+// The forms run time draws and reads the DOS character set of the DOS layer.
 
 #include "dos/codepage.h"
 
