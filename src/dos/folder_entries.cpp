@@ -21,6 +21,12 @@ namespace dos {
 
 namespace {
 
+std::size_t known_names(const FolderEntries& entries) {
+  return static_cast<std::size_t>(
+      std::count_if(entries.dos_names.begin(), entries.dos_names.end(),
+                    [](const FixedName& name) { return !name.empty(); }));
+}
+
 constexpr const char* kHandOverVariable = "QUILLET_FOLDER_NAMES";
 constexpr std::size_t kMostWatched = 8;
 // Reports held for one folder before it is simply read afresh at its next use.
@@ -80,14 +86,16 @@ bool on_local_file_system(const std::filesystem::path& folder) {
                    static_cast<unsigned long>(status.f_type)) != kLocalFileSystems.end();
 }
 
-// The hand-over file: a header, the records, then the names.
+// The hand-over file: a header, the records, the names, then the DOS names known (one per
+// record, or none).
 struct HandOverHeader {
   std::array<char, 8> magic{};
   Stamp stamp;
   std::uint64_t records = 0;
   std::uint64_t names_size = 0;
+  std::uint64_t dos_names = 0;
 };
-constexpr std::array<char, 8> kMagic = {'Q', 'F', 'N', 'A', 'M', 'E', 'S', '1'};
+constexpr std::array<char, 8> kMagic = {'Q', 'F', 'N', 'A', 'M', 'E', 'S', '2'};
 
 bool read_all(int fd, void* into, std::size_t size, off_t at) {
   auto* bytes = static_cast<char*>(into);
@@ -144,19 +152,29 @@ std::shared_ptr<FolderEntries> handed_over(const struct stat& status) {
   if (::fstat(fd, &file) != 0) return nullptr;
   const auto file_size = static_cast<std::uint64_t>(file.st_size);
   if (header.records > file_size || header.names_size > file_size ||
-      sizeof header + records_size + header.names_size != file_size) {
+      (header.dos_names != 0 && header.dos_names != header.records)) {
+    return nullptr;
+  }
+  const std::uint64_t dos_names_size = header.dos_names * sizeof(FixedName);
+  if (sizeof header + records_size + header.names_size + dos_names_size != file_size) {
     return nullptr;
   }
   auto entries = std::make_shared<FolderEntries>();
   entries->records.resize(header.records);
   entries->names.resize(header.names_size);
+  entries->dos_names.resize(header.dos_names);
+  const auto names_at = static_cast<off_t>(sizeof header + records_size);
   if (!read_all(fd, entries->records.data(), records_size, sizeof header) ||
-      !read_all(fd, entries->names.data(), header.names_size,
-                static_cast<off_t>(sizeof header + records_size))) {
+      !read_all(fd, entries->names.data(), header.names_size, names_at) ||
+      !read_all(fd, entries->dos_names.data(), dos_names_size,
+                names_at + static_cast<off_t>(header.names_size))) {
     return nullptr;
   }
   for (const FolderEntries::Record& record : entries->records) {
     if (std::uint64_t{record.name_at} + record.name_size > header.names_size) return nullptr;
+  }
+  for (const FixedName& name : entries->dos_names) {
+    if (!name.sound()) return nullptr;
   }
   return entries;
 }
@@ -196,6 +214,7 @@ class Watches {
   int hand_over_ = -1;
   const FolderEntries* handed_entries_ = nullptr;
   Stamp handed_stamp_;
+  std::size_t handed_known_ = 0;
 };
 
 Watches::Watched* Watches::watched_as(int watch) {
@@ -244,8 +263,21 @@ void Watches::bring_up_to_date(Watched& watched, const Stamp& stamp,
   if (watched.changes.empty()) return;
   std::unordered_map<std::string_view, bool> present;  // the last report of each name wins
   for (const auto& [name, now_present] : watched.changes) present[name] = now_present;
-  auto entries = std::make_shared<FolderEntries>();
   const FolderEntries& old = *watched.entries;
+  // A name made and removed again since (as the archiver's undo record is) changes nothing:
+  // the entries, and the names found for them, stay.
+  const auto held_before = [&](std::string_view name) {
+    return std::any_of(
+        old.records.begin(), old.records.end(),
+        [&](const FolderEntries::Record& record) { return old.name(record) == name; });
+  };
+  if (std::none_of(present.begin(), present.end(), [&](const auto& change) {
+        return change.second || held_before(change.first);
+      })) {
+    watched.changes.clear();
+    return;
+  }
+  auto entries = std::make_shared<FolderEntries>();
   entries->names.reserve(old.names.size());
   entries->records.reserve(old.records.size());
   for (const FolderEntries::Record& record : old.records) {
@@ -264,7 +296,11 @@ void Watches::bring_up_to_date(Watched& watched, const Stamp& stamp,
 }
 
 void Watches::hand_over(const Watched& watched) {
-  if (handed_entries_ == watched.entries.get() && handed_stamp_ == watched.stamp) return;
+  const std::size_t known = known_names(*watched.entries);
+  if (handed_entries_ == watched.entries.get() && handed_stamp_ == watched.stamp &&
+      handed_known_ == known) {
+    return;
+  }
   if (hand_over_ < 0) {
     hand_over_ = ::memfd_create("quillet-folder-names", 0);  // inherited by the programs started
     if (hand_over_ < 0) return;
@@ -279,18 +315,28 @@ void Watches::hand_over(const Watched& watched) {
   header.stamp = watched.stamp;
   header.records = entries.records.size();
   header.names_size = entries.names.size();
+  header.dos_names = known == 0 ? 0 : entries.dos_names.size();
   const std::size_t records_size = entries.records.size() * sizeof(FolderEntries::Record);
-  // The stamp goes in last, so that a file cut short by a failure matches no folder.
+  const auto names_at = static_cast<off_t>(sizeof header + records_size);
+  if (handed_entries_ == watched.entries.get() && handed_known_ == known) {
+    // The same entries and names in a folder that shows a new stamp: the header alone.
+    if (!write_all(hand_over_, &header, sizeof header, 0)) handed_entries_ = nullptr;
+    handed_stamp_ = watched.stamp;
+    return;
+  }
+  // The header goes in last, so that a file cut short by a failure matches no folder.
   HandOverHeader blank = header;
   blank.magic = {};
-  const bool written = ::ftruncate(hand_over_, 0) == 0 &&
-                       write_all(hand_over_, &blank, sizeof blank, 0) &&
-                       write_all(hand_over_, entries.records.data(), records_size, sizeof header) &&
-                       write_all(hand_over_, entries.names.data(), entries.names.size(),
-                                 static_cast<off_t>(sizeof header + records_size)) &&
-                       write_all(hand_over_, &header, sizeof header, 0);
+  const bool written =
+      ::ftruncate(hand_over_, 0) == 0 && write_all(hand_over_, &blank, sizeof blank, 0) &&
+      write_all(hand_over_, entries.records.data(), records_size, sizeof header) &&
+      write_all(hand_over_, entries.names.data(), entries.names.size(), names_at) &&
+      write_all(hand_over_, entries.dos_names.data(), header.dos_names * sizeof(FixedName),
+                names_at + static_cast<off_t>(entries.names.size())) &&
+      write_all(hand_over_, &header, sizeof header, 0);
   handed_entries_ = written ? watched.entries.get() : nullptr;
   handed_stamp_ = watched.stamp;
+  handed_known_ = known;
 }
 
 std::shared_ptr<const FolderEntries> Watches::entries(const std::filesystem::path& folder) {

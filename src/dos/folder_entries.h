@@ -11,8 +11,9 @@
 //   interpreter, and the archiver that the interpreter starts) in an inherited memory file,
 //   named by the environment entry QUILLET_FOLDER_NAMES=<descriptor>, stamped with the
 //   folder's device, inode, modification and change times as they stood before the entries
-//   were brought up to date. A program takes them only while its folder shows that very
-//   stamp, so that any change since makes it read the folder itself.
+//   were brought up to date, and with the DOS names found for them so far. A program takes
+//   them only while its folder shows that very stamp, so that any change since makes it
+//   read the folder itself.
 // Only folders on local file systems, whose every change passes through this kernel and its
 // reports, are kept; all others are read for each look-up.
 
@@ -25,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/fixed_name.h"
+
 namespace dos {
 
 struct FolderEntries {
@@ -35,6 +38,10 @@ struct FolderEntries {
   };
   std::string names;  // the host names one after the other
   std::vector<Record> records;
+  // The DOS names found so far, by record (empty where not yet known, or all empty). The
+  // entries never change once read, so a name found for them stays true; the look-ups add
+  // to it as they go, and it is handed over with the entries.
+  mutable std::vector<FixedName> dos_names;
 
   std::string_view name(const Record& record) const {
     return std::string_view(names).substr(record.name_at, record.name_size);

@@ -14,16 +14,6 @@ namespace {
 
 constexpr std::size_t kMaxDigits = 10;  // of a 32-bit number
 
-// Up to `limit` characters that a part of a host name gives, into `out`; how many.
-std::size_t mapped_head(std::string_view part, std::size_t limit, std::array<char, 8>& out) {
-  std::size_t count = 0;
-  for (const char c : part) {
-    if (count == limit) break;
-    if (const char mapped = mapped_character(c); mapped != 0) out[count++] = mapped;
-  }
-  return count;
-}
-
 }  // namespace
 
 std::optional<NameShape> generated_shape(std::string_view dos_name) {
@@ -59,16 +49,31 @@ bool competes(std::string_view host_name, const NameShape& shape) {
   const std::string_view stem =
       first == std::string_view::npos ? std::string_view() : host_name.substr(first);
   const std::size_t dot = stem.rfind('.');
+  const std::string_view base = dot == std::string_view::npos ? stem : stem.substr(0, dot);
+  // BASE cut to the length its names keep, character by character, until it differs.
+  const std::size_t kept = kept_base_length(shape.digits);
+  std::size_t matched = 0;
+  for (const char c : base) {
+    if (matched == kept) break;
+    const char mapped = mapped_character(c);
+    if (mapped == 0) continue;
+    if (matched == shape.prefix.size() || shape.prefix[matched] != mapped) return false;
+    ++matched;
+  }
+  if (matched == 0 && kept > 0) {  // an empty BASE stands as "_"
+    if (shape.prefix != "_") return false;
+  } else if (matched != shape.prefix.size()) {
+    return false;
+  }
   const std::string_view extension =
       dot == std::string_view::npos ? std::string_view() : stem.substr(dot + 1);
-  std::array<char, 8> head{};
-  const std::size_t extension_size = mapped_head(extension, 3, head);
-  if (std::string_view(head.data(), extension_size) != shape.extension) return false;
-  const std::string_view base = dot == std::string_view::npos ? stem : stem.substr(0, dot);
-  const std::size_t kept = kept_base_length(shape.digits);
-  std::size_t base_size = mapped_head(base, kept, head);
-  if (base_size == 0 && kept > 0) head[base_size++] = '_';  // an empty BASE
-  return std::string_view(head.data(), base_size) == shape.prefix;
+  std::array<char, 3> head{};
+  std::size_t extension_size = 0;
+  for (const char c : extension) {
+    if (extension_size == head.size()) break;
+    if (const char mapped = mapped_character(c); mapped != 0) head[extension_size++] = mapped;
+  }
+  return std::string_view(head.data(), extension_size) == shape.extension;
 }
 
 std::size_t number_digits(std::string_view dos_name) {

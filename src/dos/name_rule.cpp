@@ -1,6 +1,7 @@
 #include "dos/name_rule.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -15,6 +16,24 @@ namespace {
 
 constexpr std::string_view kNamePunctuation = "!#$%&'()-@^_`{}~";
 
+// What each byte of a host name gives in BASE or EXT (mapped_character), as a table: the
+// look-ups run it over every name of a folder.
+constexpr std::array<char, 256> kMapped = [] {
+  std::array<char, 256> table{};
+  for (std::size_t byte = 0; byte < table.size(); ++byte) {
+    const auto c = static_cast<char>(byte);
+    const bool name_char = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') ||
+                           (byte < 0x80 && kNamePunctuation.find(c) != std::string_view::npos);
+    if (c == ' ' || c == '.' || (byte >= 0x80 && byte < 0xC0)) {
+      table[byte] = 0;  // a blank, a dot or a UTF-8 continuation byte gives nothing
+    } else {
+      table[byte] = name_char ? to_capital(c) : '_';
+    }
+  }
+  return table;
+}();
+
 // A part of a host name in name characters: capitals, blanks and dots dropped, any other
 // refused character or UTF-8 sequence as one "_".
 std::string mapped_part(std::string_view part) {
@@ -28,10 +47,7 @@ std::string mapped_part(std::string_view part) {
 }  // namespace
 
 char mapped_character(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  if (c == ' ' || c == '.') return 0;
-  if (byte >= 0x80 && byte < 0xC0) return 0;  // a UTF-8 continuation byte
-  return is_name_char(c) ? to_capital(c) : '_';
+  return kMapped[static_cast<unsigned char>(c)];
 }
 
 ShortNameParts short_name_parts(std::string_view host_name) {
@@ -93,10 +109,8 @@ class TakenNames {
 }  // namespace
 
 bool is_name_char(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  if (byte >= 0x80) return false;
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-  return kNamePunctuation.find(c) != std::string_view::npos;
+  const char mapped = kMapped[static_cast<unsigned char>(c)];
+  return mapped != 0 && (mapped != '_' || c == '_');
 }
 
 std::string capitals(std::string_view name) {

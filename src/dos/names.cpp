@@ -110,10 +110,14 @@ bool FolderNames::listed(const Record& record) const {
          entry_kind(AT_FDCWD, (folder_ / record.host_name).c_str(), record.type).has_value();
 }
 
-std::vector<const FolderNames::Record*> FolderNames::family(const NameShape& shape) const {
+std::vector<const FolderNames::Record*> FolderNames::family(const NameShape& shape,
+                                                            bool& holds_links) const {
+  holds_links = false;
   std::vector<const Record*> competing;
   for (const Record& record : records_) {
-    if (competes(record.host_name, shape) && listed(record)) competing.push_back(&record);
+    if (!competes(record.host_name, shape)) continue;
+    holds_links = holds_links || record.type == DT_LNK || record.type == DT_UNKNOWN;
+    if (listed(record)) competing.push_back(&record);
   }
   std::sort(competing.begin(), competing.end(),
             [](const Record* a, const Record* b) { return a->host_name < b->host_name; });
@@ -128,17 +132,45 @@ std::vector<FixedName> FolderNames::named(const std::vector<const Record*>& fami
   return names;
 }
 
+void FolderNames::remember(const std::vector<const Record*>& family,
+                           const std::vector<FixedName>& names, std::size_t digits) const {
+  std::vector<FixedName>& known = entries_->dos_names;
+  if (known.empty()) known.resize(records_.size());
+  for (std::size_t i = 0; i < family.size(); ++i) {
+    const std::string_view name = names[i].view();
+    // Exact are the names of rule 1 and the numbers of the family's width or narrower.
+    const bool exact = number_digits(name) <= digits || (is_dos_name(family[i]->host_name) &&
+                                                         name == capitals(family[i]->host_name));
+    if (exact) known[index_of(*family[i])] = names[i];
+  }
+}
+
+const FolderNames::Record* FolderNames::known_as(std::string_view dos_name) const {
+  const std::vector<FixedName>& known = entries_->dos_names;
+  for (std::size_t i = 0; i < known.size(); ++i) {
+    if (known[i].view() == dos_name) return &records_[i];
+  }
+  return nullptr;
+}
+
 std::optional<Entry> FolderNames::find(std::string_view dos_name) const {
   if (const std::optional<NameShape> shape = generated_shape(dos_name)) {
-    const std::vector<const Record*> competing = family(*shape);
-    const std::vector<FixedName> names = named(competing);
-    for (std::size_t i = 0; i < competing.size(); ++i) {
-      if (names[i].view() != dos_name) continue;
-      std::optional<Entry> entry = resolved(*competing[i]);
-      if (entry) entry->dos_name = Text(names[i].view());
-      return entry;
+    const Record* found = known_as(dos_name);
+    if (found == nullptr) {
+      bool holds_links = false;
+      const std::vector<const Record*> competing = family(*shape, holds_links);
+      const std::vector<FixedName> names = named(competing);
+      // Whether a link dangles may change while the folder does not: such a family is not
+      // remembered.
+      if (!holds_links) remember(competing, names, shape->digits);
+      for (std::size_t i = 0; i < competing.size() && found == nullptr; ++i) {
+        if (names[i].view() == dos_name) found = competing[i];
+      }
     }
-    return std::nullopt;
+    if (found == nullptr) return std::nullopt;
+    std::optional<Entry> entry = resolved(*found);
+    if (entry) entry->dos_name = Text(dos_name);
+    return entry;
   }
   // Rule 1 alone: of the host names whose capitals these are, the capitals, then the small
   // letters, then the first in byte order, leaving out dangling links as the listing does.
@@ -165,14 +197,20 @@ const FolderNames::Record* FolderNames::rule_one_winner(std::string_view dos_nam
 }
 
 Text FolderNames::dos_name_of(const Record& record) const {
+  if (!entries_->dos_names.empty() && !entries_->dos_names[index_of(record)].empty()) {
+    return Text(entries_->dos_names[index_of(record)].view());
+  }
   if (is_dos_name(record.host_name)) {
     const std::string name = capitals(record.host_name);
     if (rule_one_winner(name) == &record) return Text(name);
   }
   // Its number has as many digits as the widest shape that gives it one of its own width.
   for (std::size_t digits = 1;; ++digits) {
-    const std::vector<const Record*> competing = family(numbered_shape(record.host_name, digits));
+    bool holds_links = false;
+    const std::vector<const Record*> competing =
+        family(numbered_shape(record.host_name, digits), holds_links);
     const std::vector<FixedName> names = named(competing);
+    if (!holds_links) remember(competing, names, digits);
     const auto at = std::find(competing.begin(), competing.end(), &record);
     if (at == competing.end()) return Text();  // not listed
     const std::string_view name = names[static_cast<std::size_t>(at - competing.begin())].view();

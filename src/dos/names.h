@@ -104,10 +104,20 @@ class FolderNames {
   Text dos_name_of(const Record& record) const;
   // The listed entry that rule 1 gives a valid 8.3 name in capitals, if any.
   const Record* rule_one_winner(std::string_view dos_name) const;
-  // The listed records that compete for names of a shape, in byte order.
-  std::vector<const Record*> family(const NameShape& shape) const;
+  // The listed records that compete for names of a shape, in byte order; holds_links tells
+  // whether any competing entry is a link, dangling or not.
+  std::vector<const Record*> family(const NameShape& shape, bool& holds_links) const;
   // The names the rule gives a family.
   static std::vector<FixedName> named(const std::vector<const Record*>& family);
+  // Keeps with the entries the names of a family of numbers of `digits` digits that are
+  // exact: those of rule 1 and the numbers of that width or narrower.
+  void remember(const std::vector<const Record*>& family, const std::vector<FixedName>& names,
+                std::size_t digits) const;
+  // The record that the names kept give dos_name, if any.
+  const Record* known_as(std::string_view dos_name) const;
+  std::size_t index_of(const Record& record) const {
+    return static_cast<std::size_t>(&record - records_.data());
+  }
 
   std::filesystem::path folder_;
   std::shared_ptr<const FolderEntries> entries_;

@@ -212,17 +212,23 @@ TEST(FolderListing, LookUpAgreesWithTheListing) {
   EXPECT_FALSE(FolderNames(temp.root() / "missing").find("A.ZIP"));
 }
 
-// The look-ups rank only the names that compete for one shape: they must still give what
-// the whole rule gives where shapes meet, as numbers grow past 9 and 99 and shorten the
-// base that other shapes keep, beside valid names that look generated and dangling links.
-TEST(FolderListing, LookUpAgreesWithTheListingWhereShapesMeet) {
+// The look-ups rank only the names that compete for one shape, and keep the names they find
+// exact: they must still give what the whole rule gives where shapes meet, as numbers grow
+// past 9 and 99 and shorten the base that other shapes keep (a shape that sorts first takes
+// the shorter names before the others), beside valid names that look generated; once with
+// dangling links among them, once without (where the names found are kept and reused).
+class ShapesMeet : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ShapesMeet, LookUpAgreesWithTheListing) {
+  const bool with_links = GetParam();
   TempDrive temp;
   const struct {
     const char* head;
     int count;
     const char* tail;
-  } shapes[] = {{"ablong ", 120, ".zip"}, {"ablonx ", 15, ".zip"}, {"ablonz", 12, ".ZIP"},
-                {"ab ", 12, ".zip"},      {"ablong ", 11, ".zi"},  {".ablong", 3, ""}};
+  } shapes[] = {{"ablona ", 15, ".zip"}, {"ablong ", 120, ".zip"}, {"ablonx ", 15, ".zip"},
+                {"ablonz", 12, ".ZIP"},  {"ab ", 12, ".zip"},      {"ablong ", 11, ".zi"},
+                {".ablong", 3, ""}};
   for (const auto& shape : shapes) {
     for (int i = 0; i < shape.count; ++i) {
       temp.file(shape.head + std::to_string(i) + shape.tail);
@@ -232,14 +238,16 @@ TEST(FolderListing, LookUpAgreesWithTheListingWhereShapesMeet) {
        {"ABLON~12.ZIP", "ablon~13.zip", "ABLON~13.ZIP", "AB~3.ZIP", "ablong~1.zip"}) {
     temp.file(name);
   }
-  ASSERT_EQ(::symlink("missing", (temp.root() / "ablong 7.zip.x").c_str()), 0);
-  ASSERT_EQ(::symlink("missing", (temp.root() / "ABLON~14.ZIP").c_str()), 0);
-  std::filesystem::remove(temp.root() / "ablong 50.zip");
-  ASSERT_EQ(::symlink("missing", (temp.root() / "ablong 50.zip").c_str()), 0);
+  if (with_links) {
+    ASSERT_EQ(::symlink("missing", (temp.root() / "ablong 7.zip.x").c_str()), 0);
+    ASSERT_EQ(::symlink("missing", (temp.root() / "ABLON~14.ZIP").c_str()), 0);
+    fs::remove(temp.root() / "ablong 50.zip");
+    ASSERT_EQ(::symlink("missing", (temp.root() / "ablong 50.zip").c_str()), 0);
+  }
 
   const FolderNames names(temp.root());
   const std::vector<Entry> listing = list_folder(temp.root(), Detail::kTypes);
-  ASSERT_GT(listing.size(), 170u);
+  ASSERT_GT(listing.size(), 180u);
   for (const Entry& listed : listing) {
     SCOPED_TRACE(listed.host_name);
     const std::optional<Entry> found = names.find(listed.dos_name.view());
@@ -253,8 +261,10 @@ TEST(FolderListing, LookUpAgreesWithTheListingWhereShapesMeet) {
       EXPECT_EQ(typed->dos_name, listed.dos_name);
     }
   }
-  EXPECT_EQ(names.dos_name_of("ablong 50.zip"), Text());  // a dangling link
+  if (with_links) EXPECT_EQ(names.dos_name_of("ablong 50.zip"), Text());  // a dangling link
 }
+
+INSTANTIATE_TEST_SUITE_P(LinksOrNone, ShapesMeet, ::testing::Bool());
 
 // A folder looked up again and again is watched, not read again: its look-ups must follow
 // every change made to it in between, as a fresh listing does.
