@@ -26,9 +26,13 @@
 
 #include "batch_common.h"
 #include "harness/pty_session.h"
+#include "spread.h"
 #include "zip_loop.h"
 
 namespace {
+
+using bench::Spread;
+using bench::spread_of;
 
 using bench::fail;
 using bench::fresh_copy;
@@ -158,18 +162,6 @@ void add_round(const Shape& shape, Rounds& rounds) {
   rounds.program_s.push_back(program_seconds(fresh_copy(folder, work), shape));
   rounds.loop_s.push_back(reference_seconds(fresh_copy(folder, work), shape));
   fs::remove_all(work);
-}
-
-// A median with the lowest and highest value of the rounds.
-struct Spread {
-  double median = 0;
-  double low = 0;
-  double high = 0;
-};
-
-Spread spread_of(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return Spread{values[values.size() / 2], values.front(), values.back()};
 }
 
 // Each round's value of a figure of two series.
