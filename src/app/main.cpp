@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/manual_page.h"
 #include "app/startup.h"
 #include "dos/command.h"
 #include "dos/fatal.h"
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
   const app::CommandLine command_line = app::read_command_line(arguments);
   switch (command_line.action) {
     case app::CommandLineAction::kHelp:
-      return print(app::help_text());
+      return print(app::help_text(app::manual_page_command()));
     case app::CommandLineAction::kVersion:
       return print(app::version_text());
     case app::CommandLineAction::kRefuse:

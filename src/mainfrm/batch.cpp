@@ -20,6 +20,7 @@
 #include "mainfrm/batch_lines.h"
 #include "mainfrm/batch_report.h"
 #include "mainfrm/listed_identity.h"
+#include "mainfrm/load_record.h"
 #include "mainfrm/mainfrm.h"
 #include "mainfrm/names.h"
 
@@ -52,6 +53,17 @@ std::string_view changed_since_listed(const dos::Text& path, const forms::ItemVa
   return {};
 }
 
+// The box still holds the lines of an earlier description file after loading the one named
+// now failed: they are not what the user asked for.
+std::optional<dos::Text> stale_lines_refusal(const dos::Text& box, const dos::Text& tag) {
+  if (!holds_lines_of_failed_load(box, tag)) return std::nullopt;
+  return dos::Text(
+      "The description file named in File ID could not be loaded;\r\n"
+      "the box still holds the lines of an earlier file.\r\n"
+      "Correct the name and load it again, or edit the box.\r\n"
+      "Nothing was stamped.");
+}
+
 constexpr std::string_view kFolderChanged =
     "not stamped, the archive folder was renamed or replaced during the batch";
 
@@ -71,6 +83,10 @@ void run_batch(forms::Runtime& runtime) {
   // The search found the archives there, and the command lines name them there, by DOS names.
   const dos::Text directory = command_directory(dos::specification_directory(specification.text()));
   const std::size_t count = list.item_count();
+  if (auto refusal = stale_lines_refusal(box.text(), box.tag())) {
+    runtime.message_box(specification.form().description().caption, *refusal);
+    return;
+  }
   if (auto refusal = batch_refusal(BatchInput{directory, items_of(list), box.text()})) {
     runtime.message_box(specification.form().description().caption, *refusal);
     return;
@@ -80,7 +96,7 @@ void run_batch(forms::Runtime& runtime) {
   // renamed or swapped meanwhile ends the stamping.
   const dos::PinnedFolder folder(directory);
   bool folder_changed = false;
-  BatchReport report(count);
+  BatchReport report(count, directory);
   for (std::size_t done = 0; done < count; ++done) {
     const TakenLine taken = take_line(box.text());
     // Lines beyond the last archive belong to no archive.

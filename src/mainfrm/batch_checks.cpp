@@ -14,6 +14,7 @@
 #include "dos/printable.h"
 #include "dos/program_trust.h"
 #include "dos/search.h"
+#include "mainfrm/archive_label.h"
 #include "mainfrm/batch_command.h"
 #include "mainfrm/batch_lines.h"
 #include "mainfrm/counted.h"
@@ -41,8 +42,9 @@ std::optional<dos::Text> long_command_line(const BatchInput& input) {
   for (const dos::Text& archive : input.archives) {
     const std::size_t length = archiver_command_line(input.directory, archive).size();
     if (length <= dos::kCommandLineMax) continue;
-    return refused("The command line for " + archive.bytes() + " has " + std::to_string(length) +
-                   " characters (at most " + std::to_string(dos::kCommandLineMax) + ").");
+    return refused("The command line for " + archive_label_in(input.directory, archive).bytes() +
+                   " has " + std::to_string(length) + " characters (at most " +
+                   std::to_string(dos::kCommandLineMax) + ").");
   }
   return std::nullopt;
 }
@@ -99,7 +101,8 @@ std::optional<dos::Text> archives_out_of_place(const BatchInput& input) {
   for (const dos::Text& archive : input.archives) {
     const auto found = by_name.find(dos::capitals(archive.view()));
     if (found != by_name.end() && found->second->kind == dos::EntryKind::kFile) continue;
-    return refused(archive.bytes() + " is not a file in " + folder + "." + std::string(dos::kCrLf) +
+    return refused(archive_label_in(input.directory, archive).bytes() + " is not a file in " +
+                   folder + "." + std::string(dos::kCrLf) +
                    "Leave the File Spec field to list the archives again.");
   }
   return std::nullopt;
@@ -132,14 +135,14 @@ constexpr std::string_view kSplitCharacters = " \t";
 
 std::optional<dos::Text> split_names(const BatchInput& input) {
   if (input.directory.view().find_first_of(kSplitCharacters) != std::string_view::npos) {
-    return refused("The archive directory \"" + input.directory.bytes() +
-                   "\" holds a blank, at which the command line would be split." +
+    return refused("The archive directory \"" + input.directory.bytes() + "\" holds a blank," +
+                   std::string(dos::kCrLf) + "at which the command line would be split." +
                    std::string(dos::kCrLf) + "Type the directory without it.");
   }
   for (const dos::Text& archive : input.archives) {
     if (archive.view().find_first_of(kSplitCharacters) == std::string_view::npos) continue;
-    return refused("The archive name \"" + archive.bytes() +
-                   "\" holds a blank, at which the command line would be split.");
+    return refused("The archive name \"" + archive.bytes() + "\" holds a blank," +
+                   std::string(dos::kCrLf) + "at which the command line would be split.");
   }
   return std::nullopt;
 }

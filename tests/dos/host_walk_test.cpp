@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t kFolderOwner = 4243;
+constexpr uid_t kFolderOwnerUid = 4243;
 constexpr uid_t kOtherUser = 4242;
 
 enum class Place { kFolderOnTheWay, kFolderFurtherOn, kLastName };
@@ -29,7 +29,7 @@ struct WalkCase {
   const char* label;
   Place place;
   LinkOwner owner;
-  fs::perms folder_mode;  // of the folder that holds the link, which kFolderOwner owns
+  fs::perms folder_mode;  // of the folder that holds the link, which kFolderOwnerUid owns
   bool followed;
 };
 
@@ -65,7 +65,7 @@ uid_t uid_of(LinkOwner owner) {
     case LinkOwner::kUser:
       return ::geteuid();
     case LinkOwner::kFolderOwner:
-      return kFolderOwner;
+      return kFolderOwnerUid;
     case LinkOwner::kOther:
       return kOtherUser;
   }
@@ -84,7 +84,7 @@ fs::path arrange(const fs::path& root, const WalkCase& c) {
   const fs::path target = c.place == Place::kLastName ? root / "real/f" : root / "real";
   fs::create_symlink(target, link);
   EXPECT_EQ(::lchown(link.c_str(), uid_of(c.owner), static_cast<gid_t>(-1)), 0);
-  EXPECT_EQ(::chown(holder.c_str(), kFolderOwner, static_cast<gid_t>(-1)), 0);
+  EXPECT_EQ(::chown(holder.c_str(), kFolderOwnerUid, static_cast<gid_t>(-1)), 0);
   fs::permissions(holder, c.folder_mode);
   return c.place == Place::kLastName ? link : link / "f";
 }

@@ -466,7 +466,7 @@ const RefusalCase kRefusals[] = {
      {"A.ZIP"},
      "x\r\n",
      "",
-     "The archive directory \"C:\\ZIPS \\\" holds a blank, at which the command line would be "
+     "The archive directory \"C:\\ZIPS \\\" holds a blank,/at which the command line would be "
      "split./Type the directory without it./Nothing was stamped."},
 };
 

@@ -26,7 +26,7 @@ using dos::ExitStatus;
 
 constexpr const char* kSetpriv = "/usr/bin/setpriv";
 constexpr uid_t kPlanter = 4242;
-constexpr uid_t kNobody = 65534;
+constexpr uid_t kNobodyUid = test_support::kNobody;
 
 enum class User { kSelf, kNobody };
 
@@ -43,7 +43,7 @@ class PkzipShared : public Pkzip {
   }
 
   fs::path shared() const { return x_ / "shared"; }
-  uid_t uid(User user) const { return user == User::kSelf ? geteuid() : kNobody; }
+  uid_t uid(User user) const { return user == User::kSelf ? geteuid() : kNobodyUid; }
 
   // A.ZIP in SHARED with an old FILE_ID.DIZ, and a newer FILE_ID.DIZ beside it, both the
   // user's.

@@ -179,7 +179,7 @@ TEST_F(SharedFolderTest, AnArchiveFolderSwappedDuringTheBatchEndsIt) {
         if (event->len > 0 && std::string(event->name) == "a.zip") {
           fs::rename(arc, scratch / "ARC.OLD");
           fs::create_symlink(scratch / "private", arc);
-          (void)lchown(arc.c_str(), kPlanter, kPlanter);
+          [[maybe_unused]] const int owned = ::lchown(arc.c_str(), kPlanter, kPlanter);
           return;
         }
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
