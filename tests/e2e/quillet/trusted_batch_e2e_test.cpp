@@ -368,7 +368,7 @@ TEST_F(TrustedBatchTest, TheArchiverTakesNoHandedOverNamesOnceTheFolderChanged) 
   start({"COMSPEC=D:\\WRAP.SH"});
   fill("D:\\ARC\\holiday*.zip", "D:\\IDS.TXT", "HOLIDA~3.ZIP", "three");
   session->enter();
-  finish({"Stamped 1 of 3 archives.", "HOLIDA~2.ZIP: status 17",
+  finish({"Stamped 1 of 3 archives.", "HOLIDA~2.ZIP (Holiday 2024.zip): status 17",
           "HOLIDA~3.ZIP: not stamped, another file has taken its name"});
   EXPECT_EQ(description_of(arc / "Holiday 2024.zip"), "one");
   EXPECT_EQ(description_of(arc / "Holiday 2025.zip"), "<none>");
