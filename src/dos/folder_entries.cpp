@@ -209,6 +209,7 @@ class Watches {
   void forget(std::size_t index);
 
   int inotify_ = -1;
+  alignas(inotify_event) std::array<char, 64 * 1024> reports_{};  // read into by drain
   std::vector<Watched> folders_;
   std::uint64_t clock_ = 0;
   int hand_over_ = -1;
@@ -230,7 +231,7 @@ void Watches::forget(std::size_t index) {
 }
 
 void Watches::drain() {
-  alignas(inotify_event) std::array<char, 64 * 1024> buffer{};
+  std::array<char, 64 * 1024>& buffer = reports_;
   for (;;) {
     const ssize_t got = ::read(inotify_, buffer.data(), buffer.size());
     if (got <= 0) return;
