@@ -346,7 +346,6 @@ std::shared_ptr<const FolderEntries> Watches::entries(const std::filesystem::pat
     return read_entries(folder);
   }
   const Stamp stamp = stamp_of(status);  // before the reports are read
-  if (inotify_ < 0) inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (inotify_ >= 0) drain();
   // Known by device and inode: the path walk names folders by descriptors whose numbers
   // serve other folders later.
@@ -364,11 +363,14 @@ std::shared_ptr<const FolderEntries> Watches::entries(const std::filesystem::pat
     forget(static_cast<std::size_t>(found - folders_.begin()));
   }
   if (std::shared_ptr<FolderEntries> given = handed_over(status)) return given;
-  if (inotify_ < 0 || !on_local_file_system(folder)) return read_entries(folder);
+  std::shared_ptr<FolderEntries> read = read_entries(folder);
+  if (read->records.size() < kWatchedFrom || !on_local_file_system(folder)) return read;
+  if (inotify_ < 0) inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (inotify_ < 0) return read;
   const int watch = ::inotify_add_watch(inotify_, folder.c_str(),
                                         IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                             IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
-  if (watch < 0) return read_entries(folder);
+  if (watch < 0) return read;
   // The same folder by another path shares the watch: one of them is kept.
   for (std::size_t i = 0; i < folders_.size(); ++i) {
     if (folders_[i].watch == watch) {
@@ -385,7 +387,7 @@ std::shared_ptr<const FolderEntries> Watches::entries(const std::filesystem::pat
   Watched watched;
   watched.watch = watch;
   watched.stamp = stamp;
-  watched.entries = read_entries(folder);  // after the watch: nothing changed unreported
+  watched.entries = read_entries(folder);  // again under the watch: nothing changed unreported
   watched.uses = 1;
   watched.last_use = ++clock_;
   folders_.push_back(std::move(watched));

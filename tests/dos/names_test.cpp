@@ -12,6 +12,7 @@
 #include <tuple>
 #include <utility>
 
+#include "dos/folder_entries.h"
 #include "dos/names.h"
 #include "support/temp_drive.h"
 
@@ -226,7 +227,7 @@ TEST_P(ShapesMeet, LookUpAgreesWithTheListing) {
     const char* head;
     int count;
     const char* tail;
-  } shapes[] = {{"ablona ", 15, ".zip"}, {"ablong ", 120, ".zip"}, {"ablonx ", 15, ".zip"},
+  } shapes[] = {{"ablona ", 15, ".zip"}, {"ablong ", 260, ".zip"}, {"ablonx ", 15, ".zip"},
                 {"ablonz", 12, ".ZIP"},  {"ab ", 12, ".zip"},      {"ablong ", 11, ".zi"},
                 {".ablong", 3, ""}};
   for (const auto& shape : shapes) {
@@ -247,7 +248,7 @@ TEST_P(ShapesMeet, LookUpAgreesWithTheListing) {
 
   const FolderNames names(temp.root());
   const std::vector<Entry> listing = list_folder(temp.root(), Detail::kTypes);
-  ASSERT_GT(listing.size(), 180u);
+  ASSERT_GT(listing.size(), kWatchedFrom);
   for (const Entry& listed : listing) {
     SCOPED_TRACE(listed.host_name);
     const std::optional<Entry> found = names.find(listed.dos_name.view());
@@ -261,7 +262,9 @@ TEST_P(ShapesMeet, LookUpAgreesWithTheListing) {
       EXPECT_EQ(typed->dos_name, listed.dos_name);
     }
   }
-  if (with_links) EXPECT_EQ(names.dos_name_of("ablong 50.zip"), Text());  // a dangling link
+  if (with_links) {
+    EXPECT_EQ(names.dos_name_of("ablong 50.zip"), Text());  // a dangling link
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(LinksOrNone, ShapesMeet, ::testing::Bool());
@@ -271,6 +274,8 @@ INSTANTIATE_TEST_SUITE_P(LinksOrNone, ShapesMeet, ::testing::Bool());
 TEST(FolderListing, RepeatedLookUpsFollowEveryChange) {
   TempDrive temp;
   for (int i = 1; i <= 4; ++i) temp.file("Report " + std::to_string(i) + ".txt");
+  for (std::size_t i = 0; i < kWatchedFrom; ++i)
+    temp.file("filler " + std::to_string(i));  // watched
   const auto agrees = [&](const std::string& step) {
     SCOPED_TRACE(step);
     const FolderNames names(temp.root());

@@ -359,6 +359,8 @@ TEST_F(TrustedBatchTest, TheArchiverTakesNoHandedOverNamesOnceTheFolderChanged) 
   for (const char* year : {"2024", "2025", "2026"}) {
     make_archive(arc / ("Holiday " + std::string(year) + ".zip"), year);
   }
+  // A folder large enough for the program to keep and hand over its names.
+  for (int i = 0; i < 300; ++i) write_file(arc / ("other file " + std::to_string(i)), "");
   make_archive(scratch / "spare.zip", "spare");
   const std::string runs = (scratch / "RUNS").string();
   interpreter_wrapper("echo run >> '" + runs + "'\nif [ \"$(wc -l < '" + runs +
