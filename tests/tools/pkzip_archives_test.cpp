@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/trimmed.h"
 #include "tools/archive_cases.h"
 #include "tools/pkzip/archive_index.h"
 #include "tools/pkzip_fixture.h"
@@ -35,9 +36,8 @@ test_support::RunOptions in_folder(const fs::path& folder,
   return {.environment = environment, .file_size_limit = std::nullopt, .working_directory = folder};
 }
 
-test_support::Finished python(const fs::path& folder, std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), "python3");
-  return test_support::run("/usr/bin/env", arguments, in_folder(folder));
+test_support::Finished python(const fs::path& folder, const std::vector<std::string>& arguments) {
+  return test_support::run_python(arguments, folder);
 }
 
 // FILE_ID.DIZ as Python's zipfile reads it, held exactly once in any case.
@@ -48,10 +48,7 @@ constexpr const char* kReadDiz =
     "  if len(held) != 1: sys.exit(f'{len(held)} entries of FILE_ID.DIZ')\n"
     "  sys.stdout.buffer.write(z.read(held[0]))\n";
 
-std::string trimmed(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  return text;
-}
+using test_support::trimmed;
 
 void expect_diz(const fs::path& archive, const std::string& content) {
   const auto unzipped =
