@@ -4,15 +4,17 @@
 // - 1,000 archives in a folder of 10,000, against the loop;
 // - 100 archives in folders of 100, 1,000 and 10,000: the cost per archive of each, the
 //   loop's, and the growth from 100 to 10,000;
-// - the same with long host names ("f01 archive nnnnn.zip"), without a goal.
+// - the same two with long host names ("f01 archive nnnnn.zip"), under the same goals.
 // Host names are f01nnnnn.zip for the archives stamped and f02... onwards for the rest. The
-// folders are made once into the build tree and copied fresh for every round; each figure
-// is the median of the rounds.
+// folders are made once into the build tree and copied fresh for every round; the program
+// and the loop take turns in every round, and each figure is the median of the rounds with
+// the lowest and the highest in brackets.
 #include <sys/types.h>
 #include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,9 +26,13 @@
 
 #include "batch_common.h"
 #include "harness/pty_session.h"
+#include "spread.h"
 #include "zip_loop.h"
 
 namespace {
+
+using bench::Spread;
+using bench::spread_of;
 
 using bench::fail;
 using bench::fresh_copy;
@@ -144,69 +150,91 @@ double reference_seconds(const fs::path& folder, const Shape& shape) {
   return bench::zip_loop_seconds(folder, archives, line_of, true);
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-struct Measured {
-  double program_s = 0;
-  double loop_s = 0;
+// The figures of one shape's rounds: each round runs the program, then the loop.
+struct Rounds {
+  std::vector<double> program_s;
+  std::vector<double> loop_s;
 };
 
-Measured measure(const Shape& shape) {
+void add_round(const Shape& shape, Rounds& rounds) {
   const fs::path folder = make_folder(shape);
   const fs::path work = fs::path(QUILLET_BENCH_CACHE) / "work";
-  std::vector<double> ours;
-  std::vector<double> loop;
-  for (int round = 0; round < kRounds; ++round) {
-    ours.push_back(program_seconds(fresh_copy(folder, work), shape));
-    loop.push_back(reference_seconds(fresh_copy(folder, work), shape));
-  }
+  rounds.program_s.push_back(program_seconds(fresh_copy(folder, work), shape));
+  rounds.loop_s.push_back(reference_seconds(fresh_copy(folder, work), shape));
   fs::remove_all(work);
-  return Measured{median(ours), median(loop)};
+}
+
+// Each round's value of a figure of two series.
+std::vector<double> per_round(const std::vector<double>& a, const std::vector<double>& b,
+                              double (*figure)(double, double)) {
+  std::vector<double> out;
+  for (std::size_t i = 0; i < a.size(); ++i) out.push_back(figure(a[i], b[i]));
+  return out;
+}
+
+double ratio(double a, double b) {
+  return a / b;
 }
 
 const char* verdict(bool met) {
   return met ? "" : " MISSED";
 }
 
+const char* names_of(bool long_names) {
+  return long_names ? "long host names" : "short host names";
+}
+
+void large_batch_row(bool long_names) {
+  const Shape shape{10000, 1000, long_names};
+  Rounds rounds;
+  for (int round = 0; round < kRounds; ++round) add_round(shape, rounds);
+  const Spread program = spread_of(rounds.program_s);
+  const Spread loop = spread_of(rounds.loop_s);
+  const Spread against = spread_of(per_round(rounds.program_s, rounds.loop_s, ratio));
+  std::printf(
+      "batch of 1,000 (F01*.ZIP) in a folder of 10,000 (%s): program %.2f s (%.2f-%.2f), "
+      "zip -u -j + sync %.2f s (%.2f-%.2f), ratio %.2f (%.2f-%.2f; target <= %.1f)%s\n",
+      names_of(long_names), program.median, program.low, program.high, loop.median, loop.low,
+      loop.high, against.median, against.low, against.high, kLargeBatchTarget,
+      verdict(against.median <= kLargeBatchTarget));
+}
+
+// 100 archives in folders of 100, 1,000 and 10,000, the sizes taken in turn in every round.
 void per_archive_rows(bool long_names) {
-  const char* names = long_names ? "long host names" : "short host names";
-  double first_ms = 0;
-  double last_ms = 0;
-  for (const int folder_size : {100, 1000, 10000}) {
-    const Shape shape{folder_size, 100, long_names};
-    const Measured m = measure(shape);
-    const double ours_ms = m.program_s * 1000 / shape.stamped;
-    const double loop_ms = m.loop_s * 1000 / shape.stamped;
-    if (folder_size == 100) first_ms = ours_ms;
-    last_ms = ours_ms;
+  constexpr std::array<int, 3> kSizes{100, 1000, 10000};
+  constexpr int kStamped = 100;
+  std::array<Rounds, kSizes.size()> rounds;
+  for (int round = 0; round < kRounds; ++round) {
+    for (std::size_t i = 0; i < kSizes.size(); ++i) {
+      add_round(Shape{kSizes[i], kStamped, long_names}, rounds[i]);
+    }
+  }
+  const auto per_archive_ms = [](double seconds) { return seconds * 1000 / kStamped; };
+  for (std::size_t i = 0; i < kSizes.size(); ++i) {
+    const Spread ours = spread_of(rounds[i].program_s);
+    const Spread loop = spread_of(rounds[i].loop_s);
+    const Spread against = spread_of(per_round(rounds[i].program_s, rounds[i].loop_s, ratio));
     std::printf(
-        "batch of 100 in a folder of %5d (%s): %.2f ms per archive, loop %.2f ms, "
-        "ratio %.2f\n",
-        folder_size, names, ours_ms, loop_ms, ours_ms / loop_ms);
+        "batch of 100 in a folder of %5d (%s): %.2f ms per archive (%.2f-%.2f), loop %.2f ms "
+        "(%.2f-%.2f), ratio %.2f (%.2f-%.2f)\n",
+        kSizes[i], names_of(long_names), per_archive_ms(ours.median), per_archive_ms(ours.low),
+        per_archive_ms(ours.high), per_archive_ms(loop.median), per_archive_ms(loop.low),
+        per_archive_ms(loop.high), against.median, against.low, against.high);
   }
-  const double growth = last_ms / first_ms;
-  if (long_names) {
-    std::printf("  per archive, 10,000 against 100 (%s): %.2f (no goal)\n", names, growth);
-  } else {
-    std::printf("  per archive, 10,000 against 100: %.2f (target <= %.2f)%s\n", growth,
-                kGrowthTarget, verdict(growth <= kGrowthTarget));
-  }
+  const Spread growth =
+      spread_of(per_round(rounds.back().program_s, rounds.front().program_s, ratio));
+  std::printf("  per archive, 10,000 against 100 (%s): %.2f (%.2f-%.2f; target <= %.2f)%s\n",
+              names_of(long_names), growth.median, growth.low, growth.high, kGrowthTarget,
+              verdict(growth.median <= kGrowthTarget));
 }
 
 }  // namespace
 
 int main() {
   ::unsetenv("COMSPEC");  // the program's start-up supplies Z:\COMMAND.COM
-  const Measured large = measure(Shape{10000, 1000, false});
-  const double ratio = large.program_s / large.loop_s;
-  std::printf(
-      "batch of 1,000 (F01*.ZIP) in a folder of 10,000: program %.2f s, zip -u -j + sync "
-      "%.2f s, ratio %.2f (target <= %.1f)%s\n",
-      large.program_s, large.loop_s, ratio, kLargeBatchTarget, verdict(ratio <= kLargeBatchTarget));
-  per_archive_rows(false);
-  per_archive_rows(true);
+  for (const bool long_names : {false, true}) {
+    large_batch_row(long_names);
+    per_archive_rows(long_names);
+  }
   return 0;
 }

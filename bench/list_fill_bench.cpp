@@ -30,8 +30,12 @@
 #include "harness/pty_session.h"
 #include "ls_sort.h"
 #include "mainfrm/mainfrm.h"
+#include "spread.h"
 
 namespace {
+
+using bench::Spread;
+using bench::spread_of;
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -292,21 +296,34 @@ int main(int argc, char** argv) {
   bool all_listed = listed == static_cast<std::size_t>(kArchives);
   for (const int names : {50000, 200000}) {
     const std::filesystem::path mixed = make_mixed_folder(names);
-    MixedFill best{1e12, 0, 0};
+    // The fill and ls -f | sort take turns in every round; the figures are the medians of
+    // the rounds, with the lowest and the highest.
+    std::vector<double> fills;
+    std::vector<double> references;
+    std::vector<double> ratios;
+    std::vector<double> bytes;
     for (int round = 0; round < kRounds; ++round) {
       const MixedFill fill = mixed_fill(mixed);
-      if (fill.ms < 0) return 1;
-      if (fill.ms < best.ms) best = fill;
+      const double reference = reference_ms(mixed);
+      if (fill.ms < 0 || reference < 0) return 1;
+      fills.push_back(fill.ms);
+      references.push_back(reference);
+      ratios.push_back(fill.ms / reference);
+      bytes.push_back(fill.bytes_per_name);
+      all_listed = all_listed && fill.listed == static_cast<std::size_t>(names);
     }
-    const double reference = best_ms([&] { return reference_ms(mixed); });
-    const double ratio = best.ms / reference;
+    const Spread fill = spread_of(fills);
+    const Spread reference = spread_of(references);
+    const Spread ratio = spread_of(ratios);
+    const Spread per_name = spread_of(bytes);
     std::printf(
-        "list_fill: %d names, half long, headless fill %.1f ms; ls -f | sort %.1f ms; ratio %.2f "
-        "(target <= %.1f)%s; %.0f bytes per name beyond its text (target < %.0f)%s\n",
-        names, best.ms, reference, ratio, kMixedTargetRatio,
-        ratio <= kMixedTargetRatio ? "" : " MISSED", best.bytes_per_name, kTargetBytesPerName,
-        best.bytes_per_name < kTargetBytesPerName ? "" : " MISSED");
-    all_listed = all_listed && best.listed == static_cast<std::size_t>(names);
+        "list_fill: %d names, half long, headless fill %.1f ms (%.1f-%.1f); ls -f | sort %.1f ms "
+        "(%.1f-%.1f); ratio %.2f (%.2f-%.2f; target <= %.1f)%s; %.0f bytes per name beyond its "
+        "text (%.0f-%.0f; target < %.0f)%s\n",
+        names, fill.median, fill.low, fill.high, reference.median, reference.low, reference.high,
+        ratio.median, ratio.low, ratio.high, kMixedTargetRatio,
+        ratio.median <= kMixedTargetRatio ? "" : " MISSED", per_name.median, per_name.low,
+        per_name.high, kTargetBytesPerName, per_name.median < kTargetBytesPerName ? "" : " MISSED");
   }
   return all_listed ? 0 : 1;
 }

@@ -23,6 +23,8 @@ class FixedName {
 
   std::string_view view() const { return {bytes_.data(), size_}; }
   bool empty() const { return size_ == 0; }
+  // Whether its size is one it can hold (a name read back from outside the process).
+  bool sound() const { return size_ <= kCapacity; }
 
  private:
   std::array<char, kCapacity> bytes_{};

@@ -1,6 +1,7 @@
 #include "dos/name_rule.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -15,23 +16,39 @@ namespace {
 
 constexpr std::string_view kNamePunctuation = "!#$%&'()-@^_`{}~";
 
+// What each byte of a host name gives in BASE or EXT (mapped_character), as a table: the
+// look-ups run it over every name of a folder.
+constexpr std::array<char, 256> kMapped = [] {
+  std::array<char, 256> table{};
+  for (std::size_t byte = 0; byte < table.size(); ++byte) {
+    const auto c = static_cast<char>(byte);
+    const bool name_char = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') ||
+                           (byte < 0x80 && kNamePunctuation.find(c) != std::string_view::npos);
+    if (c == ' ' || c == '.' || (byte >= 0x80 && byte < 0xC0)) {
+      table[byte] = 0;  // a blank, a dot or a UTF-8 continuation byte gives nothing
+    } else {
+      table[byte] = name_char ? to_capital(c) : '_';
+    }
+  }
+  return table;
+}();
+
 // A part of a host name in name characters: capitals, blanks and dots dropped, any other
 // refused character or UTF-8 sequence as one "_".
 std::string mapped_part(std::string_view part) {
   std::string out;
   for (const char c : part) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == ' ' || c == '.') continue;
-    if (byte >= 0x80 && byte < 0xC0) continue;  // a UTF-8 continuation byte
-    out += is_name_char(c) ? to_capital(c) : '_';
+    if (const char mapped = mapped_character(c); mapped != 0) out += mapped;
   }
   return out;
 }
 
-struct ShortNameParts {
-  std::string base;
-  std::string extension;
-};
+}  // namespace
+
+char mapped_character(char c) {
+  return kMapped[static_cast<unsigned char>(c)];
+}
 
 ShortNameParts short_name_parts(std::string_view host_name) {
   const std::size_t first = host_name.find_first_not_of('.');
@@ -45,12 +62,18 @@ ShortNameParts short_name_parts(std::string_view host_name) {
   return parts;
 }
 
+std::size_t kept_base_length(std::size_t digits) {
+  return 8 - std::min<std::size_t>(digits + 1, 8);
+}
+
 std::string numbered_name(const ShortNameParts& parts, std::uint32_t number) {
-  const std::string tail = "~" + std::to_string(number);
-  std::string name = parts.base.substr(0, 8 - std::min<std::size_t>(tail.size(), 8)) + tail;
+  const std::string digits = std::to_string(number);
+  std::string name = parts.base.substr(0, kept_base_length(digits.size())) + "~" + digits;
   if (!parts.extension.empty()) name += "." + parts.extension;
   return name;
 }
+
+namespace {
 
 // The DOS names given so far: positions of the names, in a table of open addressing that
 // is sized once for every name a folder can give (each entry gets exactly one), so that it
@@ -86,10 +109,8 @@ class TakenNames {
 }  // namespace
 
 bool is_name_char(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  if (byte >= 0x80) return false;
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-  return kNamePunctuation.find(c) != std::string_view::npos;
+  const char mapped = kMapped[static_cast<unsigned char>(c)];
+  return mapped != 0 && (mapped != '_' || c == '_');
 }
 
 std::string capitals(std::string_view name) {

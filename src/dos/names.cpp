@@ -11,9 +11,12 @@
 #include <string>
 #include <utility>
 
+#include "dos/codepage.h"
 #include "dos/fixed_name.h"
 #include "dos/folder_listing.h"
+#include "dos/name_family.h"
 #include "dos/name_rule.h"
+#include "dos/typed_names.h"
 
 namespace dos {
 
@@ -31,9 +34,9 @@ std::string small_letters(std::string_view name) {
 
 // The entry host_name of folder, of the type its folder gives (DT_UNKNOWN: not known), with
 // its capitals as DOS name; nothing when it does not exist or is a dangling link.
-std::optional<Entry> entry_named(const std::filesystem::path& folder, const std::string& host_name,
+std::optional<Entry> entry_named(const std::filesystem::path& folder, std::string_view host_name,
                                  unsigned char type) {
-  const std::filesystem::path host = folder / host_name;
+  const std::filesystem::path host = folder / std::string(host_name);
   const std::optional<EntryKind> kind = entry_kind(AT_FDCWD, host.c_str(), type);
   if (!kind) return std::nullopt;
   Entry entry;
@@ -50,10 +53,6 @@ bool same_capitals(std::string_view host_name, std::string_view dos_name) {
          std::equal(host_name.begin(), host_name.end(), dos_name.begin(),
                     [](char host, char dos) { return to_capital(host) == dos; });
 }
-
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 }  // namespace
 
@@ -94,13 +93,11 @@ std::vector<Entry> list_folder(const std::filesystem::path& folder, Detail detai
   return entries;
 }
 
-FolderNames::FolderNames(std::filesystem::path folder) : folder_(std::move(folder)) {
-  const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder_.c_str()));
-  if (!dir) return;
-  while (const dirent* record = ::readdir(dir.get())) {
-    const std::string_view name(record->d_name);
-    if (name == "." || name == "..") continue;
-    records_.push_back(Record{std::string(name), record->d_type});
+FolderNames::FolderNames(std::filesystem::path folder)
+    : folder_(std::move(folder)), entries_(folder_entries(folder_)) {
+  records_.reserve(entries_->records.size());
+  for (const FolderEntries::Record& record : entries_->records) {
+    records_.push_back(Record{entries_->name(record), record.type});
   }
 }
 
@@ -108,30 +105,80 @@ std::optional<Entry> FolderNames::resolved(const Record& record) const {
   return entry_named(folder_, record.host_name, record.type);
 }
 
+bool FolderNames::listed(const Record& record) const {
+  return (record.type != DT_LNK && record.type != DT_UNKNOWN) ||
+         entry_kind(AT_FDCWD, (folder_ / record.host_name).c_str(), record.type).has_value();
+}
+
+std::vector<const FolderNames::Record*> FolderNames::family(const NameShape& shape,
+                                                            bool& holds_links) const {
+  holds_links = false;
+  std::vector<const Record*> competing;
+  for (const Record& record : records_) {
+    if (!competes(record.host_name, shape)) continue;
+    holds_links = holds_links || record.type == DT_LNK || record.type == DT_UNKNOWN;
+    if (listed(record)) competing.push_back(&record);
+  }
+  std::sort(competing.begin(), competing.end(),
+            [](const Record* a, const Record* b) { return a->host_name < b->host_name; });
+  return competing;
+}
+
+std::vector<FixedName> FolderNames::named(const std::vector<const Record*>& family) {
+  std::vector<FixedName> names(family.size());
+  name_in_order(
+      family.size(), [&](std::size_t i) -> std::string_view { return family[i]->host_name; },
+      names);
+  return names;
+}
+
+void FolderNames::remember(const std::vector<const Record*>& family,
+                           const std::vector<FixedName>& names, std::size_t digits) const {
+  std::vector<FixedName>& known = entries_->dos_names;
+  if (known.empty()) known.resize(records_.size());
+  for (std::size_t i = 0; i < family.size(); ++i) {
+    const std::string_view name = names[i].view();
+    // Exact are the names of rule 1 and the numbers of the family's width or narrower.
+    const bool exact = number_digits(name) <= digits || (is_dos_name(family[i]->host_name) &&
+                                                         name == capitals(family[i]->host_name));
+    if (exact) known[index_of(*family[i])] = names[i];
+  }
+}
+
+const FolderNames::Record* FolderNames::known_as(std::string_view dos_name) const {
+  const std::vector<FixedName>& known = entries_->dos_names;
+  for (std::size_t i = 0; i < known.size(); ++i) {
+    if (known[i].view() == dos_name) return &records_[i];
+  }
+  return nullptr;
+}
+
 std::optional<Entry> FolderNames::find(std::string_view dos_name) const {
-  if (dos_name.find('~') != std::string_view::npos) {
-    // The whole rule, over the entries the listing would hold.
-    std::vector<const Record*> listed;
-    std::vector<std::string> host_names;
-    for (const Record& record : records_) {
-      if ((record.type == DT_LNK || record.type == DT_UNKNOWN) &&
-          !entry_kind(AT_FDCWD, (folder_ / record.host_name).c_str(), record.type)) {
-        continue;  // a dangling link
+  if (const std::optional<NameShape> shape = generated_shape(dos_name)) {
+    const Record* found = known_as(dos_name);
+    if (found == nullptr) {
+      bool holds_links = false;
+      const std::vector<const Record*> competing = family(*shape, holds_links);
+      const std::vector<FixedName> names = named(competing);
+      // Whether a link dangles may change while the folder does not: such a family is not
+      // remembered.
+      if (!holds_links) remember(competing, names, shape->digits);
+      for (std::size_t i = 0; i < competing.size() && found == nullptr; ++i) {
+        if (names[i].view() == dos_name) found = competing[i];
       }
-      listed.push_back(&record);
-      host_names.push_back(record.host_name);
     }
-    const std::vector<Text> names = short_names(host_names);
-    for (std::size_t i = 0; i < listed.size(); ++i) {
-      if (names[i].view() != dos_name) continue;
-      std::optional<Entry> entry = resolved(*listed[i]);
-      if (entry) entry->dos_name = names[i];
-      return entry;
-    }
-    return std::nullopt;
+    if (found == nullptr) return std::nullopt;
+    std::optional<Entry> entry = resolved(*found);
+    if (entry) entry->dos_name = Text(dos_name);
+    return entry;
   }
   // Rule 1 alone: of the host names whose capitals these are, the capitals, then the small
   // letters, then the first in byte order, leaving out dangling links as the listing does.
+  const Record* winner = rule_one_winner(dos_name);
+  return winner == nullptr ? std::nullopt : resolved(*winner);
+}
+
+const FolderNames::Record* FolderNames::rule_one_winner(std::string_view dos_name) const {
   std::vector<const Record*> spellings;
   for (const Record& record : records_) {
     if (is_dos_name(record.host_name) && same_capitals(record.host_name, dos_name)) {
@@ -144,9 +191,56 @@ std::optional<Entry> FolderNames::find(std::string_view dos_name) const {
     return first != second ? first < second : a->host_name < b->host_name;
   });
   for (const Record* record : spellings) {
-    if (std::optional<Entry> entry = resolved(*record)) return entry;
+    if (listed(*record)) return record;
   }
-  return std::nullopt;
+  return nullptr;
+}
+
+Text FolderNames::dos_name_of(const Record& record) const {
+  if (!entries_->dos_names.empty() && !entries_->dos_names[index_of(record)].empty()) {
+    return Text(entries_->dos_names[index_of(record)].view());
+  }
+  if (is_dos_name(record.host_name)) {
+    const std::string name = capitals(record.host_name);
+    if (rule_one_winner(name) == &record) return Text(name);
+  }
+  // Its number has as many digits as the widest shape that gives it one of its own width.
+  for (std::size_t digits = 1;; ++digits) {
+    bool holds_links = false;
+    const std::vector<const Record*> competing =
+        family(numbered_shape(record.host_name, digits), holds_links);
+    const std::vector<FixedName> names = named(competing);
+    if (!holds_links) remember(competing, names, digits);
+    const auto at = std::find(competing.begin(), competing.end(), &record);
+    if (at == competing.end()) return Text();  // not listed
+    const std::string_view name = names[static_cast<std::size_t>(at - competing.begin())].view();
+    if (number_digits(name) <= digits) return Text(name);
+  }
+}
+
+Text FolderNames::dos_name_of(std::string_view host_name) const {
+  for (const Record& record : records_) {
+    if (record.host_name == host_name) return listed(record) ? dos_name_of(record) : Text();
+  }
+  return Text();
+}
+
+std::optional<Entry> FolderNames::find_typed(std::string_view typed) const {
+  std::string exact;
+  for (const char c : typed) exact += cp437_to_utf8(static_cast<unsigned char>(c));
+  const Record* found = nullptr;
+  for (const Record& record : records_) {
+    if (!typed_name_equals(typed, record.host_name) || !listed(record)) continue;
+    if (record.host_name == exact) {
+      found = &record;
+      break;
+    }
+    if (found == nullptr || record.host_name < found->host_name) found = &record;
+  }
+  if (found == nullptr) return std::nullopt;
+  std::optional<Entry> entry = resolved(*found);
+  if (entry) entry->dos_name = dos_name_of(*found);
+  return entry;
 }
 
 std::optional<Entry> find_plain_spelling(const std::filesystem::path& folder,
@@ -179,10 +273,11 @@ Text dos_name_of(const std::filesystem::path& folder, const std::string& host_na
       return Text(name);
     }
   }
-  for (Entry& entry : list_folder(folder, Detail::kTypes)) {
-    if (entry.host_name == host_name) return std::move(entry.dos_name);
-  }
-  return Text();
+  return FolderNames(folder).dos_name_of(host_name);
+}
+
+std::optional<Entry> find_typed_name(const std::filesystem::path& folder, std::string_view typed) {
+  return FolderNames(folder).find_typed(typed);
 }
 
 }  // namespace dos

@@ -21,21 +21,34 @@
 // The short names thus depend only on the folder's content: the same folder gives the same
 // names every time and in every program.
 //
-// Listings are read afresh for each look-up or search, one read of the folder each (never
-// one per name); nothing is cached, so a change by another program is seen at once.
+// Names as users type them (the way the DOS boxes of later systems read long names): a
+// name that is no valid 8.3 name as typed but equals an entry's host name, letter case and
+// accents aside (typed_names.h), finds that entry; of several, the one spelt exactly as
+// typed, else the first in byte order. What is found is still known by its DOS name.
+//
+// Listings are read afresh for each listing or search, one read of the folder each (never
+// one per name). A look-up reads the folder's entries once too, or takes them from this
+// process's watch on the folder or from the process that started it, where those are known
+// to be current (folder_entries.h), so that a change by another program is seen at once.
 //
 // Looking up one name needs no full listing: a host entry spelt as the name's capitals or
 // in its small letters is found by its name alone (one status each), since rule 1 takes
 // those two spellings first. Otherwise a name without "~" can only be a valid 8.3 host
-// name's capitals, so one read of the folder finds it among the other spellings; only a
-// name with "~" needs the whole rule.
+// name's capitals, so one read of the folder finds it among the other spellings. A name
+// with "~" is resolved from one read too: the rule is run over the entries that compete for
+// names of its shape alone (name_family.h), never the whole folder, and gives them the
+// names the whole folder gives them. So does the DOS name of one host name.
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "dos/fixed_name.h"
+#include "dos/folder_entries.h"
+#include "dos/name_family.h"
 #include "dos/text.h"
 
 namespace dos {
@@ -74,15 +87,40 @@ class FolderNames {
 
   // The entry whose DOS name is dos_name (capitals), with its kind and read-only mark.
   std::optional<Entry> find(std::string_view dos_name) const;
+  // The entry whose host name a typed name is (see above), with its DOS name.
+  std::optional<Entry> find_typed(std::string_view typed) const;
+  // The DOS name of the entry host_name; empty when there is none.
+  Text dos_name_of(std::string_view host_name) const;
 
  private:
   struct Record {
-    std::string host_name;
-    unsigned char type = 0;  // the folder's d_type for it
+    std::string_view host_name;  // in entries_
+    unsigned char type = 0;      // the folder's d_type for it
   };
   std::optional<Entry> resolved(const Record& record) const;
+  // Whether the listing holds the record: it is no dangling link.
+  bool listed(const Record& record) const;
+  // The DOS name of a listed record.
+  Text dos_name_of(const Record& record) const;
+  // The listed entry that rule 1 gives a valid 8.3 name in capitals, if any.
+  const Record* rule_one_winner(std::string_view dos_name) const;
+  // The listed records that compete for names of a shape, in byte order; holds_links tells
+  // whether any competing entry is a link, dangling or not.
+  std::vector<const Record*> family(const NameShape& shape, bool& holds_links) const;
+  // The names the rule gives a family.
+  static std::vector<FixedName> named(const std::vector<const Record*>& family);
+  // Keeps with the entries the names of a family of numbers of `digits` digits that are
+  // exact: those of rule 1 and the numbers of that width or narrower.
+  void remember(const std::vector<const Record*>& family, const std::vector<FixedName>& names,
+                std::size_t digits) const;
+  // The record that the names kept give dos_name, if any.
+  const Record* known_as(std::string_view dos_name) const;
+  std::size_t index_of(const Record& record) const {
+    return static_cast<std::size_t>(&record - records_.data());
+  }
 
   std::filesystem::path folder_;
+  std::shared_ptr<const FolderEntries> entries_;
   std::vector<Record> records_;
 };
 
@@ -95,6 +133,10 @@ std::optional<Entry> find_dos_name(const std::filesystem::path& folder, std::str
 // has that name. At most two status calls, never a read of the folder.
 std::optional<Entry> find_plain_spelling(const std::filesystem::path& folder,
                                          std::string_view dos_name);
+
+// The entry of a folder whose host name a typed name is (see above), with its DOS name. One
+// read of the folder.
+std::optional<Entry> find_typed_name(const std::filesystem::path& folder, std::string_view typed);
 
 // The DOS name of the entry host_name of a folder; empty when it does not exist.
 Text dos_name_of(const std::filesystem::path& folder, const std::string& host_name);

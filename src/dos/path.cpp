@@ -7,6 +7,7 @@
 #include "dos/error.h"
 #include "dos/host_walk.h"
 #include "dos/names.h"
+#include "dos/typed_names.h"
 
 namespace dos {
 
@@ -85,6 +86,24 @@ HostFd walk_folders(const Drive& drive, const std::vector<std::string>& componen
   return folder;
 }
 
+// A part that is no DOS name as typed but the host name of an entry of the folder reached so
+// far stands for that entry's DOS name; every other part is cut to its DOS form.
+std::string typed_component(const Machine& on, char letter, const std::vector<std::string>& folders,
+                            const std::string& part) {
+  if (names_by_host_name(part)) {
+    try {
+      std::filesystem::path shown;
+      const HostFd folder = walk_folders(*on.drive(letter), folders, folders.size(), shown);
+      if (const std::optional<Entry> entry = find_typed_name(descriptor_path(folder.get()), part)) {
+        return entry->dos_name.bytes();
+      }
+    } catch (const RuntimeError&) {
+      // A folder on the way that does not exist holds no entry of that name.
+    }
+  }
+  return dos_component(part);
+}
+
 const Drive& drive_of(const Text& full_path, const Machine& on) {
   const Drive* drive = full_path.size() >= 2 ? on.drive(full_path.bytes()[0]) : nullptr;
   if (drive == nullptr) raise(ErrorCode::kDeviceUnavailable);
@@ -120,7 +139,7 @@ Text canonicalize(const Text& name, const Machine& on) {
       components.pop_back();
       continue;
     }
-    components.push_back(dos_component(part));
+    components.push_back(typed_component(on, letter, components, part));
   }
   const bool directory_form =
       text.empty() || is_separator(text.back()) || parts.back() == "." || parts.back() == "..";

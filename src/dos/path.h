@@ -17,7 +17,9 @@ namespace dos {
 // eighth character; an extension keeps 3 characters, and a base name followed by a "."
 // keeps 8 (the rest is dropped, as DOS does). A name that names a directory by its form
 // (a drive alone, an empty or blank name, a final separator, a final "." or "..") gives a
-// full path that ends in "\". The wildcards "*" and "?" pass.
+// full path that ends in "\". The wildcards "*" and "?" pass. A part that is no DOS name as
+// typed but an entry's host name (names.h, names as users type them) becomes that entry's
+// DOS name: the folders on the way are read for it, and only for it.
 // Refused (64): a character below the blank, '"' or one of +,:;<=>[]| after the drive
 // prefix; a blank at the start of a directory or file name; a second "." in one name part;
 // ".." above the root; a full path longer than 129 characters. A drive that does not

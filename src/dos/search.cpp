@@ -11,6 +11,7 @@
 #include "dos/names.h"
 #include "dos/path.h"
 #include "dos/pattern.h"
+#include "dos/typed_names.h"
 
 namespace dos {
 
@@ -18,14 +19,30 @@ namespace {
 
 constexpr std::string_view kEveryName = "*.*";
 
+// The name part of a specification as it was typed, for matching host names: what follows
+// its last "\" or "/", else its drive prefix, without the blanks at its end.
+std::string_view typed_name_part(std::string_view specification) {
+  while (!specification.empty() && specification.back() == ' ') specification.remove_suffix(1);
+  const std::size_t last = specification.find_last_of("\\/");
+  if (last != std::string_view::npos) return specification.substr(last + 1);
+  if (specification.size() >= 2 && specification[1] == ':') return specification.substr(2);
+  return specification;
+}
+
 }  // namespace
+
+bool SearchPattern::matches(std::string_view dos_name, std::string_view host_name) const {
+  return matches_pattern(dos, dos_name) || host.matches(host_name);
+}
 
 Text FileSearch::first(const Text& specification, const Machine& on) {
   matches_ = std::vector<Match>();
   next_ = 0;
   const Text full = canonicalize(specification, on);
   const FullPathParts parts = split_full_path(full);
-  const std::string_view pattern = parts.name.empty() ? kEveryName : parts.name.view();
+  const SearchPattern pattern{
+      parts.name.empty() ? kEveryName : parts.name.view(),
+      TypedPattern(parts.name.empty() ? kEveryName : typed_name_part(specification.view()))};
   std::filesystem::path folder;
   try {
     folder = host_folder(parts.directory, on);
@@ -41,12 +58,12 @@ Text FileSearch::first(const Text& specification, const Machine& on) {
   std::optional<std::size_t> probe;
   {
     FolderListing listing(folder, Detail::kTypes);
-    const auto matches = [&](std::size_t i) {
-      return listing.plain_file(i) && matches_pattern(pattern, listing.dos_name(i));
-    };
+    std::vector<bool> matched(listing.size());
     std::size_t matching = 0;
     for (std::size_t i = 0; i < listing.size(); ++i) {
-      if (!matches(i)) continue;
+      matched[i] =
+          listing.plain_file(i) && pattern.matches(listing.dos_name(i), listing.host_name(i));
+      if (!matched[i]) continue;
       if (!probe && listing.device(i) == 0) {
         probe = matching;
         probe_host_name = listing.host_name(i);
@@ -57,7 +74,7 @@ Text FileSearch::first(const Text& specification, const Machine& on) {
     listing.drop_host_names();
     matches_.reserve(matching);  // no room to spare: the folder may hold many
     for (std::size_t i = 0; i < listing.size(); ++i) {
-      if (!matches(i)) continue;
+      if (!matched[i]) continue;
       const FileIdentity identity{listing.device(i) != 0 ? listing.device(i) : folder_status.st_dev,
                                   listing.inode(i)};
       matches_.push_back(Match{FixedName(listing.dos_name(i)), identity});
@@ -72,11 +89,13 @@ Text FileSearch::first(const Text& specification, const Machine& on) {
 }
 
 void FileSearch::identities_by_status(const std::filesystem::path& folder,
-                                      std::string_view pattern) {
+                                      const SearchPattern& pattern) {
   matches_.clear();
   const FolderListing listing(folder, Detail::kTypes);
   for (std::size_t i = 0; i < listing.size(); ++i) {
-    if (!listing.plain_file(i) || !matches_pattern(pattern, listing.dos_name(i))) continue;
+    if (!listing.plain_file(i) || !pattern.matches(listing.dos_name(i), listing.host_name(i))) {
+      continue;
+    }
     // A file that went since the folder was read is no match.
     if (const auto identity = host_file_identity(folder / listing.host_name(i))) {
       matches_.push_back(Match{FixedName(listing.dos_name(i)), *identity});

@@ -2,6 +2,11 @@
 // The file search: the plain files of one folder that match a DOS file specification,
 // reported one at a time as DOS names in capitals ("A.ZIP").
 //
+// A file matches when its DOS name matches the canonical name part (pattern.h), or when its
+// host name matches the name part as it was typed, as the DOS boxes of later systems read
+// long names (typed_names.h): "*" any run, "?" any one character, letter case aside. So
+// "Holiday*.zip" finds "Holiday 2024.zip" as HOLIDA~1.ZIP.
+//
 // The specification is canonicalised (64, 68 raised). When the full path ends in "\" (a
 // drive or folder alone, or blanks only) every file matches, as with "*.*". Only plain
 // files are found, read-only ones included; hidden files, system files and folders never.
@@ -22,8 +27,16 @@
 #include "dos/machine.h"
 #include "dos/names.h"
 #include "dos/text.h"
+#include "dos/typed_names.h"
 
 namespace dos {
+
+// A name part to match: canonical for DOS names, as typed for host names.
+struct SearchPattern {
+  std::string_view dos;
+  TypedPattern host;
+  bool matches(std::string_view dos_name, std::string_view host_name) const;
+};
 
 class FileSearch {
  public:
@@ -43,7 +56,7 @@ class FileSearch {
     FileIdentity identity;
   };
   // Lists the folder again and takes each match's identity from its status.
-  void identities_by_status(const std::filesystem::path& folder, std::string_view pattern);
+  void identities_by_status(const std::filesystem::path& folder, const SearchPattern& pattern);
   std::vector<Match> matches_;
   std::size_t next_ = 0;
   FileIdentity identity_;

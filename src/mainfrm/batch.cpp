@@ -82,8 +82,8 @@ void run_batch(forms::Runtime& runtime) {
   forms::Control& list = runtime.control(kFormName, names::kArchiveList);
   forms::Control& box = runtime.control(kFormName, names::kDescriptionBox);
 
-  // The search found the archives there, and the command lines name them there.
-  const dos::Text directory = dos::specification_directory(specification.text());
+  // The search found the archives there, and the command lines name them there, by DOS names.
+  const dos::Text directory = command_directory(dos::specification_directory(specification.text()));
   const std::size_t count = list.item_count();
   if (auto refusal = stale_lines_refusal(box.text(), box.tag())) {
     runtime.message_box(specification.form().description().caption, *refusal);

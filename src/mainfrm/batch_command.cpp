@@ -1,5 +1,7 @@
 #include "mainfrm/batch_command.h"
 
+#include "dos/dos_spelling.h"
+
 namespace mainfrm {
 
 namespace {
@@ -7,6 +9,10 @@ namespace {
 constexpr std::string_view kCurrentDirectory = ".\\";
 
 }  // namespace
+
+dos::Text command_directory(const dos::Text& typed_directory) {
+  return dos::dos_spelling(typed_directory);
+}
 
 dos::Text archive_path(const dos::Text& directory, const dos::Text& archive) {
   if (directory.empty() && archive.view().starts_with('-')) {

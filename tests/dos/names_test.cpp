@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <tuple>
+#include <utility>
 
+#include "dos/folder_entries.h"
 #include "dos/names.h"
 #include "support/temp_drive.h"
 
@@ -17,6 +20,7 @@ namespace dos {
 namespace {
 
 using testing::TempDrive;
+namespace fs = std::filesystem;
 
 std::map<std::string, std::string> names_by_host(const std::vector<std::string>& hosts) {
   const std::vector<Text> names = short_names(hosts);
@@ -207,6 +211,108 @@ TEST(FolderListing, LookUpAgreesWithTheListing) {
     EXPECT_FALSE(names.find(absent)) << absent;
   }
   EXPECT_FALSE(FolderNames(temp.root() / "missing").find("A.ZIP"));
+}
+
+// The look-ups rank only the names that compete for one shape, and keep the names they find
+// exact: they must still give what the whole rule gives where shapes meet, as numbers grow
+// past 9 and 99 and shorten the base that other shapes keep (a shape that sorts first takes
+// the shorter names before the others), beside valid names that look generated; once with
+// dangling links among them, once without (where the names found are kept and reused).
+class ShapesMeet : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ShapesMeet, LookUpAgreesWithTheListing) {
+  const bool with_links = GetParam();
+  TempDrive temp;
+  const struct {
+    const char* head;
+    int count;
+    const char* tail;
+  } shapes[] = {{"ablona ", 15, ".zip"}, {"ablong ", 260, ".zip"}, {"ablonx ", 15, ".zip"},
+                {"ablonz", 12, ".ZIP"},  {"ab ", 12, ".zip"},      {"ablong ", 11, ".zi"},
+                {".ablong", 3, ""}};
+  for (const auto& shape : shapes) {
+    for (int i = 0; i < shape.count; ++i) {
+      temp.file(shape.head + std::to_string(i) + shape.tail);
+    }
+  }
+  for (const char* name :
+       {"ABLON~12.ZIP", "ablon~13.zip", "ABLON~13.ZIP", "AB~3.ZIP", "ablong~1.zip"}) {
+    temp.file(name);
+  }
+  if (with_links) {
+    ASSERT_EQ(::symlink("missing", (temp.root() / "ablong 7.zip.x").c_str()), 0);
+    ASSERT_EQ(::symlink("missing", (temp.root() / "ABLON~14.ZIP").c_str()), 0);
+    fs::remove(temp.root() / "ablong 50.zip");
+    ASSERT_EQ(::symlink("missing", (temp.root() / "ablong 50.zip").c_str()), 0);
+  }
+
+  const FolderNames names(temp.root());
+  const std::vector<Entry> listing = list_folder(temp.root(), Detail::kTypes);
+  ASSERT_GT(listing.size(), kWatchedFrom);
+  for (const Entry& listed : listing) {
+    SCOPED_TRACE(listed.host_name);
+    const std::optional<Entry> found = names.find(listed.dos_name.view());
+    ASSERT_TRUE(found) << listed.dos_name.bytes();
+    EXPECT_EQ(found->host_name, listed.host_name);
+    EXPECT_EQ(names.dos_name_of(listed.host_name), listed.dos_name);
+    EXPECT_EQ(dos_name_of(temp.root(), listed.host_name), listed.dos_name);
+    if (!is_dos_name(listed.host_name)) {
+      const std::optional<Entry> typed = find_typed_name(temp.root(), listed.host_name);
+      ASSERT_TRUE(typed);
+      EXPECT_EQ(typed->dos_name, listed.dos_name);
+    }
+  }
+  if (with_links) {
+    EXPECT_EQ(names.dos_name_of("ablong 50.zip"), Text());  // a dangling link
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LinksOrNone, ShapesMeet, ::testing::Bool());
+
+// A folder looked up again and again is watched, not read again: its look-ups must follow
+// every change made to it in between, as a fresh listing does.
+TEST(FolderListing, RepeatedLookUpsFollowEveryChange) {
+  TempDrive temp;
+  for (int i = 1; i <= 4; ++i) temp.file("Report " + std::to_string(i) + ".txt");
+  for (std::size_t i = 0; i < kWatchedFrom; ++i)
+    temp.file("filler " + std::to_string(i));  // watched
+  const auto agrees = [&](const std::string& step) {
+    SCOPED_TRACE(step);
+    const FolderNames names(temp.root());
+    for (const Entry& listed : list_folder(temp.root())) {
+      const std::optional<Entry> found = names.find(listed.dos_name.view());
+      ASSERT_TRUE(found) << listed.dos_name.bytes();
+      EXPECT_EQ(found->host_name, listed.host_name);
+      EXPECT_EQ(found->kind, listed.kind);
+      EXPECT_EQ(names.dos_name_of(listed.host_name), listed.dos_name);
+    }
+  };
+  const fs::path& root = temp.root();
+  const std::pair<const char*, std::function<void()>> steps[] = {
+      {"first", [] {}},
+      {"again, now watched", [] {}},
+      {"a name that takes the first number", [&] { temp.file("Report 0.txt"); }},
+      {"a name removed", [&] { fs::remove(root / "Report 2.txt"); }},
+      {"a name renamed", [&] { fs::rename(root / "Report 3.txt", root / "Report 9.txt"); }},
+      {"a file replaced by a folder",
+       [&] {
+         fs::remove(root / "Report 4.txt");
+         fs::create_directory(root / "Report 4.txt");
+       }},
+      {"a dangling link",
+       [&] { ASSERT_EQ(::symlink("missing", (root / "Report 00.txt").c_str()), 0); }},
+      {"created and removed again",
+       [&] {
+         temp.file("Report 5.txt");
+         fs::remove(root / "Report 5.txt");
+       }},
+  };
+  for (const auto& [step, change] : steps) {
+    change();
+    agrees(step);
+  }
+  EXPECT_EQ(FolderNames(root).dos_name_of("Report 9.txt"), Text("REPORT~4.TXT"));
+  EXPECT_FALSE(FolderNames(root).find("REPORT~5.TXT"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include "all_matches.h"
 #include "dos/files.h"
 #include "dos/pattern.h"
 #include "dos/search.h"
@@ -50,13 +51,8 @@ class Search : public ::testing::Test {
     ::mkfifo((temp_.root() / "arc/pipe.zip").c_str(), 0644);
   }
 
-  std::vector<std::string> all(const std::string& specification) {
-    FileSearch search;
-    std::vector<std::string> names;
-    for (Text n = search.first(Text(specification)); !n.empty(); n = search.next()) {
-      names.push_back(n.bytes());
-    }
-    return names;
+  static std::vector<std::string> all(const std::string& specification) {
+    return testing::all_matches(specification);
   }
 
   TempDrive temp_;

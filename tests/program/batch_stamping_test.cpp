@@ -322,6 +322,15 @@ const StampCase kStampCases[] = {
      {"/C|PKZIP -U " + std::string(kDeepDirectory) + "ABCDEFG.ZIP " + kDeepDirectory +
       "FILE_ID.DIZ|deep"},
      ""},
+    // Folders typed by their long names go into the command line by their DOS names, and
+    // the length check counts that form: as typed, this line would have 135 characters.
+    {"LongFolderNamesByTheirDosNames",
+     "C:\\Deep Archive Folder Number 1\\second long folder\\*.ZIP",
+     {"ABCDEFGH.ZIP"},
+     "deep\r\n",
+     "Deep Archive Folder Number 1/Second Long Folder",
+     {"/C|PKZIP -U C:\\DEEPAR~1\\SECOND~1\\ABCDEFGH.ZIP C:\\DEEPAR~1\\SECOND~1\\FILE_ID.DIZ|deep"},
+     ""},
 };
 
 class Stamping : public Batch, public ::testing::WithParamInterface<StampCase> {};

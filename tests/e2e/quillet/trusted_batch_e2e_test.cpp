@@ -95,6 +95,13 @@ class TrustedBatchTest : public ::testing::Test {
     })) << s.screen_text();
   }
 
+  // D:\WRAP.SH, an interpreter that runs the shell lines `before`, then COMMAND.COM.
+  void interpreter_wrapper(const std::string& before) {
+    write_file(scratch / "WRAP.SH",
+               "#!/bin/sh\n" + before + "exec '" QUILLET_ZDRIVE "/COMMAND.COM' \"$@\"\n");
+    fs::permissions(scratch / "WRAP.SH", fs::perms::owner_all);
+  }
+
   void quit() { test_support::quit(*session); }
 
   test_support::ScratchFolder scratch;
@@ -222,14 +229,9 @@ TEST_F(TrustedBatchTest, AnArchiveRenamedOverDuringTheBatchIsNotStamped) {
   make_archive(arc / "b.zip", "b", ZipMaker::kPython);
   make_archive(scratch / "other.zip", "other");
   const std::string other_bytes = read_file(scratch / "other.zip");
-  write_file(scratch / "WRAP.SH",
-             "#!/bin/sh\n"
-             "if [ -e '" +
-                 (scratch / "other.zip").string() + "' ]; then mv '" +
-                 (scratch / "other.zip").string() + "' '" + (arc / "b.zip").string() +
-                 "'; fi\n"
-                 "exec '" QUILLET_ZDRIVE "/COMMAND.COM' \"$@\"\n");
-  fs::permissions(scratch / "WRAP.SH", fs::perms::owner_all);
+  interpreter_wrapper("if [ -e '" + (scratch / "other.zip").string() + "' ]; then mv '" +
+                      (scratch / "other.zip").string() + "' '" + (arc / "b.zip").string() +
+                      "'; fi\n");
   write_file(scratch / "IDS.TXT", "for a\nfor b\n");
   start({"COMSPEC=D:\\WRAP.SH"});
   fill("D:\\ARC\\*.ZIP", "D:\\IDS.TXT", "B.ZIP", "for b");
@@ -287,3 +289,74 @@ TEST_F(TrustedBatchTest, ABreakSaysHowFarTheBatchGot) {
 }
 
 }  // namespace
+
+// Long names as users type them. A folder with blanks and archives with long names: the
+// pattern lists them by their DOS names, and the command line that the interpreter receives
+// names the folder by its DOS name too, so that it holds no blank of a host name.
+TEST_F(TrustedBatchTest, ALongNamePatternStampsThroughAFolderWithBlanks) {
+  const fs::path folder = scratch / "My Archives 2024";
+  fs::create_directory(folder);
+  make_archive(folder / "Holiday 2024.zip", "2024");
+  make_archive(folder / "Holiday 2025.zip", "2025", ZipMaker::kPython);
+  make_archive(folder / "other.zip", "other");
+  write_file(folder / "IDS.TXT", "summer\nwinter\n");
+  interpreter_wrapper("printf '%s\\n' \"$2\" >> '" + (scratch / "LINES.LOG").string() + "'\n");
+  start({"COMSPEC=D:\\WRAP.SH"});
+  fill("D:\\My Archives 2024\\Holiday*.zip", "D:\\MYARCH~1\\IDS.TXT", "HOLIDA~2.ZIP", "winter");
+  EXPECT_EQ(session->screen_text().find("OTHER.ZIP"), std::string::npos) << session->screen_text();
+  session->enter();
+  finish({"Stamped 2 archives."});
+
+  EXPECT_EQ(read_file(scratch / "LINES.LOG"),
+            "PKZIP -U D:\\MYARCH~1\\HOLIDA~1.ZIP D:\\MYARCH~1\\FILE_ID.DIZ\n"
+            "PKZIP -U D:\\MYARCH~1\\HOLIDA~2.ZIP D:\\MYARCH~1\\FILE_ID.DIZ\n");
+  EXPECT_EQ(description_of(folder / "Holiday 2024.zip"), "summer");
+  EXPECT_EQ(description_of(folder / "Holiday 2025.zip"), "winter");
+  EXPECT_EQ(description_of(folder / "other.zip"), "<none>");
+  quit();
+}
+
+// The description file typed by its long name, in other letter case than on the host, at
+// every level of its path, and relative to the current directory.
+TEST_F(TrustedBatchTest, ADescriptionFileTypedByItsLongNameInOtherCaseIsLoaded) {
+  const fs::path folder = scratch / "Project Notes";
+  fs::create_directory(folder);
+  make_archive(arc / "a.zip", "a");
+  write_file(folder / "descriptions.txt", "typed by its long name\n");
+  start();
+  fill("D:\\ARC\\*.ZIP", "project notes\\DESCRIPTIONS.TXT", "A.ZIP", "typed by its long name");
+  session->enter();
+  finish({"Stamped 1 archive."});
+  EXPECT_EQ(description_of(arc / "a.zip"), "typed by its long name");
+  quit();
+}
+
+// The program hands the archive folder's names to the archiver it starts, stamped with the
+// folder's state. A long name that takes an earlier number after the program's check (here
+// put there by the interpreter of the second run) changes that state: the archiver reads the
+// folder itself, finds that the DOS name now leads to another file than the one listed and
+// leaves it (with the names handed over it would have stamped the listed file), and the
+// batch then skips the archive whose name has moved on.
+TEST_F(TrustedBatchTest, TheArchiverTakesNoHandedOverNamesOnceTheFolderChanged) {
+  for (const char* year : {"2024", "2025", "2026"}) {
+    make_archive(arc / ("Holiday " + std::string(year) + ".zip"), year);
+  }
+  // A folder large enough for the program to keep and hand over its names.
+  for (int i = 0; i < 300; ++i) write_file(arc / ("other file " + std::to_string(i)), "");
+  make_archive(scratch / "spare.zip", "spare");
+  const std::string runs = (scratch / "RUNS").string();
+  interpreter_wrapper("echo run >> '" + runs + "'\nif [ \"$(wc -l < '" + runs +
+                      "')\" -eq 2 ]; then mv '" + (scratch / "spare.zip").string() + "' '" +
+                      (arc / "Holiday 2020.zip").string() + "'; fi\n");
+  write_file(scratch / "IDS.TXT", "one\ntwo\nthree\n");
+  start({"COMSPEC=D:\\WRAP.SH"});
+  fill("D:\\ARC\\holiday*.zip", "D:\\IDS.TXT", "HOLIDA~3.ZIP", "three");
+  session->enter();
+  finish({"Stamped 1 of 3 archives.", "HOLIDA~2.ZIP (Holiday 2024.zip): status 17",
+          "HOLIDA~3.ZIP: not stamped, another file has taken its name"});
+  EXPECT_EQ(description_of(arc / "Holiday 2024.zip"), "one");
+  EXPECT_EQ(description_of(arc / "Holiday 2025.zip"), "<none>");
+  EXPECT_EQ(description_of(arc / "Holiday 2026.zip"), "<none>");
+  EXPECT_EQ(description_of(arc / "Holiday 2020.zip"), "<none>");
+  quit();
+}
