@@ -155,10 +155,7 @@ void check_plan(const Plan& plan, const std::vector<InputFile>& inputs,
     return;
   }
   require(index.layout == pkzip::Layout::kArchive);
-  if (!plan.decided) {
-    require(plan.route == Route::kRewrite && plan.decisions.empty());
-    return;
-  }
+  require(index.records.has_value());
   check_decisions(plan, inputs, index);
   const auto changed = std::count_if(plan.decisions.begin(), plan.decisions.end(),
                                      [](const pkzip::Decision& d) { return changes(d.action); });

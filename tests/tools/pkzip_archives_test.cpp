@@ -13,10 +13,13 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "tools/archive_cases.h"
 #include "tools/pkzip/archive_index.h"
+#include "tools/pkzip/entry_check.h"
+#include "tools/pkzip/new_tail.h"
 #include "tools/pkzip_fixture.h"
 
 namespace {
@@ -78,6 +81,51 @@ std::uint64_t diz_offset(const fs::path& archive) {
   const std::optional<std::size_t> found = index.find("FILE_ID.DIZ");
   EXPECT_TRUE(found.has_value()) << "no FILE_ID.DIZ in the archive made";
   return found ? (*index.records)[*found].local_offset : 0;
+}
+
+struct ReadIndex {
+  pkzip::ArchiveIndex index;
+  std::vector<pkzip::EntryExtent> extents;
+};
+
+ReadIndex index_of(const fs::path& archive) {
+  const int fd = open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+  ReadIndex read{.index = pkzip::read_index(fd, fs::file_size(archive)), .extents = {}};
+  if (read.index.records) {
+    auto extents = pkzip::entry_extents(fd, read.index);
+    if (auto* found = std::get_if<std::vector<pkzip::EntryExtent>>(&extents)) {
+      read.extents = std::move(*found);
+    }
+  }
+  close(fd);
+  return read;
+}
+
+// A kept entry's local header, data and data descriptor, and its central record with its
+// offset aside, are the bytes the archive held before.
+void expect_kept_bytes(const std::string& before, const fs::path& archive,
+                       const std::vector<std::string>& kept) {
+  const fs::path copy = archive.parent_path() / "before.bin";
+  write_file(copy, before);
+  const ReadIndex old_index = index_of(copy);
+  fs::remove(copy);
+  const ReadIndex new_index = index_of(archive);
+  const std::string after = read_file(archive);
+  ASSERT_TRUE(old_index.index.records && new_index.index.records);
+  ASSERT_EQ(new_index.extents.size(), new_index.index.records->size());
+  for (const std::string& name : kept) {
+    const auto old_at = old_index.index.find(name);
+    const auto new_at = new_index.index.find(name);
+    ASSERT_TRUE(old_at && new_at) << name;
+    const pkzip::EntryExtent& was = old_index.extents[*old_at];
+    const pkzip::EntryExtent& is = new_index.extents[*new_at];
+    EXPECT_TRUE(before.substr(was.begin, was.end - was.begin) ==
+                after.substr(is.begin, is.end - is.begin))
+        << name << ": its local header, data or descriptor changed";
+    EXPECT_TRUE(pkzip::moved_record((*old_index.index.records)[*old_at], 0) ==
+                pkzip::moved_record((*new_index.index.records)[*new_at], 0))
+        << name << ": its central record changed";
+  }
 }
 
 class PkzipArchives : public ::testing::TestWithParam<ArchiveCase> {
@@ -147,6 +195,7 @@ TEST_P(PkzipArchives, ComesToItsOutcome) {
     ASSERT_NE(kept, nullptr) << name << " is gone";
     EXPECT_TRUE(*kept == *held) << name << " changed";
   }
+  expect_kept_bytes(bytes_before, archive, c.kept);
   if (c.comment) {
     EXPECT_EQ(after.comment, *c.comment);
   }

@@ -161,7 +161,10 @@ bool decode_zip64(Reader& field, CentralRecord& record) {
     record.size_known = field.ok();
   }
   if (record.compressed_size == kMax32) record.compressed_size = field.u64();
-  if (record.local_offset == kMax32) record.local_offset = field.u64();
+  if (record.local_offset == kMax32) {
+    record.offset_field = field.bytes(8);
+    record.local_offset = Reader(record.offset_field).u64();
+  }
   if (record.disk == kMax16) record.disk = field.u32();
   return field.ok();
 }
@@ -199,12 +202,13 @@ std::optional<CentralRecord> decode_record(Reader& reader) {
   record.disk = reader.u16();
   record.internal_attributes = reader.u16();
   record.external_attributes = reader.u32();
-  record.local_offset = reader.u32();
+  record.offset_field = reader.bytes(4);
+  record.local_offset = Reader(record.offset_field).u32();
   const std::span<const unsigned char> name = reader.bytes(name_length);
   record.name = std::string_view(reinterpret_cast<const char*>(name.data()), name.size());
-  const std::span<const unsigned char> extra = reader.bytes(extra_length);
-  reader.skip(comment_length);
-  if (!reader.ok() || !decode_extra_fields(extra, record)) return std::nullopt;
+  record.extra = reader.bytes(extra_length);
+  record.comment = reader.bytes(comment_length);
+  if (!reader.ok() || !decode_extra_fields(record.extra, record)) return std::nullopt;
   record.bytes = reader.at(start).bytes(reader.offset() - start);
   return record;
 }
@@ -232,22 +236,8 @@ bool same_name_but_case(std::string_view a, std::string_view b) {
          });
 }
 
-std::span<const unsigned char> comment_of(const CentralRecord& record) {
-  Reader lengths(record.bytes.subspan(std::min<std::size_t>(record.bytes.size(), 28)));
-  const std::uint16_t name_length = lengths.u16();
-  const std::uint16_t extra_length = lengths.u16();
-  const std::uint16_t comment_length = lengths.u16();
-  if (!lengths.ok()) return {};
-  return record.bytes.subspan(kCentralSize + name_length + extra_length, comment_length);
-}
-
 std::span<const unsigned char> unix_owner_of(const CentralRecord& record) {
-  Reader lengths(record.bytes.subspan(std::min<std::size_t>(record.bytes.size(), 28)));
-  const std::uint16_t name_length = lengths.u16();
-  const std::uint16_t extra_length = lengths.u16();
-  if (!lengths.ok()) return {};
-  const std::span<const unsigned char> extra =
-      record.bytes.subspan(kCentralSize + name_length, extra_length);
+  const std::span<const unsigned char> extra = record.extra;
   Reader reader(extra);
   while (reader.remaining() >= 4) {
     const std::size_t start = reader.offset();

@@ -11,8 +11,8 @@
 // its own, and where the one stored last ends, with its data descriptor: the in-place update
 // relies on that.
 //
-// A central directory larger than kMaxDirectorySize leaves records empty, and the rewrite
-// asks libzip what the archive holds; one that is not exactly the records the end record
+// A central directory larger than kMaxDirectorySize leaves records empty, and the plan
+// refuses the archive as too large; one that is not exactly the records the end record
 // announces leaves them empty too, and the plan refuses the archive as damaged.
 
 #include <cstdint>
@@ -104,11 +104,14 @@ struct CentralRecord {
   std::uint16_t internal_attributes = 0;
   std::uint32_t external_attributes = 0;
   std::uint64_t local_offset = 0;
-  std::string_view name;  // as stored
+  std::string_view name;                   // as stored
+  std::span<const unsigned char> extra;    // the extra field, whole
+  std::span<const unsigned char> comment;  // the entry's comment
+  // The field that holds local_offset: 4 bytes of the fixed part, or 8 of the ZIP64 extra field.
+  std::span<const unsigned char> offset_field;
 };
 
-// The record's comment, and its Unix owner extra field, whole (empty when it has none).
-std::span<const unsigned char> comment_of(const CentralRecord& record);
+// The record's Unix owner extra field, whole (empty when it has none).
 std::span<const unsigned char> unix_owner_of(const CentralRecord& record);
 
 // How the entries lie in the file.
@@ -130,8 +133,8 @@ struct ArchiveIndex {
   std::optional<std::vector<CentralRecord>> records;  // nothing when they cannot be read
   EntryLayout entries;                                // meaningful when records are there
 
-  // The entry of a name, looked up as libzip does: the first of exactly that name, else the
-  // first whose name differs only in the case of ASCII letters. Nothing when none has it.
+  // The entry of a name: the first of exactly that name, else the first whose name differs
+  // only in the case of ASCII letters. Nothing when none has it.
   std::optional<std::size_t> find(const std::string& name) const;
   // How many entries carry exactly that name.
   std::size_t count_exact(const std::string& name) const;

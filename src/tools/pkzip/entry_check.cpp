@@ -188,28 +188,36 @@ std::optional<std::uint64_t> entry_end(int fd, const ArchiveIndex& index, std::s
   return extent.end;
 }
 
-std::optional<std::string> entries_damage(int fd, const ArchiveIndex& index) {
+std::variant<std::vector<EntryExtent>, std::string> entry_extents(int fd,
+                                                                  const ArchiveIndex& index) {
   const std::vector<CentralRecord>& records = *index.records;
-  std::vector<std::pair<Extent, std::size_t>> extents;
+  std::vector<EntryExtent> extents;
   extents.reserve(records.size());
   for (std::size_t entry = 0; entry < records.size(); ++entry) {
     Extent extent = check_one(fd, index, entry);
-    if (extent.damage) return extent.damage;
-    extents.emplace_back(std::move(extent), entry);
+    if (extent.damage) return std::move(*extent.damage);
+    extents.push_back(EntryExtent{.begin = extent.begin, .end = extent.end});
   }
-  std::sort(extents.begin(), extents.end(), [](const auto& a, const auto& b) {
-    return a.first.begin != b.first.begin ? a.first.begin < b.first.begin : a.second < b.second;
+  std::vector<std::size_t> order(records.size());
+  for (std::size_t entry = 0; entry < order.size(); ++entry) order[entry] = entry;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return extents[a].begin != extents[b].begin ? extents[a].begin < extents[b].begin : a < b;
   });
-  for (std::size_t at = 1; at < extents.size(); ++at) {
-    const auto& [earlier, earlier_entry] = extents[at - 1];
-    const auto& [later, later_entry] = extents[at];
-    if (later.begin < earlier.end) {
-      const std::size_t shown = std::max(earlier_entry, later_entry);
-      const std::size_t other = std::min(earlier_entry, later_entry);
+  for (std::size_t at = 1; at < order.size(); ++at) {
+    const std::size_t earlier = order[at - 1];
+    const std::size_t later = order[at];
+    if (extents[later].begin < extents[earlier].end) {
       return message_text(Message::kDamageOverlap,
-                          {.file = label(index, shown), .reason = label(index, other)});
+                          {.file = label(index, std::max(earlier, later)),
+                           .reason = label(index, std::min(earlier, later))});
     }
   }
+  return extents;
+}
+
+std::optional<std::string> entries_damage(int fd, const ArchiveIndex& index) {
+  auto extents = entry_extents(fd, index);
+  if (auto* damage = std::get_if<std::string>(&extents)) return std::move(*damage);
   return std::nullopt;
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "tools/pkzip/new_entry.h"
+#include "tools/pkzip/new_tail.h"
 #include "tools/pkzip/undo_record.h"
 #include "tools/pkzip/write_steps.h"
 #include "tools/pkzip/zip_format.h"
@@ -23,82 +24,29 @@ std::optional<Bytes> read_whole_file(int fd, std::uint64_t size) {
   return size == 0 ? Bytes{} : read_at(fd, 0, size);
 }
 
-// The end records after a new central directory, in the old one's manner: ZIP64 records
-// when the old archive had them or the figures need them, and a 16- or 32-bit field left at
-// its maximum where the old end record had it so.
-void append_end_records(Bytes& tail, const ArchiveEnd& old, std::uint64_t count,
-                        std::uint64_t directory_size, std::uint64_t directory_offset) {
-  const bool zip64 = old.end64_offset.has_value() || count >= kMax16 || directory_size >= kMax32 ||
-                     directory_offset >= kMax32;
-  const auto put = [&](std::uint64_t value, std::uint64_t old_value, int width) {
-    const std::uint64_t max = width == 2 ? kMax16 : kMax32;
-    const bool saturated = value >= max || (old.end64_offset && old_value == max);
-    append_number(tail, saturated ? max : value, width);
-  };
-  if (zip64) {
-    const std::uint64_t record_offset = directory_offset + directory_size;
-    append_bytes(tail, kEnd64Magic);
-    append_number(tail, kEnd64RecordLength, 8);
-    if (old.end64_offset) {
-      append_number(tail, old.record64.made_by, 2);
-      append_number(tail, old.record64.needed, 2);
-    } else {
-      append_number(tail, (3 << 8) | kVersionZip64, 2);
-      append_number(tail, kVersionZip64, 2);
-    }
-    append_number(tail, 0, 4);  // this disk
-    append_number(tail, 0, 4);  // the central directory's disk
-    append_number(tail, count, 8);
-    append_number(tail, count, 8);
-    append_number(tail, directory_size, 8);
-    append_number(tail, directory_offset, 8);
-    append_bytes(tail, kEnd64LocatorMagic);
-    append_number(tail, 0, 4);
-    append_number(tail, record_offset, 8);
-    append_number(tail, 1, 4);  // disks
-  }
-  append_bytes(tail, kEndMagic);
-  append_number(tail, 0, 2);
-  append_number(tail, 0, 2);
-  put(count, old.record.disk_entries, 2);
-  put(count, old.record.entries, 2);
-  put(directory_size, old.record.directory_size, 4);
-  put(directory_offset, old.record.directory_offset, 4);
-  append_number(tail, old.comment.size(), 2);
-  tail.insert(tail.end(), old.comment.begin(), old.comment.end());
-}
-
-Bytes build_tail(const InPlaceRequest& request, const Bytes& content) {
+// Every record kept where it is, the replaced one's place taken by the new entry.
+Bytes build_in_place_tail(const InPlaceRequest& request, const Bytes& content) {
   const std::vector<CentralRecord>& records = *request.index->records;
   const std::optional<std::size_t>& replaced = request.cut.replaced;
-  const EntrySource source{
+  TailRequest tail{.index = request.index, .slots = {}, .sources = {}, .start = request.cut.cut};
+  tail.sources.push_back(EntrySource{
       .name = request.name,
       .content = content,
       .mtime = request.file_status.st_mtime,
       .mode = request.file_status.st_mode,
       .replaced = replaced ? &records[*replaced] : nullptr,
-  };
-  const NewEntry entry = make_entry(source, request.cut.cut);
-  // The records lie one after another in the directory as read: the new directory is the old
-  // one with the replaced record's bytes exchanged, or the new record put at its end.
-  const std::span<const unsigned char> old_directory(*request.index->directory);
-  std::size_t front = old_directory.size();  // the old records in front of the new one
-  std::size_t back = old_directory.size();   // where the old ones behind it begin
-  if (replaced) {
-    const std::span<const unsigned char> record = records[*replaced].bytes;
-    front = static_cast<std::size_t>(record.data() - old_directory.data());
-    back = front + record.size();
+  });
+  tail.slots.reserve(records.size() + 1);
+  for (std::size_t at = 0; at < records.size(); ++at) {
+    if (replaced == at) {
+      tail.slots.push_back({.kind = DirectorySlot::Kind::kAdded, .at = 0, .offset = 0});
+    } else {
+      tail.slots.push_back(
+          {.kind = DirectorySlot::Kind::kKept, .at = at, .offset = records[at].local_offset});
+    }
   }
-  Bytes tail;
-  tail.reserve(entry.local.size() + old_directory.size() + entry.central.size() + 128);
-  tail.insert(tail.end(), entry.local.begin(), entry.local.end());
-  tail.insert(tail.end(), old_directory.begin(), old_directory.begin() + front);
-  tail.insert(tail.end(), entry.central.begin(), entry.central.end());
-  tail.insert(tail.end(), old_directory.begin() + back, old_directory.end());
-  const std::uint64_t count = records.size() + (replaced ? 0 : 1);
-  append_end_records(tail, request.index->end, count, tail.size() - entry.local.size(),
-                     request.cut.cut + entry.local.size());
-  return tail;
+  if (!replaced) tail.slots.push_back({.kind = DirectorySlot::Kind::kAdded, .at = 0, .offset = 0});
+  return build_tail(tail);
 }
 
 bool write_tail(int fd, std::uint64_t cut, const Bytes& tail) {
@@ -126,7 +74,7 @@ std::optional<Failure> update_in_place(const InPlaceRequest& request) {
   }
   struct stat archive {};
   if (fstat(request.fd, &archive) != 0) return write_failure(errno, request.archive_dos);
-  const Bytes tail = build_tail(request, *content);
+  const Bytes tail = build_in_place_tail(request, *content);
 
   const auto old_length = static_cast<std::uint64_t>(archive.st_size);
   std::optional<Bytes> saved;

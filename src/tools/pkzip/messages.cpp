@@ -30,7 +30,7 @@ constexpr ExitStatus kTrailing = ExitStatus::kArchiverTrailingData;
 constexpr ExitStatus kNotZip = ExitStatus::kArchiverNotZip;
 
 constexpr auto kMessages = std::to_array<MessageRow>({
-    {Message::kBanner, kLine, "PKZIP  DOS archive utility of Quillet (on libzip)"},
+    {Message::kBanner, kLine, "PKZIP  DOS archive utility of Quillet"},
     {Message::kUsage, kUsage, "Usage: PKZIP [-A | -U] archive[.ZIP] file..."},
     {Message::kRestored, kLine, "Restored {archive} as it was before an interrupted update"},
     {Message::kRemovedFinished, kLine, "Removed the undo record of a finished update of {archive}"},
@@ -79,10 +79,6 @@ constexpr auto kMessages = std::to_array<MessageRow>({
     {Message::kEmptyFile, kNotZip, "{archive} is an empty file, not a ZIP archive; left unchanged"},
     {Message::kArchiveHasLinks, kRefused,
      "{archive} has {count} links; rewriting it would split them. Left unchanged"},
-    {Message::kRewriterNotFound, kWrite,
-     "Cannot rewrite the archive: cannot find the rewriting archiver: {reason}"},
-    {Message::kRewriterNotStarted, kWrite,
-     "Cannot rewrite the archive: cannot start {file}: {reason}"},
     {Message::kCannotReadArchive, kRefused, "Cannot read {archive}: {reason}"},
     {Message::kRewriteRefused, kRefused, "{archive} {reason}"},
     {Message::kCannotWrite, kWrite, "Cannot write {archive}: {reason}; archive left unchanged"},
@@ -91,10 +87,14 @@ constexpr auto kMessages = std::to_array<MessageRow>({
      "Cannot write {archive}: {reason}; the next run of PKZIP restores it from {record}"},
     {Message::kDiskFullRecordKept, kFull,
      "Disk full writing {archive}: {reason}; the next run of PKZIP restores it from {record}"},
+    {Message::kUpdatedNotLasting, kWrite,
+     "{archive} was updated, but the disk reported an error while making the change last "
+     "({reason}); run PKZIP again to be sure it holds"},
     {Message::kCannotRemoveRecord, kWrite,
      "Cannot remove {record}: {reason}; the next run of PKZIP removes it"},
 
     {Message::kLayoutUnreadable, kLine, "it cannot be read"},
+    {Message::kDirectoryTooLarge, kLine, "its central directory is larger than 256 MB"},
     {Message::kEntryLabel, kLine, "entry {count} ({file})"},
     {Message::kDamageDirectory, kLine,
      "its central directory does not hold the {count} entries its end record announces"},

@@ -98,7 +98,7 @@ NewEntry make_entry(const EntrySource& source, std::uint64_t local_offset) {
   if (old != nullptr) {
     made_by = old->made_by;
     attributes = old->external_attributes;
-    const std::span<const unsigned char> old_comment = comment_of(*old);
+    const std::span<const unsigned char> old_comment = old->comment;
     comment.assign(old_comment.begin(), old_comment.end());
     const std::span<const unsigned char> owner = unix_owner_of(*old);
     extra.insert(extra.end(), owner.begin(), owner.end());

@@ -65,7 +65,7 @@ std::string partial_suffix() {
 }
 
 bool unnamed_copies_possible(const std::filesystem::path& folder) {
-  if (named_temp_forced() || ::access(kProcFds.data(), X_OK) != 0) return false;
+  if (observer().named_copies_only() || ::access(kProcFds.data(), X_OK) != 0) return false;
   const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
   if (fd < 0) return false;
   ::close(fd);  // an unnamed file goes with its last descriptor

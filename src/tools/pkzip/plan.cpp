@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <utility>
 
 #include "tools/pkzip/freshness.h"
@@ -13,6 +14,18 @@ namespace pkzip {
 using namespace zip_format;
 
 namespace {
+
+// A held copy as a decision sees it; without a time it is always replaced.
+struct HeldCopy {
+  std::size_t index = 0;
+  std::string name;  // as stored
+  std::optional<std::time_t> mtime;
+  std::uint64_t size = 0;
+  std::uint32_t crc = 0;
+  std::size_t copies = 1;  // entries that carry the name, in any case
+  bool encrypted = false;
+};
+using HeldLookup = std::function<std::optional<HeldCopy>(const std::string& name)>;
 
 constexpr auto kLayoutRefusals = std::to_array<std::pair<Layout, Message>>({
     {Layout::kEmptyFile, Message::kEmptyFile},
@@ -103,22 +116,12 @@ std::optional<InPlaceCut> in_place_cut(const Decision& change, const InputFile& 
   return cut;
 }
 
-// The index cannot tell: the rewriting archiver decides by libzip.
-Plan undecided() {
-  Plan plan;
-  plan.decided = false;
-  plan.route = Route::kRewrite;
-  return plan;
-}
-
 Plan refused(Failure refusal) {
   Plan plan;
   plan.route = Route::kRefused;
   plan.refusal = std::move(refusal);
   return plan;
 }
-
-}  // namespace
 
 std::vector<Decision> decide(const std::vector<InputFile>& inputs, Mode mode,
                              const ArchiveFacts& archive, const HeldLookup& lookup) {
@@ -185,6 +188,8 @@ Plan choose_route(std::vector<Decision> decisions, const std::vector<InputFile>&
   return plan;
 }
 
+}  // namespace
+
 Plan plan_update(const std::vector<InputFile>& inputs, Mode mode, const ArchiveFacts& archive,
                  const std::optional<ArchiveIndex>& index) {
   if (index) {
@@ -203,8 +208,12 @@ Plan plan_update(const std::vector<InputFile>& inputs, Mode mode, const ArchiveF
   }
   const bool readable = index && index->records;
   if (index && index->layout == Layout::kArchive && !readable) {
-    // Too large a directory is left to libzip; one that does not decode is damaged.
-    if (index->end.directory_size > kMaxDirectorySize) return undecided();
+    // Too large a directory is not read; one that does not decode is damaged.
+    if (index->end.directory_size > kMaxDirectorySize) {
+      return refused(failure(
+          Message::kRefusedLayout,
+          {.archive = archive.dos_path, .reason = message_text(Message::kDirectoryTooLarge)}));
+    }
     const std::string count = std::to_string(index->end.entry_count);
     return refused(failure(Message::kDamaged,
                            {.archive = archive.dos_path,
@@ -222,13 +231,6 @@ Plan plan_update(const std::vector<InputFile>& inputs, Mode mode, const ArchiveF
                     .copies = index->count_any_case(name),
                     .encrypted = (record.flags & kFlagEncrypted) != 0};
   };
-  // Held copies whose size stands only in a missing ZIP64 field are left to libzip as well.
-  if (readable) {
-    for (const InputFile& input : inputs) {
-      const std::optional<std::size_t> at = index->find(input.stored_name());
-      if (at && !(*index->records)[*at].size_known) return undecided();
-    }
-  }
   return choose_route(decide(inputs, mode, archive, held), inputs, archive, index);
 }
 

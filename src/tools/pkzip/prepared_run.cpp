@@ -14,12 +14,12 @@
 #include "dos/names.h"
 #include "dos/path.h"
 #include "tools/pkzip/archive_target.h"
-#include "tools/pkzip/entry_check.h"
 #include "tools/pkzip/in_place.h"
 #include "tools/pkzip/output.h"
 #include "tools/pkzip/partial_copies.h"
 #include "tools/pkzip/undo_record.h"
 #include "tools/pkzip/undo_recovery.h"
+#include "tools/pkzip/whole_route.h"
 #include "tools/pkzip/write_steps.h"
 
 namespace pkzip {
@@ -134,7 +134,7 @@ std::optional<Failure> lock_archive(const std::filesystem::path& host,
     print_line(message_text(Message::kWaitingForLock, {.archive = archive_dos}));
     flush_lines();
   };
-  switch (run.lock.acquire(run.target, say_waiting, lock_wait_s(kLockWait_s))) {
+  switch (run.lock.acquire(run.target, say_waiting, observer().lock_wait_s(kLockWait_s))) {
     case LockResult::kLocked:
       break;
     case LockResult::kInUse:
@@ -182,13 +182,6 @@ std::variant<PreparedRun, Failure> prepare(const Request& request) {
 
 }  // namespace
 
-std::optional<Failure> rewrite_damage(const PreparedRun& run) {
-  if (run.plan.route != Route::kRewrite || !run.index || !run.index->records) return std::nullopt;
-  const std::optional<std::string> damage = entries_damage(run.lock.fd(), *run.index);
-  if (!damage) return std::nullopt;
-  return failure(Message::kDamaged, {.archive = run.archive.dos_path, .reason = *damage});
-}
-
 std::variant<PreparedRun, Failure> prepare_run(int argc, char** argv) {
   // A file size limit then fails the write, like a full disk, instead of ending the run.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -207,39 +200,67 @@ void print_decisions(const PreparedRun& run) {
   }
 }
 
-std::optional<Failure> act_without_rewrite(const PreparedRun& run) {
-  const Plan& plan = run.plan;
-  switch (plan.route) {
-    case Route::kNothingToDo:
-      print_line(message_text(Message::kNothingToDo));
-      return std::nullopt;
-    case Route::kRefused:
-      return plan.refusal;
-    case Route::kRewrite:
-      break;  // taken by the rewriting archiver alone
-    case Route::kInPlace: {
-      const Decision* change = nullptr;
-      for (const Decision& decision : plan.decisions) {
-        if (decision.action == Action::kAdd || decision.action == Action::kReplace) {
-          change = &decision;
-        }
-      }
-      const InputFile& input = run.inputs[change->input];
-      flush_lines();  // shown before the archive changes, whatever ends the run then
-      return update_in_place(InPlaceRequest{
-          .fd = run.lock.fd(),
-          .target = run.target,
-          .archive_dos = run.archive.dos_path,
-          .index = &*run.index,
-          .cut = plan.in_place,
-          .name = change->action == Action::kReplace ? change->held_name : input.stored_name(),
-          .file_dos = input.dos_path(),
-          .file_fd = input.fd(),
-          .file_status = input.status(),
-      });
-    }
+namespace {
+
+std::optional<Failure> update_one_in_place(const PreparedRun& run) {
+  const Decision* change = nullptr;
+  for (const Decision& decision : run.plan.decisions) {
+    if (decision.action == Action::kAdd || decision.action == Action::kReplace) change = &decision;
   }
-  return write_failure(ENOTSUP, run.archive.dos_path);
+  const InputFile& input = run.inputs[change->input];
+  return update_in_place(InPlaceRequest{
+      .fd = run.lock.fd(),
+      .target = run.target,
+      .archive_dos = run.archive.dos_path,
+      .index = &*run.index,
+      .cut = run.plan.in_place,
+      .name = change->action == Action::kReplace ? change->held_name : input.stored_name(),
+      .file_dos = input.dos_path(),
+      .file_fd = input.fd(),
+      .file_status = input.status(),
+  });
+}
+
+}  // namespace
+
+std::optional<Failure> take_route(const PreparedRun& run) {
+  const Plan& plan = run.plan;
+  if (plan.route == Route::kRefused) return plan.refusal;
+  // The whole route copies every entry by the extents its check finds: a damaged archive is
+  // refused before anything of the plan is printed.
+  std::vector<EntryExtent> extents;
+  const bool whole = plan.route == Route::kRewrite;
+  if (whole && run.index) {
+    auto checked = checked_extents(run.lock.fd(), *run.index, run.archive.dos_path);
+    if (auto* failed = std::get_if<Failure>(&checked)) return std::move(*failed);
+    extents = std::get<std::vector<EntryExtent>>(std::move(checked));
+  }
+  print_decisions(run);
+  if (plan.route == Route::kNothingToDo) {
+    print_line(message_text(Message::kNothingToDo));
+    return std::nullopt;
+  }
+  flush_lines();  // shown before the archive changes, whatever ends the run then
+  if (!whole) return update_one_in_place(run);
+  return rewrite_whole(WholeRequest{
+      .fd = run.lock.fd(),
+      .target = run.target,
+      .archive = &run.archive,
+      .index = run.index ? &*run.index : nullptr,
+      .extents = &extents,
+      .decisions = &plan.decisions,
+      .inputs = &run.inputs,
+  });
+}
+
+int run_archiver(int argc, char** argv) {
+  print_line(message_text(Message::kBanner));
+  const auto prepared = prepare_run(argc, argv);
+  if (const auto* failure = std::get_if<Failure>(&prepared)) return print_failure(*failure);
+  if (const auto failure = take_route(std::get<PreparedRun>(prepared))) {
+    return print_failure(*failure);
+  }
+  return 0;
 }
 
 }  // namespace pkzip
