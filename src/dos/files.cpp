@@ -11,6 +11,7 @@
 #include "dos/error.h"
 #include "dos/host_errors.h"
 #include "dos/path.h"
+#include "dos/printable.h"
 
 namespace dos {
 
@@ -22,19 +23,40 @@ bool write_refused(int errno_value) {
          errno_value == ETXTBSY;
 }
 
-// Opens without waiting for a writer of a pipe, then leaves the descriptor blocking.
-int open_file(const std::filesystem::path& path, int flags) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+// Opens the place's name without waiting for a writer of a pipe and without following a
+// link (the walk followed those it may), then leaves the descriptor blocking.
+int open_file(const HostPlace& place, int flags) {
+  const int fd = ::openat(place.folder.get(), place.name.c_str(),
+                          flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW, 0666);
   if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // A link put in the place of what the walk found: refused, never followed.
+  if (fd < 0 && errno == ELOOP) raise(ErrorCode::kPathFileAccessError);
   return fd;
 }
 
-// Raises 75 unless fd is a plain file; closes it then.
-void require_plain_file(int fd) {
+// Raises 75 unless fd is a plain file, and TrustRefusal unless it is the user's own where
+// others may write the folder; closes it then.
+void require_plain_file(int fd, const HostPlace& place) {
   struct stat status {};
-  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) return;
-  ::close(fd);
-  raise(ErrorCode::kPathFileAccessError);
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    raise(ErrorCode::kPathFileAccessError);
+  }
+  try {
+    require_own_file(place.folder, status, printable(place.shown.string()));
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+}
+
+// The place of a file name, its links followed by the rule when follow is set.
+HostPlace file_place(const Text& name, const Machine& on, bool follow) {
+  const Text full = canonicalize(name, on);
+  if (full.view().find_first_of("*?") != std::string_view::npos) raise(ErrorCode::kBadFileName);
+  HostPlace place = host_place_of_full(full, on);
+  if (follow) follow_last_links(place);
+  return place;
 }
 
 }  // namespace
@@ -46,28 +68,28 @@ std::filesystem::path host_file_path(const Text& name, const Machine& on) {
 }
 
 File File::open(const Text& name, IfMissing if_missing, const Machine& on) {
-  const std::filesystem::path path = host_file_path(name, on);
+  const HostPlace place = file_place(name, on, true);
   const int create = if_missing == IfMissing::kCreate ? O_CREAT : 0;
   bool read_only = false;
-  int fd = open_file(path, O_RDWR | create);
+  int fd = open_file(place, O_RDWR | create);
   if (fd < 0 && write_refused(errno)) {
     const int refusal = errno;
-    fd = open_file(path, O_RDONLY);
+    fd = open_file(place, O_RDONLY);
     read_only = true;
     // A file that cannot be created in a folder the user may not write: the refusal counts.
     if (fd < 0 && errno == ENOENT) errno = refusal;
   }
   if (fd < 0) raise_host_error(errno);
-  require_plain_file(fd);
-  return File(fd, read_only, path);
+  require_plain_file(fd, place);
+  return File(fd, read_only, place.shown);
 }
 
 File File::open_for_reading(const Text& name, const Machine& on) {
-  const std::filesystem::path path = host_file_path(name, on);
-  const int fd = open_file(path, O_RDONLY);
+  const HostPlace place = file_place(name, on, true);
+  const int fd = open_file(place, O_RDONLY);
   if (fd < 0) raise_host_error(errno);
-  require_plain_file(fd);
-  return File(fd, true, path);
+  require_plain_file(fd, place);
+  return File(fd, true, place.shown);
 }
 
 File::File(File&& other) noexcept
@@ -134,50 +156,56 @@ void File::write(off_t position, const Text& bytes) {
 }
 
 void create_empty(const Text& name, const Machine& on) {
-  const std::filesystem::path path = host_file_path(name, on);
-  const int fd = open_file(path, O_WRONLY | O_CREAT | O_TRUNC);
-  if (fd < 0) raise_host_error(errno);
-  require_plain_file(fd);
-  ::close(fd);
+  const HostPlace place = file_place(name, on, true);
+  // Checked before it is cut: a file refused stays as it was.
+  File file = File::create_unlinked_at(place);
+  file.close();
 }
 
 namespace {
 
-// Opens path without following a link at its end and without cutting it; raises 75 unless
-// it is a plain file of one link (closing it then).
-int open_unlinked(const std::filesystem::path& path, int flags) {
-  const int fd = open_file(path, flags | O_NOFOLLOW);
-  if (fd < 0 && errno == ELOOP) raise(ErrorCode::kPathFileAccessError);  // a symbolic link
+// Opens the place's name without following a link at its end and without cutting it; raises
+// 75 unless it is a plain file of one link, and TrustRefusal unless it is the user's own
+// where others may write the folder (closing it then).
+int open_unlinked(const HostPlace& place, int flags) {
+  const int fd = open_file(place, flags);
   if (fd < 0) raise_host_error(errno);
   struct stat status {};
-  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1) return fd;
-  ::close(fd);
-  raise(ErrorCode::kPathFileAccessError);
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1) {
+    ::close(fd);
+    raise(ErrorCode::kPathFileAccessError);
+  }
+  require_plain_file(fd, place);
+  return fd;
 }
 
 }  // namespace
 
 File File::create_unlinked(const Text& name, const Machine& on) {
-  const std::filesystem::path path = host_file_path(name, on);
+  return create_unlinked_at(file_place(name, on, false));
+}
+
+File File::create_unlinked_at(const HostPlace& place) {
   // One open for both, so that a file that may not be read as well is refused uncut.
-  const int fd = open_unlinked(path, O_RDWR | O_CREAT);
+  const int fd = open_unlinked(place, O_RDWR | O_CREAT);
   if (::ftruncate(fd, 0) != 0) {
     const int error = errno;
     ::close(fd);
     raise_host_error(error);
   }
-  return File(fd, false, path);
+  return File(fd, false, place.shown);
 }
 
 NameHolds what_name_holds(const Text& name, const Machine& on) {
-  std::filesystem::path path;
+  struct stat status {};
   try {
-    path = host_file_path(name, on);
+    const HostPlace place = file_place(name, on, false);
+    if (::fstatat(place.folder.get(), place.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      return NameHolds::kNothing;
+    }
   } catch (const RuntimeError&) {
     return NameHolds::kNothing;
   }
-  struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0) return NameHolds::kNothing;
   if (S_ISLNK(status.st_mode)) return NameHolds::kLink;
   if (S_ISDIR(status.st_mode)) return NameHolds::kFolder;
   if (!S_ISREG(status.st_mode)) return NameHolds::kOther;
@@ -190,9 +218,18 @@ std::optional<FileIdentity> host_file_identity(const std::filesystem::path& path
   return FileIdentity{status.st_dev, status.st_ino};
 }
 
+std::optional<FileIdentity> place_identity(const HostPlace& place) {
+  struct stat status {};
+  if (::fstatat(place.folder.get(), place.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(status.st_mode)) {
+    return std::nullopt;
+  }
+  return FileIdentity{status.st_dev, status.st_ino};
+}
+
 std::optional<FileIdentity> file_identity(const Text& name, const Machine& on) {
   try {
-    return host_file_identity(host_file_path(name, on));
+    return place_identity(file_place(name, on, true));
   } catch (const RuntimeError&) {
     return std::nullopt;
   }

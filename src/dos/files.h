@@ -8,6 +8,11 @@
 // raises 76 "Path not found", like any other part of the path that does not exist. A
 // created file gets its DOS name as its host name. A folder, a device or anything else
 // that is not a plain file raises 75. Host failures go through the host error table.
+//
+// Paths are walked by the link rule of host_walk.h, and a link at a name's end is followed
+// only by the same rule (TrustRefusal, a 75, otherwise). In a folder others may write, a
+// file that is not the user's own is not opened (TrustRefusal). No open waits: a pipe, a
+// device or a socket is refused as not a plain file.
 
 #include <sys/types.h>
 
@@ -16,6 +21,7 @@
 #include <optional>
 #include <utility>
 
+#include "dos/host_walk.h"
 #include "dos/machine.h"
 #include "dos/text.h"
 
@@ -41,6 +47,8 @@ class File {
   // it was. The file is open for raw bytes, reading and writing: one that may not be both
   // read and written raises 75 too, uncut.
   static File create_unlinked(const Text& name, const Machine& on = machine());
+  // The same for a place the caller walked (host_walk.h).
+  static File create_unlinked_at(const HostPlace& place);
 
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
@@ -100,5 +108,8 @@ struct FileIdentity {
 std::optional<FileIdentity> file_identity(const Text& name, const Machine& on = machine());
 // The identity of a host file; nothing when it is no plain file.
 std::optional<FileIdentity> host_file_identity(const std::filesystem::path& path);
+// The identity of the plain file at a place, a link at its end not followed; nothing when
+// there is none.
+std::optional<FileIdentity> place_identity(const HostPlace& place);
 
 }  // namespace dos

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dos/error.h"
+#include "dos/host_walk.h"
 #include "dos/names.h"
 
 namespace dos {
@@ -68,13 +69,18 @@ std::vector<std::string> full_path_components(std::string_view full) {
   return split_components(full.substr(2));
 }
 
-std::filesystem::path map_folders(const Drive& drive, const std::vector<std::string>& components,
-                                  std::size_t count) {
-  std::filesystem::path folder = drive.host_folder;
+// The folder of the first count components, walked one component at a time from the
+// drive's folder: each DOS name looked up in the folder open before it, each step taken by
+// the link rule. shown receives the host path as walked.
+HostFd walk_folders(const Drive& drive, const std::vector<std::string>& components,
+                    std::size_t count, std::filesystem::path& shown) {
+  shown = drive.host_folder;
+  HostFd folder = open_host_folder(drive.host_folder);
   for (std::size_t i = 0; i < count; ++i) {
-    const std::optional<Entry> entry = find_dos_name(folder, components[i]);
+    const std::optional<Entry> entry = find_dos_name(descriptor_path(folder.get()), components[i]);
     if (!entry || entry->kind != EntryKind::kFolder) raise(ErrorCode::kPathNotFound);
-    folder /= entry->host_name;
+    shown /= entry->host_name;
+    folder = enter_folder(folder, entry->host_name, shown);
   }
   return folder;
 }
@@ -147,9 +153,16 @@ Text specification_directory(const Text& specification) {
 }
 
 std::filesystem::path host_folder(const Text& full_directory, const Machine& on) {
+  return host_folder_place(full_directory, on).shown;
+}
+
+HostPlace host_folder_place(const Text& full_directory, const Machine& on) {
   const Drive& drive = drive_of(full_directory, on);
   const std::vector<std::string> components = full_path_components(full_directory.view());
-  return map_folders(drive, components, components.size());
+  HostPlace place;
+  place.folder = walk_folders(drive, components, components.size(), place.shown);
+  place.name = ".";
+  return place;
 }
 
 std::filesystem::path host_path(const Text& name, const Machine& on) {
@@ -157,13 +170,24 @@ std::filesystem::path host_path(const Text& name, const Machine& on) {
 }
 
 std::filesystem::path host_path_of_full(const Text& full, const Machine& on) {
+  return host_place_of_full(full, on).shown;
+}
+
+HostPlace host_place_of_full(const Text& full, const Machine& on) {
   const Drive& drive = drive_of(full, on);
   const std::vector<std::string> components = full_path_components(full.view());
-  if (components.empty()) return drive.host_folder;
-  std::filesystem::path folder = map_folders(drive, components, components.size() - 1);
+  HostPlace place;
+  if (components.empty()) {
+    place.folder = walk_folders(drive, components, 0, place.shown);
+    place.name = ".";
+    return place;
+  }
+  place.folder = walk_folders(drive, components, components.size() - 1, place.shown);
   const std::string& last = components.back();
-  const std::optional<Entry> entry = find_dos_name(folder, last);
-  return folder / (entry ? entry->host_name : last);
+  const std::optional<Entry> entry = find_dos_name(descriptor_path(place.folder.get()), last);
+  place.name = entry ? entry->host_name : last;
+  place.shown /= place.name;
+  return place;
 }
 
 }  // namespace dos

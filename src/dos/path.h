@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "dos/host_walk.h"
 #include "dos/machine.h"
 #include "dos/text.h"
 
@@ -24,12 +25,16 @@ namespace dos {
 Text canonicalize(const Text& name, const Machine& on = machine());
 
 // The host path of a name: canonicalised, then each component looked up by its DOS name in
-// its host folder. A last component that does not exist maps to the DOS name as it stands
-// (so a created file gets its DOS name). Raises what canonicalize raises, and 76 "Path not
-// found" when a folder on the way does not exist.
+// its host folder, the folders walked one at a time by the link rule (host_walk.h). A last
+// component that does not exist maps to the DOS name as it stands (so a created file gets
+// its DOS name). Raises what canonicalize raises, 76 "Path not found" when a folder on the
+// way does not exist, and TrustRefusal (75) for a link on the way the rule does not follow.
 std::filesystem::path host_path(const Text& name, const Machine& on = machine());
 // The same for a path that canonicalize already gave.
 std::filesystem::path host_path_of_full(const Text& full_path, const Machine& on = machine());
+// The same, with the folder of the last component held open and the last component's host
+// name in it ("." for a root), for opens that must reach what the walk checked.
+HostPlace host_place_of_full(const Text& full_path, const Machine& on = machine());
 
 // The two halves of a full path: the directory with its final "\" ("C:\ARC\") and the
 // last name ("A.ZIP"; empty when the path ends in "\").
@@ -48,5 +53,7 @@ Text specification_directory(const Text& specification);
 // The host folder of a full directory path such as split_full_path gives ("C:\ARC\").
 // Raises 68 for a drive that does not exist and 76 when a folder on the way does not exist.
 std::filesystem::path host_folder(const Text& full_directory, const Machine& on = machine());
+// The same folder, held open (name ".").
+HostPlace host_folder_place(const Text& full_directory, const Machine& on = machine());
 
 }  // namespace dos

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "dos/exit_status.h"
 #include "tools/pkzip_fixture.h"
 
 namespace {
@@ -287,7 +288,8 @@ void PkzipTrust::check(const RecordCase& c) {
       expect_valid(archive());
       break;
     case Outcome::kRefused:
-      EXPECT_EQ(run.status, 3) << run.output;
+      EXPECT_EQ(run.status, dos::status_number(dos::ExitStatus::kArchiverUndoRecordRefused))
+          << run.output;
       EXPECT_NE(run.output.find("its undo record " + record().string()), std::string::npos)
           << run.output;
       EXPECT_NE(run.output.find("(rm '" + record().string() + "')"), std::string::npos)
@@ -320,9 +322,12 @@ TEST_F(PkzipTrust, ARecordOfAnotherUserBesideTheUsersOwnArchiveIsRefused) {
   interrupt_an_update();
   fs::permissions(x_.path(), fs::perms(01777));
   ASSERT_EQ(chown(archive().c_str(), other->uid, other->gid), 0);
+  // The file to add is nobody's own too: in a shared folder another user's is not added.
+  ASSERT_EQ(chown((x_ / "FILE_ID.DIZ").c_str(), other->uid, other->gid), 0);
   const std::string left = read_file(archive());
   const auto run = stamp(User::kNobody);
-  EXPECT_EQ(run.status, 3) << run.output;
+  EXPECT_EQ(run.status, dos::status_number(dos::ExitStatus::kArchiverUndoRecordRefused))
+      << run.output;
   EXPECT_NE(run.output.find("belongs to another user"), std::string::npos) << run.output;
   EXPECT_EQ(read_file(archive()), left);
   EXPECT_TRUE(fs::exists(record()));
@@ -404,7 +409,8 @@ TEST_F(PkzipTrust, ALinkInASharedFolderIsFollowedOnlyWhenItsOwnerMayBeTrusted) {
        false},
       {"sticky shared folder of the link's owner", fs::perms(01777), User::kNobody, User::kNobody,
        true},
-      {"shared folder without the sticky bit", fs::perms(0777), User::kSelf, User::kNobody, true},
+      {"shared folder without the sticky bit", fs::perms(0777), User::kSelf, User::kNobody, false},
+      {"folder its group may write", fs::perms(0775), User::kSelf, User::kNobody, false},
       {"sticky folder others may not write", fs::perms(01755), User::kSelf, User::kNobody, true},
   };
   const auto owner = [&](User user) { return user == User::kSelf ? geteuid() : other->uid; };
@@ -429,7 +435,8 @@ TEST_F(PkzipTrust, ALinkInASharedFolderIsFollowedOnlyWhenItsOwnerMayBeTrusted) {
       EXPECT_EQ(find_entry(read_archive(x_ / "real" / "target.zip"), "FILE_ID.DIZ")->size,
                 kNewDiz.size());
     } else {
-      EXPECT_EQ(run.status, 3) << run.output;
+      EXPECT_EQ(run.status, dos::status_number(dos::ExitStatus::kArchiverForeignLink))
+          << run.output;
       EXPECT_NE(run.output.find("X:\\SHARED\\A.ZIP is a link that another user made"),
                 std::string::npos)
           << run.output;
@@ -456,7 +463,7 @@ TEST_F(PkzipTrust, AReadOnlyArchiveIsLeftUnchanged) {
     const std::string before = read_file(shared);
     const struct stat status = status_of(shared);
     const auto run = stamp_shared(User::kNobody);
-    EXPECT_EQ(run.status, 3) << run.output;
+    EXPECT_EQ(run.status, dos::status_number(dos::ExitStatus::kArchiverReadOnly)) << run.output;
     EXPECT_NE(run.output.find("X:\\SHARED\\A.ZIP is read-only; left unchanged"), std::string::npos)
         << run.output;
     EXPECT_TRUE(read_file(shared) == before);
@@ -470,7 +477,11 @@ TEST_F(PkzipTrust, AReadOnlyArchiveIsLeftUnchanged) {
 TEST_F(PkzipTrust, ARewriteKeepsTheOwnerGroupAndModeOrRefuses) {
   const auto other = second_user();
   if (!other) GTEST_SKIP() << skip_reason_;
+  // Folders that only their group may write besides their owner: in one that others may
+  // write, another user's archive is not updated at all.
   const fs::path shared = make_shared(&PkzipTrust::make_rewritten);
+  fs::permissions(x_ / "shared", fs::perms(0775));
+  ASSERT_EQ(chown((x_ / "shared").c_str(), geteuid(), other->gid), 0);
   ASSERT_EQ(chown(shared.c_str(), other->uid, other->gid), 0);
   fs::permissions(shared, fs::perms(0640));
   const auto kept = stamp_shared(User::kSelf);
@@ -483,7 +494,8 @@ TEST_F(PkzipTrust, ARewriteKeepsTheOwnerGroupAndModeOrRefuses) {
 
   // nobody may write root's archive, but cannot give the copy root's ownership.
   make_shared(&PkzipTrust::make_rewritten);
-  fs::permissions(x_ / "shared", fs::perms(0777));
+  fs::permissions(x_ / "shared", fs::perms(0775));
+  ASSERT_EQ(chown((x_ / "shared").c_str(), geteuid(), other->gid), 0);
   fs::permissions(shared, fs::perms(0666));
   const std::string before = read_file(shared);
   const struct stat status = status_of(shared);

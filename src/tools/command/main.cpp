@@ -15,6 +15,7 @@
 
 #include "dos/exit_status.h"
 #include "dos/machine.h"
+#include "dos/printable.h"
 #include "tools/command/program_search.h"
 
 extern char** environ;  // NOLINT: handed on to the program
@@ -67,7 +68,8 @@ int run_line(std::string_view line) {
     return dos::status_number(dos::ExitStatus::kInterpreterNotFound);
   }
   become(*program, words);
-  say("Cannot start " + typed + ": " + std::strerror(errno) + "\n");
+  // The typed name through the one filter: it may hold any byte.
+  say("Cannot start " + dos::printable(typed) + ": " + std::strerror(errno) + "\n");
   return dos::status_number(dos::ExitStatus::kInterpreterCannotStart);
 }
 

@@ -52,6 +52,38 @@ class WaitTimer {
   itimerval saved_timer_{};
 };
 
+// Opens the archive without waiting (a pipe would wait for a writer), then blocking again.
+int open_archive(const std::filesystem::path& target, int flags) {
+  const int fd = ::open(target.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+// The POSIX lock over the whole file, for the open file description: a write lock where
+// the file is open for writing, else a read lock, which still keeps writers out.
+int posix_lock(int fd, bool writable, int command) {
+  struct flock whole {};
+  whole.l_type = writable ? F_WRLCK : F_RDLCK;
+  whole.l_whence = SEEK_SET;
+  return ::fcntl(fd, command, &whole);
+}
+
+// Waits for the lock that try_lock takes, once on_wait has been told, until the timer says
+// the time is up. 0 when it is held, else -1 with errno (EINTR: the time was up).
+template <typename TryLock, typename WaitLock>
+int take_lock(TryLock try_lock, WaitLock wait_lock, std::optional<WaitTimer>& timer,
+              const std::function<void()>& on_wait, unsigned wait_s) {
+  int status = try_lock();
+  if (status == 0 || (errno != EWOULDBLOCK && errno != EAGAIN && errno != EACCES)) return status;
+  if (!timer) {
+    on_wait();
+    timer.emplace(wait_s);
+  }
+  while ((status = wait_lock()) != 0 && errno == EINTR && wait_over == 0) {
+  }
+  return status;
+}
+
 }  // namespace
 
 ArchiveLock::~ArchiveLock() {
@@ -72,24 +104,28 @@ LockResult ArchiveLock::acquire(const std::filesystem::path& target,
   std::optional<WaitTimer> timer;
   for (;;) {
     bool writable = true;
-    int fd = ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    int fd = open_archive(target, O_RDWR);
     if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
       writable = false;
-      fd = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      fd = open_archive(target, O_RDONLY);
     }
+    if (fd < 0 && errno == ENXIO) return LockResult::kNotAFile;  // a socket, or a lone pipe
     if (fd < 0) return errno == ENOENT ? LockResult::kLocked : LockResult::kFailed;
-    int status = flock(fd, LOCK_EX | LOCK_NB);
-    if (status != 0 && errno == EWOULDBLOCK) {
-      if (!timer) {
-        on_wait();
-        timer.emplace(wait_s);
-      }
-      while ((status = flock(fd, LOCK_EX)) != 0 && errno == EINTR && wait_over == 0) {
-      }
-      if (status != 0 && errno == EINTR) {
-        close(fd);
-        return LockResult::kInUse;
-      }
+    struct stat opened {};
+    if (fstat(fd, &opened) == 0 && !S_ISREG(opened.st_mode) && !S_ISDIR(opened.st_mode)) {
+      close(fd);
+      return LockResult::kNotAFile;
+    }
+    int status = take_lock([fd] { return flock(fd, LOCK_EX | LOCK_NB); },
+                           [fd] { return flock(fd, LOCK_EX); }, timer, on_wait, wait_s);
+    if (status == 0) {
+      status = take_lock([fd, writable] { return posix_lock(fd, writable, F_OFD_SETLK); },
+                         [fd, writable] { return posix_lock(fd, writable, F_OFD_SETLKW); }, timer,
+                         on_wait, wait_s);
+    }
+    if (status != 0 && errno == EINTR) {
+      close(fd);
+      return LockResult::kInUse;
     }
     struct stat locked {};
     struct stat named {};

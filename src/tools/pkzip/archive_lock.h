@@ -1,10 +1,11 @@
 #pragma once
-// An exclusive lock (flock) on an archive file for the whole of an update, so that two
-// archivers never change one archive at the same time. A writer that replaces the archive
-// by a rename holds the lock on the old file until then; one that was waiting for it
+// An exclusive lock on an archive file, of both kinds (flock, and an open-file-description
+// POSIX lock, F_OFD_SETLKW, so that programs that use either are kept out), for the whole of an
+// update, so that two archivers never change one archive at the same time. A writer that replaces
+// the archive by a rename holds the lock on the old file until then; one that was waiting for it
 // finds the name now leads to another file, and locks that one instead.
 //
-// The wait is bounded: a blocking flock that a timer (SIGALRM) cuts short once the time is
+// The wait is bounded: a blocking lock call that a timer (SIGALRM) cuts short once the time is
 // up, with no polling; a run that does not get the lock by then leaves the archive alone.
 
 #include <filesystem>
@@ -15,9 +16,10 @@ namespace pkzip {
 inline constexpr unsigned kLockWait_s = 10;
 
 enum class LockResult {
-  kLocked,  // or there is no archive: fd() is then -1
-  kInUse,   // another holder kept it for the whole wait
-  kFailed,  // errno tells why
+  kLocked,    // or there is no archive: fd() is then -1
+  kInUse,     // another holder kept it for the whole wait
+  kFailed,    // errno tells why
+  kNotAFile,  // a pipe, a device or a socket: opened without waiting, and not locked
 };
 
 class ArchiveLock {

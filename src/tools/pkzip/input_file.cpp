@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "dos/error.h"
+#include "dos/host_walk.h"
 #include "dos/path.h"
 
 namespace pkzip {
@@ -23,25 +24,44 @@ constexpr std::size_t kCrcChunk = 1 << 16;
 
 std::variant<InputFile, Failure> InputFile::open(const dos::Text& name) {
   InputFile input;
-  std::filesystem::path host;
+  dos::HostPlace place;
   try {
     const dos::Text full = dos::canonicalize(name);
     input.dos_path_ = full.bytes();
     input.stored_name_ = dos::split_full_path(full).name.bytes();
-    host = dos::host_path_of_full(full);
+    place = dos::host_place_of_full(full);
+  } catch (const dos::TrustRefusal& refusal) {
+    return failure(Message::kForeignPathLink,
+                   {.archive = input.dos_path_, .reason = refusal.sentence()});
   } catch (const dos::RuntimeError& error) {
     return failure(Message::kBadFileName, {.file = name.bytes(), .reason = error.what()});
   }
-  // Without waiting on a pipe: what is not a regular file is refused below.
-  input.fd_ = ::open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  // Without waiting on a pipe, from the folder the walk checked: what is not a regular file
+  // is refused below.
+  input.fd_ = ::openat(place.folder.get(), place.name.c_str(),
+                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (input.fd_ < 0 && errno == ELOOP)
     return failure(Message::kFileIsLink, {.file = input.dos_path_});
-  if (input.fd_ < 0 || fstat(input.fd_, &input.status_) != 0 || !S_ISREG(input.status_.st_mode)) {
+  if (input.fd_ < 0 && errno == ENXIO)
+    return failure(Message::kFileNotAFile, {.file = input.dos_path_});
+  if (input.fd_ < 0 || fstat(input.fd_, &input.status_) != 0) {
     return failure(Message::kFileNotFound, {.file = input.dos_path_});
+  }
+  if (!S_ISREG(input.status_.st_mode)) {
+    const bool folder = S_ISDIR(input.status_.st_mode);
+    return failure(folder ? Message::kFileNotFound : Message::kFileNotAFile,
+                   {.file = input.dos_path_});
   }
   if (input.status_.st_nlink != 1) {
     const std::string links = std::to_string(input.status_.st_nlink);
     return failure(Message::kFileHasLinks, {.file = input.dos_path_, .count = links});
+  }
+  // In a folder others may write, only a file of the user's own is added.
+  struct stat folder {};
+  if (input.status_.st_uid != geteuid() &&
+      (fstat(place.folder.get(), &folder) != 0 || dos::open_to_others(folder))) {
+    const std::string owner = dos::owner_name(input.status_.st_uid);
+    return failure(Message::kForeignFile, {.file = input.dos_path_, .reason = owner});
   }
   return input;
 }

@@ -28,6 +28,13 @@ constexpr ExitStatus kSplit = ExitStatus::kArchiverSplit;
 constexpr ExitStatus kLeading = ExitStatus::kArchiverLeadingData;
 constexpr ExitStatus kTrailing = ExitStatus::kArchiverTrailingData;
 constexpr ExitStatus kNotZip = ExitStatus::kArchiverNotZip;
+constexpr ExitStatus kRecordRefused = ExitStatus::kArchiverUndoRecordRefused;
+constexpr ExitStatus kForeignLink = ExitStatus::kArchiverForeignLink;
+constexpr ExitStatus kForeignArchive = ExitStatus::kArchiverForeignArchive;
+constexpr ExitStatus kReadOnly = ExitStatus::kArchiverReadOnly;
+constexpr ExitStatus kNotListed = ExitStatus::kArchiverNotListed;
+constexpr ExitStatus kNotAFile = ExitStatus::kArchiverNotAFile;
+constexpr ExitStatus kForeignFile = ExitStatus::kArchiverForeignFile;
 
 constexpr auto kMessages = std::to_array<MessageRow>({
     {Message::kBanner, kLine, "PKZIP  DOS archive utility of Quillet"},
@@ -60,8 +67,27 @@ constexpr auto kMessages = std::to_array<MessageRow>({
     {Message::kArchiveLink, kRefused, "{archive} {reason}"},
     {Message::kCannotOpen, kRefused, "Cannot open {archive}: {reason}"},
     {Message::kArchiveInUse, kInUse, "{archive} is in use by another program; left unchanged"},
-    {Message::kReadOnly, kRefused, "{archive} is read-only; left unchanged"},
-    {Message::kUntrustedRecord, kRefused,
+    {Message::kReadOnly, kReadOnly, "{archive} is read-only; left unchanged"},
+    {Message::kForeignLink, kForeignLink,
+     "{archive} is a link that another user made in a folder others may write (its owner: "
+     "{reason}); it is not followed, and nothing was changed"},
+    {Message::kForeignPathLink, kForeignLink, "{archive}: {reason} Nothing was changed"},
+    {Message::kForeignArchive, kForeignArchive,
+     "{archive} belongs to another user ({reason}) and lies in a folder others may write; it "
+     "is not updated. Ask its owner to stamp it, or copy it into a folder of your own. Left "
+     "unchanged"},
+    {Message::kArchiveNotListed, kNotListed,
+     "{archive} is no longer the file that was listed: another file has taken its name. Left "
+     "unchanged"},
+    {Message::kArchiveNotAFile, kNotAFile,
+     "{archive} is not a file (a pipe, a device or a socket); left unchanged"},
+    {Message::kFileNotAFile, kNotAFile,
+     "{file} is not a file (a pipe, a device or a socket); it is not added, and the archive is "
+     "left unchanged"},
+    {Message::kForeignFile, kForeignFile,
+     "{file} belongs to another user ({reason}) and lies in a folder others may write; it is "
+     "not added, and the archive is left unchanged"},
+    {Message::kUntrustedRecord, kRecordRefused,
      "Refusing {archive}: its undo record {record} {reason}. If no update of it was "
      "interrupted, remove the record (rm {command}) and run PKZIP again; left unchanged"},
     {Message::kCannotRestore, kWrite, "Cannot restore {archive} from its undo record: {reason}"},

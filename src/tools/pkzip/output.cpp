@@ -3,12 +3,16 @@
 #include <cstdio>
 #include <string>
 
+#include "dos/printable.h"
+
 namespace pkzip {
 
 namespace {
 
+// Every line goes through the one filter: undo records and links are named by host paths.
 void write_line(std::FILE* stream, std::string_view line) {
-  std::fwrite(line.data(), 1, line.size(), stream);
+  const std::string shown = dos::printable(line);
+  std::fwrite(shown.data(), 1, shown.size(), stream);
   std::fputc('\n', stream);
 }
 

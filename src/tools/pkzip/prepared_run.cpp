@@ -14,6 +14,7 @@
 #include "dos/names.h"
 #include "dos/path.h"
 #include "tools/pkzip/archive_target.h"
+#include "tools/pkzip/archive_trust.h"
 #include "tools/pkzip/in_place.h"
 #include "tools/pkzip/output.h"
 #include "tools/pkzip/partial_copies.h"
@@ -123,11 +124,8 @@ std::optional<Failure> open_inputs(const Request& request, PreparedRun& run) {
 std::optional<Failure> lock_archive(const std::filesystem::path& host,
                                     const std::string& archive_dos, PreparedRun& run) {
   // Through a symbolic link the file it leads to is updated, and written beside.
-  auto found = archive_target(host);
-  if (const auto* refusal = std::get_if<Message>(&found)) {
-    return failure(Message::kArchiveLink,
-                   {.archive = archive_dos, .reason = message_text(*refusal)});
-  }
+  auto found = archive_target(host, archive_dos);
+  if (auto* refusal = std::get_if<Failure>(&found)) return std::move(*refusal);
   run.target = std::get<std::filesystem::path>(std::move(found));
   remove_stale_partials(run.target);
   const auto say_waiting = [&archive_dos] {
@@ -139,12 +137,15 @@ std::optional<Failure> lock_archive(const std::filesystem::path& host,
       break;
     case LockResult::kInUse:
       return failure(Message::kArchiveInUse, {.archive = archive_dos});
+    case LockResult::kNotAFile:
+      return failure(Message::kArchiveNotAFile, {.archive = archive_dos});
     case LockResult::kFailed:
       return cannot_open(archive_dos);
   }
-  // What DOS shows as read-only is not changed, on either route.
-  if (run.lock.fd() >= 0 && !dos::user_may_write(run.target)) {
-    return failure(Message::kReadOnly, {.archive = archive_dos});
+  struct stat locked {};
+  if (run.lock.fd() >= 0 && fstat(run.lock.fd(), &locked) != 0) return cannot_open(archive_dos);
+  if (auto refused = archive_trust(run.lock.fd(), locked, run.target, archive_dos)) {
+    return refused;
   }
   if (auto failed = recover_and_report(run.target, run.lock.fd(), archive_dos)) return failed;
   auto facts = archive_facts(run.lock, archive_dos);
@@ -167,6 +168,9 @@ std::variant<PreparedRun, Failure> prepare(const Request& request) {
     archive_dos = full.bytes();
     if (archive_dos.ends_with('\\')) return names_folder(archive_dos);
     archive_host = dos::host_path_of_full(full);
+  } catch (const dos::TrustRefusal& refusal) {
+    return failure(Message::kForeignPathLink,
+                   {.archive = archive_dos, .reason = refusal.sentence()});
   } catch (const dos::RuntimeError& error) {
     return failure(Message::kBadArchiveName,
                    {.archive = request.archive.bytes(), .reason = error.what()});
