@@ -127,7 +127,7 @@ void check_decisions(const Plan& plan, const std::vector<InputFile>& inputs,
     require(decision.input == at);
     if (decision.action != Action::kReplace && decision.action != Action::kCurrent) continue;
     require(index.records && decision.held < index.records->size());
-    require((*index.records)[decision.held].name == decision.held_name);
+    require(pkzip::carries_name((*index.records)[decision.held], decision.held_name));
     require(pkzip::same_name_but_case(decision.held_name, inputs[at].stored_name()));
   }
 }

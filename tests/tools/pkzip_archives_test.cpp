@@ -43,12 +43,16 @@ test_support::Finished python(const fs::path& folder, std::vector<std::string> a
   return test_support::run("/usr/bin/env", arguments, in_folder(folder));
 }
 
-// FILE_ID.DIZ as Python's zipfile reads it, held exactly once in any case.
+// FILE_ID.DIZ as Python's zipfile reads it, held exactly once in any case, and no link, no
+// folder and no set-user, set-group or sticky file.
 constexpr const char* kReadDiz =
-    "import sys, zipfile\n"
+    "import stat, sys, zipfile\n"
     "with zipfile.ZipFile(sys.argv[1]) as z:\n"
     "  held = [i for i in z.infolist() if i.filename.upper() == 'FILE_ID.DIZ']\n"
     "  if len(held) != 1: sys.exit(f'{len(held)} entries of FILE_ID.DIZ')\n"
+    "  mode = held[0].external_attr >> 16\n"
+    "  if stat.S_ISLNK(mode) or stat.S_ISDIR(mode) or mode & 0o7000:\n"
+    "    sys.exit(f'FILE_ID.DIZ has the mode {mode:o}')\n"
     "  sys.stdout.buffer.write(z.read(held[0]))\n";
 
 std::string trimmed(std::string text) {

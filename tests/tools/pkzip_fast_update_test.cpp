@@ -201,6 +201,21 @@ TEST_F(PkzipFastUpdate, ACrashAfterAnyWriteStepLeavesTheOldOrTheNewArchive) {
   }
 }
 
+// An interrupted update is undone first, even by a run whose file to put in is missing.
+TEST_F(PkzipFastUpdate, RecoveryComesBeforeTheFilesToPutIn) {
+  make_old(kCases[0]);
+  write_file(archive(), old_);
+  const int step = static_cast<int>(pkzip::WriteStep::kTailFirstHalf);
+  const auto killed = stamp_with_hook("QUILLET_PKZIP_KILL_AFTER_STEP=" + std::to_string(step));
+  ASSERT_EQ(killed.status, 128 + SIGKILL) << killed.output;
+  const auto missing = pkzip({"-U", "X:\\A.ZIP", "X:\\MISSING.TXT"});
+  EXPECT_EQ(missing.status, 2) << missing.output;
+  EXPECT_NE(missing.output.find("Restored X:\\A.ZIP"), std::string::npos) << missing.output;
+  EXPECT_NE(missing.output.find("MISSING.TXT"), std::string::npos) << missing.output;
+  EXPECT_TRUE(read_file(archive()) == old_);
+  EXPECT_TRUE(temp_files(x_.path()).empty());
+}
+
 // The hooks live in the test build only: the archiver that is installed ignores them.
 TEST_F(PkzipFastUpdate, TheProductArchiverHasNoFaultHooks) {
   make_old(kCases[0]);

@@ -582,7 +582,8 @@ TEST_F(PkzipTrust, AnArchiveReplacedDuringTheRewriteIsKept) {
 
 // Killed after any step of the whole route: until the rename the old archive stays, and a copy
 // without a name goes with the process; one that has a name is removed by the next run. After
-// the rename the archive is the new one.
+// the rename the archive is the new one. A later run that writes its copies without a name
+// removes one left with a name all the same.
 TEST_F(PkzipTrust, AKilledRewriteLeavesTheOldOrTheNewArchiveAndNoCopyForLong) {
   struct KilledCase {
     const char* label;
@@ -612,7 +613,8 @@ TEST_F(PkzipTrust, AKilledRewriteLeavesTheOldOrTheNewArchiveAndNoCopyForLong) {
     EXPECT_EQ(killed.status, 128 + SIGKILL) << killed.output;
     EXPECT_EQ(read_file(archive()) != before, c.updated);
     EXPECT_EQ(temp_files(x_.path()).size(), c.left);
-    const auto again = run_as(User::kSelf, QUILLET_PKZIP_TEST_EXE, arguments, c.environment);
+    // The next run writes its copy without a name, and still finds a named one left behind.
+    const auto again = run_as(User::kSelf, QUILLET_PKZIP_TEST_EXE, arguments);
     EXPECT_EQ(again.status, 0) << again.output;
     EXPECT_EQ(again.output.find("Current: FILE_ID.DIZ") != std::string::npos, c.updated)
         << again.output;

@@ -20,7 +20,6 @@ namespace pkzip {
 
 namespace {
 
-constexpr int kTempAttempts = 100;
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 constexpr std::string_view kProcFds = "/proc/self/fd/";
 
@@ -75,10 +74,13 @@ std::optional<Failure> ArchiveCopy::create() {
       return write_failed(error);
     }
   }
-  // The file system has no O_TMPFILE: a named copy from the start.
-  for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
-    std::string name = (folder / (partial_prefix(target_) + "XXXXXX")).string();
-    const int fd = mkostemp(name.data(), O_CLOEXEC);
+  // The file system has no O_TMPFILE: a named copy from the start, under the first name of the
+  // list that no file holds.
+  for (const std::string_view suffix : kCopySuffixes) {
+    const std::string name = (folder / (partial_prefix(target_) + std::string(suffix))).string();
+    const int fd =
+        ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return write_failed(errno);
     // A run cleaning up may have taken this name for a stale one between the create and the
     // lock; the name then no longer leads to this file.
@@ -167,12 +169,11 @@ bool ArchiveCopy::still_the_archive() const {
 
 std::optional<Failure> ArchiveCopy::name_copy() {
   const std::string self = std::string(kProcFds) + std::to_string(fd_);
-  // The one name first, which the next run looks for; random ones only when a file that is
-  // not the user's to remove holds it.
-  for (int attempt = 0; named_.empty() && attempt < kTempAttempts; ++attempt) {
-    const std::string suffix =
-        attempt == 0 ? std::string(named_partial_suffix()) : partial_suffix();
-    const std::filesystem::path name = folder_of(target_) / (partial_prefix(target_) + suffix);
+  // The first name of the list that no file holds, which the next run looks for.
+  for (const std::string_view suffix : kCopySuffixes) {
+    if (!named_.empty()) break;
+    const std::filesystem::path name =
+        folder_of(target_) / (partial_prefix(target_) + std::string(suffix));
     if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       named_ = name;
       remove_on_signal(named_.string());

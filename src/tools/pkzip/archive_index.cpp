@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <span>
 
+#include <zlib.h>
+
 #include "dos/text.h"
 #include "tools/pkzip/entry_check.h"
 #include "tools/pkzip/reader.h"
@@ -60,25 +62,45 @@ End64Locator decode_locator(Reader& reader) {
   return locator;
 }
 
-// The end record in the file's last bytes: the last signature whose comment reaches exactly
-// to the end of the file.
+// Whether the bytes after an end record's comment are padding: NUL bytes alone (as a writer
+// to a pipe fills its last block), or one line end.
+bool is_padding(std::span<const unsigned char> after) {
+  const std::string_view text(reinterpret_cast<const char*>(after.data()), after.size());
+  if (text == "\n" || text == "\r\n") return true;
+  return after.size() <= kMaxPadding && text.find_first_not_of('\0') == std::string_view::npos;
+}
+
+// The end record in the file's last bytes, as the common readers find it: the last signature
+// in the file. It is the archive's when its comment reaches to the end of the file, or to
+// padding there, and no earlier signature's comment reaches the end too; else the signatures
+// disagree (one lies inside the other's comment), and the archive is ambiguous.
 struct EndSearch {
   std::optional<std::uint64_t> offset;  // in tail
   bool saw_magic = false;
+  bool ambiguous = false;
 };
 EndSearch search_end(const Bytes& tail) {
   EndSearch search;
-  const Reader reader(span_of(tail));
-  for (std::uint64_t at = tail.size() - kEndSize + 1; at-- > 0;) {
-    Reader candidate = reader.at(at);
-    if (!candidate.magic(kEndMagic)) continue;
-    search.saw_magic = true;
-    Reader comment = reader.at(at + 20);
-    if (at + kEndSize + comment.u16() == tail.size()) {
+  const std::string_view bytes(reinterpret_cast<const char*>(tail.data()), tail.size());
+  const auto comment_end = [&](std::size_t at) {
+    return at + kEndSize + Reader(span_of(tail)).at(at + 20).u16();
+  };
+  const std::size_t last = bytes.rfind(kEndMagic, tail.size() - kEndSize);
+  if (last == std::string_view::npos) return search;
+  search.saw_magic = true;
+  const std::size_t last_end = comment_end(last);
+  const bool last_fits = last_end == tail.size() ||
+                         (last_end < tail.size() && is_padding(span_of(tail).subspan(last_end)));
+  for (std::size_t at = last; at > 0;) {
+    at = bytes.rfind(kEndMagic, at - 1);
+    if (at == std::string_view::npos) break;
+    if (comment_end(at) == tail.size()) {
+      search.ambiguous = true;
       search.offset = at;
-      break;
+      return search;
     }
   }
+  if (last_fits) search.offset = last;
   return search;
 }
 
@@ -118,12 +140,13 @@ std::optional<Layout> read_end64(int fd, ArchiveEnd& end) {
 Layout read_end(int fd, std::uint64_t size, ArchiveEnd& end) {
   if (size == 0) return Layout::kEmptyFile;
   if (size < kEndSize) return Layout::kNoEndRecord;
-  const std::uint64_t tail_size = std::min(size, kEndSize + kMaxComment);
+  const std::uint64_t tail_size = std::min(size, kEndSize + kMaxComment + kMaxPadding);
   const std::uint64_t tail_offset = size - tail_size;
   const auto tail = read_at(fd, tail_offset, tail_size);
   if (!tail) return Layout::kUnreadable;
   const EndSearch search = search_end(*tail);
   if (!search.offset) return search.saw_magic ? Layout::kTrailingData : Layout::kNoEndRecord;
+  if (search.ambiguous) return Layout::kAmbiguousEnd;
 
   Reader reader = Reader(span_of(*tail)).at(*search.offset);
   end.end_offset = tail_offset + *search.offset;
@@ -169,6 +192,18 @@ bool decode_zip64(Reader& field, CentralRecord& record) {
   return field.ok();
 }
 
+// An Info-ZIP Unicode path field: version 1, the CRC-32 of the stored name it stands for, and
+// the name in UTF-8. Taken only where the CRC matches, as the readers take it.
+void decode_unicode_path(Reader& field, CentralRecord& record) {
+  const std::span<const unsigned char> version = field.bytes(1);
+  const std::uint32_t crc = field.u32();
+  if (!field.ok() || version[0] != 1) return;
+  const std::span<const unsigned char> name = field.bytes(field.remaining());
+  const auto stored = reinterpret_cast<const unsigned char*>(record.name.data());
+  if (crc != crc32_z(crc32(0L, Z_NULL, 0), stored, record.name.size())) return;
+  record.unicode_name = std::string_view(reinterpret_cast<const char*>(name.data()), name.size());
+}
+
 bool decode_extra_fields(std::span<const unsigned char> extra, CentralRecord& record) {
   Reader reader(extra);
   while (reader.remaining() >= 4) {
@@ -177,8 +212,11 @@ bool decode_extra_fields(std::span<const unsigned char> extra, CentralRecord& re
     if (!reader.ok()) return false;
     Reader field(data);
     if (id == kZip64ExtraId && !decode_zip64(field, record)) return false;
+    if (id == kUnicodePathExtraId) decode_unicode_path(field, record);
   }
-  return reader.ok() && reader.remaining() == 0;
+  // Fewer than a field's header left over are stray bytes, which the readers pass over and
+  // every route keeps as they stand.
+  return reader.ok();
 }
 
 // One record at the reader; nothing when it is not a well-formed record.
@@ -229,6 +267,11 @@ EntryLayout lay_out(const std::vector<CentralRecord>& records, std::uint64_t dir
 }
 
 }  // namespace
+
+bool carries_name(const CentralRecord& record, std::string_view name) {
+  return same_name_but_case(record.name, name) ||
+         (!record.unicode_name.empty() && same_name_but_case(record.unicode_name, name));
+}
 
 bool same_name_but_case(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -288,15 +331,33 @@ ArchiveIndex read_index(int fd, std::uint64_t size) {
 
 std::optional<std::size_t> ArchiveIndex::find(const std::string& name) const {
   if (!records) return std::nullopt;
-  auto found = std::find_if(records->begin(), records->end(),
-                            [&](const CentralRecord& record) { return record.name == name; });
+  auto found = std::find_if(records->begin(), records->end(), [&](const CentralRecord& record) {
+    return record.name == name || record.unicode_name == name;
+  });
   if (found == records->end()) {
-    found = std::find_if(records->begin(), records->end(), [&](const CentralRecord& record) {
-      return same_name_but_case(record.name, name);
-    });
+    found = std::find_if(records->begin(), records->end(),
+                         [&](const CentralRecord& record) { return carries_name(record, name); });
   }
   if (found == records->end()) return std::nullopt;
   return static_cast<std::size_t>(found - records->begin());
+}
+
+std::optional<std::size_t> ArchiveIndex::find_folder(const std::string& name) const {
+  if (!records) return std::nullopt;
+  const std::string folder = name + "/";
+  const auto found = std::find_if(records->begin(), records->end(),
+                                  [&](const CentralRecord& r) { return carries_name(r, folder); });
+  if (found == records->end()) return std::nullopt;
+  return static_cast<std::size_t>(found - records->begin());
+}
+
+std::string printable_name(std::string_view name) {
+  std::string shown(name);
+  for (char& c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return shown;
 }
 
 std::size_t ArchiveIndex::count_exact(const std::string& name) const {
@@ -309,7 +370,7 @@ std::size_t ArchiveIndex::count_any_case(const std::string& name) const {
   if (!records) return 0;
   return static_cast<std::size_t>(
       std::count_if(records->begin(), records->end(),
-                    [&](const CentralRecord& r) { return same_name_but_case(r.name, name); }));
+                    [&](const CentralRecord& r) { return carries_name(r, name); }));
 }
 
 }  // namespace pkzip

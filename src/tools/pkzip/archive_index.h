@@ -3,6 +3,10 @@
 // every central directory record, decoded whole. Planning and the in-place update work from
 // this index; only the check of the entries (entry_check.h) reads their local headers.
 //
+// The end record is the one the common readers take, the last signature in the file; where its
+// comment does not reach the end (or the padding there: NUL bytes, or one line end, which an
+// update drops) but an earlier one's does, the archive is ambiguous.
+//
 // The layout check: an archive split over several disks cannot be rewritten from one part;
 // bytes in front of the first entry (a self-extracting stub) or behind the end record
 // would be lost on rewriting, and an end record whose offsets cannot fit, in a file that
@@ -28,6 +32,9 @@
 namespace pkzip {
 
 inline constexpr std::uint64_t kMaxDirectorySize = std::uint64_t{256} << 20;
+// The most NUL bytes after the end record taken for padding, not data: a block of 10,240 bytes
+// (as a tape archiver writing to a pipe pads its output).
+inline constexpr std::uint64_t kMaxPadding = 10240;
 
 enum class Layout {
   kEmptyFile,  // 0 bytes: no archive at all
@@ -35,8 +42,9 @@ enum class Layout {
   kSplit,  // one part of an archive over several disks
   kLeadingData,
   kTrailingData,
-  kDamagedEnd,   // the file begins with an entry, but the end record's offsets do not fit
-  kNoEndRecord,  // not an archive at all
+  kAmbiguousEnd,  // a second end record lies in the comment of the one that reaches the end
+  kDamagedEnd,    // the file begins with an entry, but the end record's offsets do not fit
+  kNoEndRecord,   // not an archive at all
   kUnreadable,
 };
 
@@ -104,7 +112,10 @@ struct CentralRecord {
   std::uint16_t internal_attributes = 0;
   std::uint32_t external_attributes = 0;
   std::uint64_t local_offset = 0;
-  std::string_view name;                   // as stored
+  std::string_view name;  // as stored
+  // The name of an Info-ZIP Unicode path field whose check of the stored name holds: what the
+  // common readers show in place of the stored name. Empty when there is none.
+  std::string_view unicode_name;
   std::span<const unsigned char> extra;    // the extra field, whole
   std::span<const unsigned char> comment;  // the entry's comment
   // The field that holds local_offset: 4 bytes of the fixed part, or 8 of the ZIP64 extra field.
@@ -133,14 +144,23 @@ struct ArchiveIndex {
   std::optional<std::vector<CentralRecord>> records;  // nothing when they cannot be read
   EntryLayout entries;                                // meaningful when records are there
 
-  // The entry of a name: the first of exactly that name, else the first whose name differs
-  // only in the case of ASCII letters. Nothing when none has it.
+  // The entry of a name: the first of exactly that name (stored, or as its Unicode path), else
+  // the first that carries it in another case of its ASCII letters. Nothing when none has it.
   std::optional<std::size_t> find(const std::string& name) const;
-  // How many entries carry exactly that name.
+  // The first folder entry of that name ("NAME/"), in any case of its ASCII letters.
+  std::optional<std::size_t> find_folder(const std::string& name) const;
+  // How many entries carry exactly that name, as stored.
   std::size_t count_exact(const std::string& name) const;
-  // How many entries carry that name in any case of its ASCII letters.
+  // How many entries carry that name in any case of its ASCII letters (carries_name).
   std::size_t count_any_case(const std::string& name) const;
 };
+
+// A stored name as it may be shown on a terminal: control bytes become '?'.
+std::string printable_name(std::string_view name);
+
+// Whether a record carries name as the readers see it: as its stored name or its Unicode path,
+// either of them in any case of its ASCII letters.
+bool carries_name(const CentralRecord& record, std::string_view name);
 
 // Whether two stored names differ at most in the case of ASCII letters.
 bool same_name_but_case(std::string_view a, std::string_view b);

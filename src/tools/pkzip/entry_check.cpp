@@ -15,18 +15,8 @@ using namespace zip_format;
 
 namespace {
 
-// A name as it may be shown on a terminal: control bytes become '?'.
-std::string printable(std::string_view name) {
-  std::string shown(name);
-  for (char& c : shown) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = '?';
-  }
-  return shown;
-}
-
 std::string label(const ArchiveIndex& index, std::size_t entry) {
-  const std::string name = printable((*index.records)[entry].name);
+  const std::string name = printable_name((*index.records)[entry].name);
   return message_text(Message::kEntryLabel, {.file = name, .count = std::to_string(entry + 1)});
 }
 

@@ -23,7 +23,6 @@ constexpr ExitStatus kWrite = ExitStatus::kArchiverWriteFailed;
 constexpr ExitStatus kFull = ExitStatus::kArchiverDiskFull;
 constexpr ExitStatus kInUse = ExitStatus::kArchiverInUse;
 constexpr ExitStatus kDamaged = ExitStatus::kArchiverDamaged;
-constexpr ExitStatus kEncrypted = ExitStatus::kArchiverEncrypted;
 constexpr ExitStatus kSplit = ExitStatus::kArchiverSplit;
 constexpr ExitStatus kLeading = ExitStatus::kArchiverLeadingData;
 constexpr ExitStatus kTrailing = ExitStatus::kArchiverTrailingData;
@@ -93,14 +92,18 @@ constexpr auto kMessages = std::to_array<MessageRow>({
     {Message::kCannotRestore, kWrite, "Cannot restore {archive} from its undo record: {reason}"},
     {Message::kRefusedLayout, kRefused, "Refusing {archive}: {reason}; left unchanged"},
     {Message::kDamaged, kDamaged, "{archive} is damaged: {reason}; left unchanged"},
-    {Message::kEncryptedCopy, kEncrypted,
-     "{file} in {archive} is encrypted and cannot be replaced; left unchanged"},
+    {Message::kFolderEntry, kRefused,
+     "{archive} holds a folder entry {file} (entry {count}) of the name of a file to put in; "
+     "left unchanged"},
     {Message::kSplitArchive, kSplit,
      "{archive} is one part of an archive split over several disks; left unchanged"},
     {Message::kLeadingData, kLeading,
      "{archive} has data in front of its first entry (a self-extracting program, or a damaged "
      "archive); left unchanged"},
     {Message::kTrailingData, kTrailing, "{archive} has data after its end record; left unchanged"},
+    {Message::kAmbiguousEnd, kDamaged,
+     "{archive} has a second end record inside its archive comment, which other programs take "
+     "for the archive's own; left unchanged"},
     {Message::kNotZip, kNotZip, "{archive} is not a ZIP archive; left unchanged"},
     {Message::kEmptyFile, kNotZip, "{archive} is an empty file, not a ZIP archive; left unchanged"},
     {Message::kArchiveHasLinks, kRefused,

@@ -1,7 +1,5 @@
 #include "tools/pkzip/partial_copies.h"
 
-#include <random>
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -52,18 +50,6 @@ std::string partial_prefix(const std::filesystem::path& target) {
   return "." + target.filename().string() + std::string(kMarker);
 }
 
-std::string_view named_partial_suffix() {
-  return "NAMING";
-}
-
-std::string partial_suffix() {
-  static std::mt19937_64 generator{std::random_device{}()};
-  std::uniform_int_distribution<std::size_t> pick(0, kAlphabet.size() - 1);
-  std::string suffix(kRandomSize, 'A');
-  for (char& c : suffix) c = kAlphabet[pick(generator)];
-  return suffix;
-}
-
 bool unnamed_copies_possible(const std::filesystem::path& folder) {
   if (observer().named_copies_only() || ::access(kProcFds.data(), X_OK) != 0) return false;
   const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
@@ -75,10 +61,10 @@ bool unnamed_copies_possible(const std::filesystem::path& folder) {
 void remove_stale_partials(const std::filesystem::path& target) {
   const std::string prefix = partial_prefix(target);
   const std::filesystem::path folder = folder_of(target);
-  if (unnamed_copies_possible(folder)) {
-    remove_if_left(folder / (prefix + std::string(named_partial_suffix())));
-    return;
+  for (const std::string_view suffix : kCopySuffixes) {
+    remove_if_left(folder / (prefix + std::string(suffix)));
   }
+  if (unnamed_copies_possible(folder)) return;
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return;
   while (const dirent* record = ::readdir(dir)) {

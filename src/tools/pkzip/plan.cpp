@@ -23,7 +23,6 @@ struct HeldCopy {
   std::uint64_t size = 0;
   std::uint32_t crc = 0;
   std::size_t copies = 1;  // entries that carry the name, in any case
-  bool encrypted = false;
 };
 using HeldLookup = std::function<std::optional<HeldCopy>(const std::string& name)>;
 
@@ -32,6 +31,7 @@ constexpr auto kLayoutRefusals = std::to_array<std::pair<Layout, Message>>({
     {Layout::kSplit, Message::kSplitArchive},
     {Layout::kLeadingData, Message::kLeadingData},
     {Layout::kTrailingData, Message::kTrailingData},
+    {Layout::kAmbiguousEnd, Message::kAmbiguousEnd},
     {Layout::kNoEndRecord, Message::kNotZip},
 });
 
@@ -128,12 +128,8 @@ std::vector<Decision> decide(const std::vector<InputFile>& inputs, Mode mode,
   std::vector<Decision> decisions;
   for (std::size_t at = 0; at < inputs.size(); ++at) {
     const InputFile& input = inputs[at];
-    Decision decision{.input = at,
-                      .action = Action::kAdd,
-                      .held = 0,
-                      .held_name = {},
-                      .duplicated = false,
-                      .held_encrypted = false};
+    Decision decision{
+        .input = at, .action = Action::kAdd, .held = 0, .held_name = {}, .duplicated = false};
     if (is_the_archive(input, archive)) {
       decision.action = Action::kSkipSelf;
     } else if (const std::optional<HeldCopy> held = lookup(input.stored_name())) {
@@ -141,7 +137,6 @@ std::vector<Decision> decide(const std::vector<InputFile>& inputs, Mode mode,
       decision.held = held->index;
       decision.held_name = held->name;
       decision.duplicated = held->copies > 1;
-      decision.held_encrypted = held->encrypted;
     }
     decisions.push_back(std::move(decision));
   }
@@ -156,14 +151,6 @@ Plan choose_route(std::vector<Decision> decisions, const std::vector<InputFile>&
   for (const Decision& decision : plan.decisions) {
     if (decision.action == Action::kAdd || decision.action == Action::kReplace) {
       changes.push_back(&decision);
-    }
-  }
-  // An encrypted copy is replaced only by one who could read it.
-  for (const Decision* change : changes) {
-    if (change->action == Action::kReplace && change->held_encrypted) {
-      return refused(
-          failure(Message::kEncryptedCopy,
-                  {.archive = archive.dos_path, .file = inputs[change->input].stored_name()}));
     }
   }
   if (changes.empty()) {
@@ -224,13 +211,23 @@ Plan plan_update(const std::vector<InputFile>& inputs, Mode mode, const ArchiveF
     if (!at) return std::nullopt;
     const CentralRecord& record = (*index->records)[*at];
     return HeldCopy{.index = *at,
-                    .name = std::string(record.name),
+                    // The stored name when it is the file's in some case, not a path field's.
+                    .name = same_name_but_case(record.name, name) ? std::string(record.name) : name,
                     .mtime = dos_moment(record.dos_date, record.dos_time),
                     .size = record.uncompressed_size,
                     .crc = record.crc,
-                    .copies = index->count_any_case(name),
-                    .encrypted = (record.flags & kFlagEncrypted) != 0};
+                    .copies = index->count_any_case(name)};
   };
+  // A folder entry of a file's name would stand beside the new file: readers could not tell
+  // which of the two the name means.
+  for (const InputFile& input : inputs) {
+    if (const auto folder = readable ? index->find_folder(input.stored_name()) : std::nullopt) {
+      const CentralRecord& record = (*index->records)[*folder];
+      return refused(failure(Message::kFolderEntry, {.archive = archive.dos_path,
+                                                     .file = printable_name(record.name),
+                                                     .count = std::to_string(*folder + 1)}));
+    }
+  }
   return choose_route(decide(inputs, mode, archive, held), inputs, archive, index);
 }
 

@@ -20,8 +20,9 @@
 //    data in front of its first entry or behind its end record, no end record, an empty
 //    file, unreadable, a central directory larger than kMaxDirectorySize), it is damaged (an end
 //    record whose offsets cannot fit, a central directory that is not its records; the entries' own
-//    check is the whole route's, in whole_route.h), the copy to replace is encrypted, or a rewrite
-//    would split the file from its other names (links).
+//    check is the whole route's, in whole_route.h), it holds a folder entry of a file's name,
+//    or a rewrite would split the file from its other names (links). An encrypted copy is
+//    replaced like any other: the new copy needs no password, and nothing of the old is read.
 
 #include <sys/stat.h>
 
@@ -58,10 +59,9 @@ enum class Action {
 struct Decision {
   std::size_t input = 0;  // into the run's files
   Action action = Action::kAdd;
-  std::size_t held = 0;         // for kReplace: the held entry, numbered in central directory order
-  std::string held_name;        // for kReplace: as stored
-  bool duplicated = false;      // for kReplace: other entries carry the name too, in some case
-  bool held_encrypted = false;  // for kReplace: the held copy is encrypted
+  std::size_t held = 0;     // for kReplace: the held entry, numbered in central directory order
+  std::string held_name;    // for kReplace: as stored
+  bool duplicated = false;  // for kReplace: other entries carry the name too, in some case
 };
 
 enum class Route {

@@ -175,8 +175,9 @@ std::variant<PreparedRun, Failure> prepare(const Request& request) {
     return failure(Message::kBadArchiveName,
                    {.archive = request.archive.bytes(), .reason = error.what()});
   }
-  if (auto failed = open_inputs(request, run)) return std::move(*failed);
+  // An interrupted update is undone first, whatever the rest of the command line holds.
   if (auto failed = lock_archive(archive_host, archive_dos, run)) return std::move(*failed);
+  if (auto failed = open_inputs(request, run)) return std::move(*failed);
   if (run.archive.exists) {
     run.index = read_index(run.lock.fd(), static_cast<std::uint64_t>(run.archive.status.st_size));
   }

@@ -68,9 +68,16 @@ bool write_range(int fd, const Encoded& encoded, std::size_t begin, std::size_t 
   return true;
 }
 
-// Whether bytes begin with magic, or are all of a beginning of it.
+// Whether bytes begin with magic, or are all of a beginning of it; or whether the place of the
+// magic holds zero bytes alone, as where the record's length reached the disk but its first
+// block did not (a crash under writeback caching).
 bool starts_as(const Bytes& bytes, std::string_view magic) {
-  return starts_with_magic(bytes, magic.substr(0, std::min(bytes.size(), magic.size())));
+  const std::size_t head = std::min(bytes.size(), magic.size());
+  if (std::all_of(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(head),
+                  [](unsigned char byte) { return byte == 0; })) {
+    return true;
+  }
+  return starts_with_magic(bytes, magic.substr(0, head));
 }
 
 }  // namespace

@@ -15,8 +15,9 @@
 //   4 bytes  the proof: CRC-32 of those bytes, which the update never changes
 //   n bytes  the saved bytes
 //   4 bytes  CRC-32 of everything before it
-// A record shorter or longer than that, or with another CRC, was torn while being written,
-// which happens only before the archive's first byte changes.
+// A record shorter or longer than that, or with another CRC, or whose first bytes are zeros
+// (its length written back before its data), was torn while being written, which happens only
+// before the archive's first byte changes: the record is flushed before the archive is cut.
 //
 // The proof covers the last kMaxProofBytes before the cut point at most and kMinProofBytes at
 // least (the in-place update is not taken with fewer bytes in front of the cut): a record

@@ -17,11 +17,11 @@ bool changes(const Decision& decision) {
   return decision.action == Action::kAdd || decision.action == Action::kReplace;
 }
 
-// Whether a changed file's name is the record's, in any case.
+// Whether the record carries a changed file's name, in any case (carries_name).
 bool dropped(const CentralRecord& record, const WholeRequest& request) {
   return std::ranges::any_of(*request.decisions, [&](const Decision& decision) {
     return changes(decision) &&
-           same_name_but_case(record.name, (*request.inputs)[decision.input].stored_name());
+           carries_name(record, (*request.inputs)[decision.input].stored_name());
   });
 }
 

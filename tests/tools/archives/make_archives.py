@@ -14,6 +14,7 @@ installed is left out, with a note on standard error.
 import argparse
 import os
 import random
+import struct
 import shutil
 import subprocess
 import sys
@@ -21,6 +22,7 @@ import tempfile
 import time
 import warnings
 import zipfile
+import zlib
 from pathlib import Path
 
 sys.dont_write_bytecode = True  # nothing is left in the source tree
@@ -374,6 +376,162 @@ def _(f):
 @case("data-after-end")
 def _(f):
     f.archive.write_bytes(zipped(f) + b"trailing bytes")
+
+
+# --- kinds the third hostile-archive run found ---------------------------------------------
+
+
+@case("zip-symlink-diz")
+def _(f):
+    # zip -y stores FILE_ID.DIZ as the link itself: the new copy must be a regular file.
+    f.files()
+    link = f.path / "FILE_ID.DIZ"
+    link.unlink()
+    os.symlink("note.txt", link)
+    os.utime(link, (moment(HELD_TIME),) * 2, follow_symlinks=False)
+    f.zip("-y", "A.ZIP", "note.txt", "data.bin", "FILE_ID.DIZ")
+    link.unlink()
+    f.new_diz()
+
+
+@case("zip-setuid-diz")
+def _(f):
+    f.files()
+    os.chmod(f.path / "FILE_ID.DIZ", 0o4755)
+    f.zip("A.ZIP", "note.txt", "data.bin", "FILE_ID.DIZ")
+    os.chmod(f.path / "FILE_ID.DIZ", 0o644)
+    f.new_diz()
+
+
+@case("zip-folder-diz")
+def _(f):
+    f.files()
+    (f.path / "FILE_ID.DIZ").unlink()
+    (f.path / "FILE_ID.DIZ").mkdir()
+    f.zip("A.ZIP", "note.txt", "FILE_ID.DIZ")
+    (f.path / "FILE_ID.DIZ").rmdir()
+    f.new_diz()
+
+
+def fake_end_record():
+    return struct.pack("<4sHHHHIIH", b"PK\x05\x06", 0, 0, 1, 1, 46, 0, 0)
+
+
+def commented(f, comment):
+    python_zip(f, zipfile.ZIP_DEFLATED, python_entries() + [("FILE_ID.DIZ", HELD_DIZ)])
+    with zipfile.ZipFile(f.archive, "a") as archive:
+        archive.comment = comment
+    f.new_diz()
+
+
+# The last end record of the file lies inside the comment of the one that reaches the end:
+# common readers take the last one, whose comment stops short.
+@case("comment-holds-end", needs=())
+def _(f):
+    commented(f, b"an end record inside: " + fake_end_record() + b" and text after it")
+
+
+# Here both reach the end of the file.
+@case("comment-ends-with-end", needs=())
+def _(f):
+    commented(f, b"an end record at the end: " + fake_end_record())
+
+
+@case("padded-after-end")
+def _(f):
+    # As a tape archiver writing to a pipe leaves it: NUL bytes up to a 10,240-byte block.
+    data = zipped(f)
+    f.archive.write_bytes(data + bytes(10240 - len(data) % 10240))
+
+
+@case("line-end-after-end")
+def _(f):
+    f.archive.write_bytes(zipped(f) + b"\n")
+
+
+def with_extras(f, entries):
+    """entries: (name, data, extra) triples, all deflated and dated HELD_TIME; each extra is
+    written into the local header and the central record as it stands."""
+    with zipfile.ZipFile(f.archive, "w", zipfile.ZIP_DEFLATED) as archive:
+        for name, data, extra in entries:
+            info = zipfile.ZipInfo(name, HELD_TIME)
+            info.compress_type = zipfile.ZIP_DEFLATED
+            info.extra = extra
+            archive.writestr(info, data)
+
+
+def unicode_path(stored, name):
+    """An Info-ZIP Unicode path field that gives stored the name name."""
+    utf8 = name.encode()
+    return struct.pack("<HHBI", 0x7075, 5 + len(utf8), 1, zlib.crc32(stored.encode())) + utf8
+
+
+@case("stray-extra-bytes", needs=())
+def _(f):
+    # Two bytes too few for a field's header, after the last field: readers pass over them.
+    with_extras(
+        f,
+        [
+            ("FILE_ID.DIZ", HELD_DIZ, b""),
+            ("note.txt", text_bytes(6000, 1), b"\x00\x00"),
+            ("data.bin", noise_bytes(3000, 2), b""),
+        ],
+    )
+    f.new_diz()
+
+
+@case("unicode-path-renames", needs=())
+def _(f):
+    # x.txt carries a Unicode path field naming it b-renamed.txt: a rewrite keeps both names.
+    with_extras(
+        f,
+        [
+            ("FILE_ID.DIZ", HELD_DIZ, b""),
+            ("x.txt", text_bytes(2000, 8), unicode_path("x.txt", "b-renamed.txt")),
+            ("data.bin", noise_bytes(3000, 2), b""),
+        ],
+    )
+    f.new_diz()
+
+
+@case("unicode-path-names-diz", needs=())
+def _(f):
+    # Readers take OTHER.TXT for a FILE_ID.DIZ: the update leaves one entry of that name.
+    with_extras(
+        f,
+        [
+            ("note.txt", text_bytes(6000, 1), b""),
+            ("OTHER.TXT", b"other", unicode_path("OTHER.TXT", "FILE_ID.DIZ")),
+            ("FILE_ID.DIZ", HELD_DIZ, b""),
+        ],
+    )
+    f.new_diz()
+
+
+@case("name-without-utf8-flag", needs=())
+def _(f):
+    # A name in UTF-8 bytes stored without the UTF-8 flag, as 7z stores one: kept as its bytes.
+    python_zip(
+        f,
+        zipfile.ZIP_DEFLATED,
+        [("FILE_ID.DIZ", HELD_DIZ), ("na\u00efve_caf\u00e9.txt", text_bytes(2000, 9))],
+    )
+    data = bytearray(f.archive.read_bytes())
+    for record in damage.central_records(bytes(data)):
+        local = damage.local_offset(bytes(data), record)
+        for at in (record + 8, local + 6):
+            data[at] &= ~0x08
+    f.archive.write_bytes(bytes(data))
+    f.new_diz()
+
+
+@case("undo-record-of-zeros")
+def _(f):
+    # A power cut under writeback caching left the record's length without its data.
+    zipped(f)
+    record = f.path / ".A.ZIP.pkzip-undo"
+    record.write_bytes(bytes(4096))
+    os.chmod(record, 0o600)
 
 
 # --- damaged -----------------------------------------------------------------------------
