@@ -2,6 +2,8 @@
 // stamps F01*.ZIP with the lines of a description file, from Go to the report that ends the
 // batch, against the synced zip loop over the same archives (zip_loop.h). Printed:
 // - 1,000 archives in a folder of 10,000, against the loop;
+// - the same with tiny archives stamped for the first time (one entry of 9 bytes, no
+//   FILE_ID.DIZ: under 64 bytes lie in front of the cut, so PKZIP takes the whole route);
 // - 100 archives in folders of 100, 1,000 and 10,000: the cost per archive of each, the
 //   loop's, and the growth from 100 to 10,000;
 // - the same with long host names ("f01 archive nnnnn.zip"), without a goal.
@@ -42,6 +44,7 @@ struct Shape {
   int folder_size;
   int stamped;
   bool long_names;
+  bool tiny = false;  // README.TXT alone
 };
 
 std::string host_name(int index, int stamped, bool long_names) {
@@ -58,7 +61,7 @@ std::string line_of(std::size_t index) {
   return "Archive " + std::to_string(index + 1) + " stamped";
 }
 
-std::string make_archive_bytes(int seed) {
+std::string make_archive_bytes(int seed, bool tiny) {
   std::mt19937 generator(static_cast<unsigned>(seed));
   std::string data(4096, '\0');
   for (char& byte : data) byte = static_cast<char>(generator());
@@ -69,9 +72,9 @@ std::string make_archive_bytes(int seed) {
   if (archive == nullptr) std::abort();
   const std::string text = "Read me\r\n";
   const std::string old = "old description";
-  for (const auto& [name, bytes] : {std::pair<const char*, const std::string*>{"README.TXT", &text},
-                                    {"DATA.BIN", &data},
-                                    {"FILE_ID.DIZ", &old}}) {
+  std::vector<std::pair<const char*, const std::string*>> entries = {{"README.TXT", &text}};
+  if (!tiny) entries.insert(entries.end(), {{"DATA.BIN", &data}, {"FILE_ID.DIZ", &old}});
+  for (const auto& [name, bytes] : entries) {
     zip_source_t* source = zip_source_buffer(archive, bytes->data(), bytes->size(), 0);
     const zip_int64_t index = zip_file_add(archive, name, source, 0);
     if (index < 0) std::abort();
@@ -93,14 +96,15 @@ std::string make_archive_bytes(int seed) {
 // stamped, LF-ended.
 fs::path make_folder(const Shape& shape) {
   const std::string name = "f" + std::to_string(shape.folder_size) + "-s" +
-                           std::to_string(shape.stamped) + (shape.long_names ? "-long" : "");
+                           std::to_string(shape.stamped) + (shape.long_names ? "-long" : "") +
+                           (shape.tiny ? "-tiny" : "");
   const fs::path cache(QUILLET_BENCH_CACHE);
   const fs::path folder = cache / name;
   const fs::path done = cache / (name + ".done");
   if (fs::exists(done)) return folder;
   fs::remove_all(folder);
   fs::create_directories(folder);
-  const std::string bytes = make_archive_bytes(shape.folder_size);
+  const std::string bytes = make_archive_bytes(shape.folder_size, shape.tiny);
   for (int i = 0; i < shape.folder_size; ++i) {
     std::ofstream(folder / host_name(i, shape.stamped, shape.long_names), std::ios::binary)
         << bytes;
@@ -152,6 +156,8 @@ double median(std::vector<double> values) {
 struct Measured {
   double program_s = 0;
   double loop_s = 0;
+  double lowest_ratio = 0;  // of the rounds, each the program's time against the loop's
+  double highest_ratio = 0;
 };
 
 Measured measure(const Shape& shape) {
@@ -164,7 +170,10 @@ Measured measure(const Shape& shape) {
     loop.push_back(reference_seconds(fresh_copy(folder, work), shape));
   }
   fs::remove_all(work);
-  return Measured{median(ours), median(loop)};
+  std::vector<double> ratios;
+  for (int round = 0; round < kRounds; ++round) ratios.push_back(ours[round] / loop[round]);
+  return Measured{median(ours), median(loop), *std::min_element(ratios.begin(), ratios.end()),
+                  *std::max_element(ratios.begin(), ratios.end())};
 }
 
 const char* verdict(bool met) {
@@ -196,16 +205,22 @@ void per_archive_rows(bool long_names) {
   }
 }
 
+void large_row(const char* label, const Shape& shape) {
+  const Measured m = measure(shape);
+  const double ratio = m.program_s / m.loop_s;
+  std::printf(
+      "%s in a folder of 10,000: program %.2f s, zip -u -j + sync %.2f s, ratio %.2f "
+      "[rounds %.2f-%.2f] (target <= %.1f)%s\n",
+      label, m.program_s, m.loop_s, ratio, m.lowest_ratio, m.highest_ratio, kLargeBatchTarget,
+      verdict(ratio <= kLargeBatchTarget));
+}
+
 }  // namespace
 
 int main() {
   ::unsetenv("COMSPEC");  // the program's start-up supplies Z:\COMMAND.COM
-  const Measured large = measure(Shape{10000, 1000, false});
-  const double ratio = large.program_s / large.loop_s;
-  std::printf(
-      "batch of 1,000 (F01*.ZIP) in a folder of 10,000: program %.2f s, zip -u -j + sync "
-      "%.2f s, ratio %.2f (target <= %.1f)%s\n",
-      large.program_s, large.loop_s, ratio, kLargeBatchTarget, verdict(ratio <= kLargeBatchTarget));
+  large_row("batch of 1,000 (F01*.ZIP)", Shape{10000, 1000, false});
+  large_row("batch of 1,000 tiny archives, first stamp,", Shape{10000, 1000, false, true});
   per_archive_rows(false);
   per_archive_rows(true);
   return 0;

@@ -46,8 +46,8 @@ void require(bool holds) {
 
 void write_file(const std::filesystem::path& path, std::string_view bytes, std::time_t when) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  require(fd >= 0 && pkzip::write_at(fd, 0, reinterpret_cast<const unsigned char*>(bytes.data()),
-                                     bytes.size()));
+  require(fd >= 0 && !pkzip::write_at(fd, 0, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                      bytes.size()));
   const timespec times[2] = {{when, 0}, {when, 0}};
   require(::futimens(fd, times) == 0);
   ::close(fd);
@@ -213,7 +213,7 @@ int archive_fd() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const int fd = archive_fd();
-  require(::ftruncate(fd, 0) == 0 && pkzip::write_at(fd, 0, data, size));
+  require(::ftruncate(fd, 0) == 0 && !pkzip::write_at(fd, 0, data, size));
   check_archive(fd, size);
   return 0;
 }

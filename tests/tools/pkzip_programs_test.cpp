@@ -1,7 +1,7 @@
 // PKZIP.EXE takes both routes itself. Every line must come out exactly once, on either route:
 // on a terminal and into a file, with more lines than one buffer holds, and when the in-place
-// update fails because its undo record cannot be written. The Z: folder holds the two DOS
-// programs alone, and no libzip is linked into either.
+// update fails because its undo record cannot be written. Both ways of copying make the same
+// archive. The Z: folder holds the two DOS programs alone, and no libzip is linked into either.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -87,6 +87,27 @@ TEST_F(PkzipLines, PrintsEachLineOnce) {
       EXPECT_EQ(seen.count(c.last_decided), 1U) << run.output;
     }
   }
+}
+
+// The whole route copies kept entries by copy_file_range where the file system copies by
+// itself, and by read and write elsewhere: both make the same archive, byte for byte.
+TEST_F(PkzipLines, BothWaysOfCopyingMakeTheSameArchive) {
+  write_file(x_ / "data.bin", random_bytes(3 << 20, 4));
+  write_file(x_ / "FILE_ID.DIZ", "old description");
+  make_archive("A.ZIP", {"FILE_ID.DIZ", "data.bin"});
+  std::filesystem::copy_file(x_ / "A.ZIP", x_ / "B.ZIP");
+  write_file(x_ / "FILE_ID.DIZ", "new description");
+  set_mtime(x_ / "FILE_ID.DIZ", kHeldTime + 60);
+  const auto run = [&](const char* program, const char* archive, std::vector<std::string> env) {
+    env.push_back("DOSDRIVE_X=" + x_.path().string());
+    return test_support::run(
+        program, {"-U", archive, "X:\\FILE_ID.DIZ"},
+        {.environment = env, .file_size_limit = std::nullopt, .working_directory = x_.path()});
+  };
+  EXPECT_EQ(run(QUILLET_PKZIP_EXE, "X:\\A.ZIP", {}).status, 0);
+  EXPECT_EQ(run(QUILLET_PKZIP_TEST_EXE, "X:\\B.ZIP", {"QUILLET_PKZIP_COPY_RANGES=1"}).status, 0);
+  EXPECT_TRUE(read_file(x_ / "A.ZIP") == read_file(x_ / "B.ZIP"));
+  expect_valid(x_ / "B.ZIP");
 }
 
 TEST(PkzipPrograms, TheZFolderHoldsTwoProgramsWithoutLibzip) {

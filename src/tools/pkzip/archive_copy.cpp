@@ -1,6 +1,7 @@
 #include "tools/pkzip/archive_copy.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -8,6 +9,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include "tools/pkzip/bytes.h"
@@ -32,6 +34,24 @@ mode_t new_file_mode() {
   const mode_t mask = umask(0);
   umask(mask);
   return static_cast<mode_t>(0666 & ~mask);
+}
+
+// The file systems whose copy_file_range shares blocks or copies on a server (statfs types).
+constexpr std::array<long, 7> kCopyingFileSystems{
+    0x9123683E,  // btrfs
+    0x58465342,  // XFS
+    0xCA451A4E,  // bcachefs
+    0x6969,      // NFS
+    0xFE534D42,  // SMB2
+    0xFF534D42,  // CIFS
+    0x2FC12FC1,  // ZFS
+};
+
+bool copies_by_itself(int fd) {
+  struct statfs system {};
+  if (fstatfs(fd, &system) != 0) return false;
+  return std::ranges::find(kCopyingFileSystems, static_cast<long>(system.f_type)) !=
+         kCopyingFileSystems.end();
 }
 
 // Errors of copy_file_range that say only that it cannot copy between these files.
@@ -66,6 +86,7 @@ std::optional<Failure> ArchiveCopy::create() {
     const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd >= 0 && flock(fd, LOCK_EX) == 0) {
       fd_ = fd;
+      ranges_copied_ = observer().copy_ranges(copies_by_itself(fd_));
       return std::nullopt;
     }
     const int error = errno;
@@ -92,6 +113,7 @@ std::optional<Failure> ArchiveCopy::create() {
       continue;
     }
     fd_ = fd;
+    ranges_copied_ = observer().copy_ranges(copies_by_itself(fd_));
     named_ = name;
     remove_on_signal(named_.string());
     return std::nullopt;
@@ -100,7 +122,9 @@ std::optional<Failure> ArchiveCopy::create() {
 }
 
 std::optional<Failure> ArchiveCopy::append(std::span<const unsigned char> bytes) {
-  if (!write_at(fd_, size_, bytes.data(), bytes.size())) return write_failed(errno);
+  if (const Status failed = write_at(fd_, size_, bytes.data(), bytes.size())) {
+    return write_failed(failed->error);
+  }
   size_ += bytes.size();
   return std::nullopt;
 }
@@ -210,9 +234,9 @@ std::optional<Failure> ArchiveCopy::put_in_place() {
   step_done(WriteStep::kCopyReplaced);
   close(fd_);
   fd_ = -1;
-  if (!sync_folder_of(target_)) {
+  if (const Status failed = sync_folder_of(target_)) {
     return failure(Message::kUpdatedNotLasting,
-                   {.archive = archive_dos_, .reason = std::strerror(errno)});
+                   {.archive = archive_dos_, .reason = std::strerror(failed->error)});
   }
   return std::nullopt;
 }

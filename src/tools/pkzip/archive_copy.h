@@ -8,13 +8,15 @@
 // is written; partial_copies.h has the names and the clean-up. While the copy has a name, a
 // signal that ends the run removes it first (removal_on_signal.h).
 //
-// Kept entries are copied file to file with copy_file_range where the file system offers it,
-// and read and written otherwise. The copy keeps the archive's owner, group and mode (fchown,
-// then fchmod); when they cannot be kept, nothing is renamed and the archive is refused. Just
-// before the rename the archive's name is looked at again: when it no longer names the locked
-// file (or, for a new archive, names any file), the copy is dropped. What remains is the short
-// moment between that look and the rename, in which a file renamed over the archive is
-// replaced all the same.
+// Kept entries are copied file to file with copy_file_range where the file system offers a
+// copy of its own (it shares the blocks, or a server copies them), and read and written in
+// pieces of 1 MB otherwise: where copy_file_range only moves the bytes through the page cache
+// (ext4, tmpfs), it took half as long again as read and write did, measured at 100 MB on ext4. The
+// copy keeps the archive's owner, group and mode (fchown, then fchmod); when they cannot be kept,
+// nothing is renamed and the archive is refused. Just before the rename the archive's name is
+// looked at again: when it no longer names the locked file (or, for a new archive, names any file),
+// the copy is dropped. What remains is the short moment between that look and the rename, in which
+// a file renamed over the archive is replaced all the same.
 //
 // Every failure is returned as the run's failure, made at the call that failed. Once the
 // rename is done the archive is the new one: an error in flushing the folder then says so.
@@ -64,7 +66,7 @@ class ArchiveCopy {
   int fd_ = -1;
   std::filesystem::path named_;  // the copy's name; empty while it has none
   std::uint64_t size_ = 0;
-  bool ranges_copied_ = true;  // copy_file_range works between these files
+  bool ranges_copied_ = false;  // by copy_file_range: the file system shares or copies blocks
 };
 
 }  // namespace pkzip

@@ -120,7 +120,7 @@ std::optional<Layout> read_end64(int fd, ArchiveEnd& end) {
   const auto record64 =
       record_offset <= locator_offset && locator_offset - record_offset >= kEnd64Size
           ? read_at(fd, record_offset, kEnd64Size)
-          : std::nullopt;
+          : Result<Bytes>(SystemError{EIO});
   if (!record64 || !starts_with_magic(span_of(*record64), kEnd64Magic)) {
     return Layout::kLeadingData;
   }
@@ -178,15 +178,17 @@ Layout read_end(int fd, std::uint64_t size, ArchiveEnd& end) {
 
 // Fills the fields a ZIP64 extra field stands in for: those whose 32-bit (or 16-bit) field
 // holds its maximum, in the order uncompressed size, compressed size, offset, disk.
-bool decode_zip64(Reader& field, CentralRecord& record) {
+bool decode_zip64(Reader& field, CentralRecord& record, const unsigned char* record_start) {
   if (record.uncompressed_size == kMax32) {
     record.uncompressed_size = field.u64();
     record.size_known = field.ok();
   }
   if (record.compressed_size == kMax32) record.compressed_size = field.u64();
   if (record.local_offset == kMax32) {
-    record.offset_field = field.bytes(8);
-    record.local_offset = Reader(record.offset_field).u64();
+    const std::span<const unsigned char> wide = field.bytes(8);
+    record.offset_at = static_cast<std::uint32_t>(wide.data() - record_start);
+    record.offset_wide = true;
+    record.local_offset = Reader(wide).u64();
   }
   if (record.disk == kMax16) record.disk = field.u32();
   return field.ok();
@@ -194,25 +196,28 @@ bool decode_zip64(Reader& field, CentralRecord& record) {
 
 // An Info-ZIP Unicode path field: version 1, the CRC-32 of the stored name it stands for, and
 // the name in UTF-8. Taken only where the CRC matches, as the readers take it.
-void decode_unicode_path(Reader& field, CentralRecord& record) {
+void decode_unicode_path(Reader& field, CentralRecord& record, std::string_view stored,
+                         const unsigned char* record_start) {
   const std::span<const unsigned char> version = field.bytes(1);
   const std::uint32_t crc = field.u32();
   if (!field.ok() || version[0] != 1) return;
   const std::span<const unsigned char> name = field.bytes(field.remaining());
-  const auto stored = reinterpret_cast<const unsigned char*>(record.name.data());
-  if (crc != crc32_z(crc32(0L, Z_NULL, 0), stored, record.name.size())) return;
-  record.unicode_name = std::string_view(reinterpret_cast<const char*>(name.data()), name.size());
+  const auto stored_bytes = reinterpret_cast<const unsigned char*>(stored.data());
+  if (crc != crc32_z(crc32(0L, Z_NULL, 0), stored_bytes, stored.size())) return;
+  record.unicode_at = static_cast<std::uint32_t>(name.data() - record_start);
+  record.unicode_length = static_cast<std::uint16_t>(name.size());
 }
 
-bool decode_extra_fields(std::span<const unsigned char> extra, CentralRecord& record) {
+bool decode_extra_fields(std::span<const unsigned char> extra, std::string_view stored,
+                         const unsigned char* record_start, CentralRecord& record) {
   Reader reader(extra);
   while (reader.remaining() >= 4) {
     const std::uint16_t id = reader.u16();
     const std::span<const unsigned char> data = reader.bytes(reader.u16());
     if (!reader.ok()) return false;
     Reader field(data);
-    if (id == kZip64ExtraId && !decode_zip64(field, record)) return false;
-    if (id == kUnicodePathExtraId) decode_unicode_path(field, record);
+    if (id == kZip64ExtraId && !decode_zip64(field, record, record_start)) return false;
+    if (id == kUnicodePathExtraId) decode_unicode_path(field, record, stored, record_start);
   }
   // Fewer than a field's header left over are stray bytes, which the readers pass over and
   // every route keeps as they stand.
@@ -240,13 +245,17 @@ std::optional<CentralRecord> decode_record(Reader& reader) {
   record.disk = reader.u16();
   record.internal_attributes = reader.u16();
   record.external_attributes = reader.u32();
-  record.offset_field = reader.bytes(4);
-  record.local_offset = Reader(record.offset_field).u32();
+  record.offset_at = static_cast<std::uint32_t>(reader.offset() - start);
+  record.local_offset = reader.u32();
   const std::span<const unsigned char> name = reader.bytes(name_length);
-  record.name = std::string_view(reinterpret_cast<const char*>(name.data()), name.size());
-  record.extra = reader.bytes(extra_length);
-  record.comment = reader.bytes(comment_length);
-  if (!reader.ok() || !decode_extra_fields(record.extra, record)) return std::nullopt;
+  const std::span<const unsigned char> extra = reader.bytes(extra_length);
+  reader.skip(comment_length);
+  if (!reader.ok()) return std::nullopt;
+  record.name_length = name_length;
+  record.extra_length = extra_length;
+  record.comment_length = comment_length;
+  const std::string_view stored(reinterpret_cast<const char*>(name.data()), name.size());
+  if (!decode_extra_fields(extra, stored, name.data() - kCentralSize, record)) return std::nullopt;
   record.bytes = reader.at(start).bytes(reader.offset() - start);
   return record;
 }
@@ -269,8 +278,8 @@ EntryLayout lay_out(const std::vector<CentralRecord>& records, std::uint64_t dir
 }  // namespace
 
 bool carries_name(const CentralRecord& record, std::string_view name) {
-  return same_name_but_case(record.name, name) ||
-         (!record.unicode_name.empty() && same_name_but_case(record.unicode_name, name));
+  return same_name_but_case(record.name(), name) ||
+         (record.unicode_length != 0 && same_name_but_case(record.unicode_name(), name));
 }
 
 bool same_name_but_case(std::string_view a, std::string_view b) {
@@ -280,7 +289,7 @@ bool same_name_but_case(std::string_view a, std::string_view b) {
 }
 
 std::span<const unsigned char> unix_owner_of(const CentralRecord& record) {
-  const std::span<const unsigned char> extra = record.extra;
+  const std::span<const unsigned char> extra = record.extra();
   Reader reader(extra);
   while (reader.remaining() >= 4) {
     const std::size_t start = reader.offset();
@@ -314,7 +323,7 @@ ArchiveIndex read_index(int fd, std::uint64_t size) {
   if (index.layout != Layout::kArchive) return with_layout(index.layout);
   const ArchiveEnd& end = index.end;
   if (end.directory_size > kMaxDirectorySize) return index;
-  auto directory = end.directory_size == 0 ? std::optional<Bytes>(Bytes{})
+  auto directory = end.directory_size == 0 ? Result<Bytes>(Bytes{})
                                            : read_at(fd, end.directory_offset, end.directory_size);
   if (!directory) return index;
   index.directory = std::make_shared<const Bytes>(std::move(*directory));
@@ -332,7 +341,7 @@ ArchiveIndex read_index(int fd, std::uint64_t size) {
 std::optional<std::size_t> ArchiveIndex::find(const std::string& name) const {
   if (!records) return std::nullopt;
   auto found = std::find_if(records->begin(), records->end(), [&](const CentralRecord& record) {
-    return record.name == name || record.unicode_name == name;
+    return record.name() == name || (record.unicode_length != 0 && record.unicode_name() == name);
   });
   if (found == records->end()) {
     found = std::find_if(records->begin(), records->end(),
@@ -363,7 +372,7 @@ std::string printable_name(std::string_view name) {
 std::size_t ArchiveIndex::count_exact(const std::string& name) const {
   if (!records) return 0;
   return static_cast<std::size_t>(std::count_if(
-      records->begin(), records->end(), [&](const CentralRecord& r) { return r.name == name; }));
+      records->begin(), records->end(), [&](const CentralRecord& r) { return r.name() == name; }));
 }
 
 std::size_t ArchiveIndex::count_any_case(const std::string& name) const {

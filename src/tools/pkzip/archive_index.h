@@ -94,33 +94,56 @@ struct ArchiveEnd {
 };
 
 // One central directory record, decoded, with the figures of a ZIP64 extra field in place of
-// the fields it stands in for. Its byte views point into the central directory it was decoded
-// from, which the index keeps for as long as any copy of it lives.
+// the fields it stands in for. Its byte view points into the central directory it was decoded
+// from, which the index keeps for as long as any copy of it lives; its parts are spans of that
+// view, kept as lengths and places so that an index of many records stays small.
 struct CentralRecord {
   std::span<const unsigned char> bytes;  // the whole record: fixed part, name, extra, comment
+  std::uint64_t compressed_size = 0;
+  std::uint64_t uncompressed_size = 0;
+  std::uint64_t local_offset = 0;
+  std::uint32_t crc = 0;
+  std::uint32_t disk = 0;
+  std::uint32_t external_attributes = 0;
+  std::uint32_t offset_at = 0;   // where in bytes the field that holds local_offset lies
+  std::uint32_t unicode_at = 0;  // where in bytes the Unicode path's name lies
   std::uint16_t made_by = 0;
   std::uint16_t needed = 0;
   std::uint16_t flags = 0;
   std::uint16_t method = 0;
   std::uint16_t dos_time = 0;
   std::uint16_t dos_date = 0;
-  std::uint32_t crc = 0;
-  std::uint64_t compressed_size = 0;
-  std::uint64_t uncompressed_size = 0;
-  bool size_known = true;  // false when the size stands only in a ZIP64 field that is missing
-  std::uint32_t disk = 0;
   std::uint16_t internal_attributes = 0;
-  std::uint32_t external_attributes = 0;
-  std::uint64_t local_offset = 0;
-  std::string_view name;  // as stored
+  std::uint16_t name_length = 0;
+  std::uint16_t extra_length = 0;
+  std::uint16_t comment_length = 0;
+  std::uint16_t unicode_length = 0;
+  bool size_known = true;    // false when the size stands only in a ZIP64 field that is missing
+  bool offset_wide = false;  // local_offset stands in the ZIP64 extra field's 8 bytes
+
+  std::string_view name() const { return text_at(kNameAt, name_length); }  // as stored
+  std::span<const unsigned char> extra() const {
+    return bytes.subspan(kNameAt + name_length, extra_length);
+  }
+  std::span<const unsigned char> comment() const {
+    return bytes.subspan(kNameAt + name_length + extra_length, comment_length);
+  }
   // The name of an Info-ZIP Unicode path field whose check of the stored name holds: what the
   // common readers show in place of the stored name. Empty when there is none.
-  std::string_view unicode_name;
-  std::span<const unsigned char> extra;    // the extra field, whole
-  std::span<const unsigned char> comment;  // the entry's comment
+  std::string_view unicode_name() const { return text_at(unicode_at, unicode_length); }
   // The field that holds local_offset: 4 bytes of the fixed part, or 8 of the ZIP64 extra field.
-  std::span<const unsigned char> offset_field;
+  std::span<const unsigned char> offset_field() const {
+    return bytes.subspan(offset_at, offset_wide ? 8 : 4);
+  }
+
+ private:
+  static constexpr std::size_t kNameAt = 46;
+  std::string_view text_at(std::size_t at, std::size_t length) const {
+    return {reinterpret_cast<const char*>(bytes.data()) + at, length};
+  }
 };
+
+static_assert(sizeof(CentralRecord) <= 88, "an index of many records stays as small as it was");
 
 // The record's Unix owner extra field, whole (empty when it has none).
 std::span<const unsigned char> unix_owner_of(const CentralRecord& record);

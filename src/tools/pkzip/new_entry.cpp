@@ -98,7 +98,7 @@ NewEntry make_entry(const EntrySource& source, std::uint64_t local_offset) {
   // a folder) or its set-user, set-group or sticky bits.
   const std::uint32_t attributes = static_cast<std::uint32_t>(S_IFREG | (source.mode & 0777)) << 16;
   if (old != nullptr) {
-    const std::span<const unsigned char> old_comment = old->comment;
+    const std::span<const unsigned char> old_comment = old->comment();
     comment.assign(old_comment.begin(), old_comment.end());
     const std::span<const unsigned char> owner = unix_owner_of(*old);
     extra.insert(extra.end(), owner.begin(), owner.end());

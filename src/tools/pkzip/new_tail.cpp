@@ -54,8 +54,8 @@ void append_end_records(Bytes& tail, const ArchiveEnd& old, std::uint64_t count,
 
 Bytes moved_record(const CentralRecord& record, std::uint64_t offset) {
   Bytes bytes(record.bytes.begin(), record.bytes.end());
-  const auto at = static_cast<std::size_t>(record.offset_field.data() - record.bytes.data());
-  const std::size_t width = record.offset_field.size();
+  const std::size_t at = record.offset_at;
+  const std::size_t width = record.offset_wide ? 8 : 4;
   for (std::size_t index = 0; index < width; ++index) {
     bytes[at + index] = static_cast<unsigned char>(offset >> (8 * index));
   }
@@ -65,7 +65,12 @@ Bytes moved_record(const CentralRecord& record, std::uint64_t offset) {
 Bytes build_tail(const TailRequest& request) {
   std::vector<NewEntry> entries;
   entries.reserve(request.sources.size());
+  std::size_t size = 128;  // the end records, but for the comment
+  if (request.index != nullptr)
+    size += request.index->directory->size() + request.index->end.comment.size();
+  for (const EntrySource& source : request.sources) size += 2 * source.content.size() + 256;
   Bytes tail;
+  tail.reserve(size);
   for (const EntrySource& source : request.sources) {
     entries.push_back(make_entry(source, request.start + tail.size()));
     tail.insert(tail.end(), entries.back().local.begin(), entries.back().local.end());
@@ -77,17 +82,25 @@ Bytes build_tail(const TailRequest& request) {
       tail.insert(tail.end(), central.begin(), central.end());
       continue;
     }
-    const CentralRecord& record = (*request.index->records)[slot.at];
-    if (slot.offset == record.local_offset) {
-      tail.insert(tail.end(), record.bytes.begin(), record.bytes.end());
-    } else {
-      const Bytes moved = moved_record(record, slot.offset);
+    const std::vector<CentralRecord>& records = *request.index->records;
+    if (slot.kind == DirectorySlot::Kind::kMoved) {
+      const Bytes moved = moved_record(records[slot.at], slot.offset);
       tail.insert(tail.end(), moved.begin(), moved.end());
+      continue;
     }
+    // The records lie one after another in the directory as read: a run is one piece of it.
+    if (slot.count == 0) continue;
+    const unsigned char* first = records[slot.at].bytes.data();
+    const std::span<const unsigned char> last = records[slot.at + slot.count - 1].bytes;
+    tail.insert(tail.end(), first, last.data() + last.size());
   }
   const ArchiveEnd fresh{};
   const ArchiveEnd& old = request.index != nullptr ? request.index->end : fresh;
-  append_end_records(tail, old, request.slots.size(), tail.size() - directory_begin,
+  std::uint64_t count = 0;
+  for (const DirectorySlot& slot : request.slots) {
+    count += slot.kind == DirectorySlot::Kind::kUnmoved ? slot.count : 1;
+  }
+  append_end_records(tail, old, count, tail.size() - directory_begin,
                      request.start + directory_begin);
   return tail;
 }

@@ -20,12 +20,14 @@
 
 namespace pkzip {
 
-// One record of the new central directory.
+// A place in the new central directory: old records whose entries stay where they were, one
+// old record whose entry moved, or a new entry's record.
 struct DirectorySlot {
-  enum class Kind { kKept, kAdded };
-  Kind kind = Kind::kKept;
-  std::size_t at = 0;        // kKept: the old record's position; kAdded: into the sources
-  std::uint64_t offset = 0;  // kKept: where its entry now begins
+  enum class Kind { kUnmoved, kMoved, kAdded };
+  Kind kind = Kind::kUnmoved;
+  std::size_t at = 0;        // kUnmoved, kMoved: the old record's position; kAdded: the source's
+  std::size_t count = 1;     // kUnmoved: the records from at on, as the old directory holds them
+  std::uint64_t offset = 0;  // kMoved: where its entry now begins
 };
 
 struct TailRequest {

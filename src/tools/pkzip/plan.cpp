@@ -99,7 +99,7 @@ std::optional<InPlaceCut> in_place_cut(const Decision& change, const InputFile& 
   if (replaces) {
     const std::vector<CentralRecord>& records = *index->records;
     const auto exact = std::find_if(records.begin(), records.end(), [&](const CentralRecord& r) {
-      return r.name == change.held_name;
+      return r.name() == change.held_name;
     });
     if (index->count_exact(change.held_name) != 1 || !entries.last ||
         static_cast<std::size_t>(exact - records.begin()) != *entries.last) {
@@ -210,13 +210,14 @@ Plan plan_update(const std::vector<InputFile>& inputs, Mode mode, const ArchiveF
     const std::optional<std::size_t> at = readable ? index->find(name) : std::nullopt;
     if (!at) return std::nullopt;
     const CentralRecord& record = (*index->records)[*at];
-    return HeldCopy{.index = *at,
-                    // The stored name when it is the file's in some case, not a path field's.
-                    .name = same_name_but_case(record.name, name) ? std::string(record.name) : name,
-                    .mtime = dos_moment(record.dos_date, record.dos_time),
-                    .size = record.uncompressed_size,
-                    .crc = record.crc,
-                    .copies = index->count_any_case(name)};
+    return HeldCopy{
+        .index = *at,
+        // The stored name when it is the file's in some case, not a path field's.
+        .name = same_name_but_case(record.name(), name) ? std::string(record.name()) : name,
+        .mtime = dos_moment(record.dos_date, record.dos_time),
+        .size = record.uncompressed_size,
+        .crc = record.crc,
+        .copies = index->count_any_case(name)};
   };
   // A folder entry of a file's name would stand beside the new file: readers could not tell
   // which of the two the name means.
@@ -224,7 +225,7 @@ Plan plan_update(const std::vector<InputFile>& inputs, Mode mode, const ArchiveF
     if (const auto folder = readable ? index->find_folder(input.stored_name()) : std::nullopt) {
       const CentralRecord& record = (*index->records)[*folder];
       return refused(failure(Message::kFolderEntry, {.archive = archive.dos_path,
-                                                     .file = printable_name(record.name),
+                                                     .file = printable_name(record.name()),
                                                      .count = std::to_string(*folder + 1)}));
     }
   }

@@ -39,9 +39,9 @@ Failure names_folder(const std::string& archive_dos) {
                  {.archive = archive_dos, .reason = message_text(Message::kArchiveNameIsFolder)});
 }
 
-Failure cannot_open(const std::string& archive_dos) {
-  if (errno == EISDIR) return names_folder(archive_dos);
-  return failure(Message::kCannotOpen, {.archive = archive_dos, .reason = std::strerror(errno)});
+Failure cannot_open(const std::string& archive_dos, int error) {
+  if (error == EISDIR) return names_folder(archive_dos);
+  return failure(Message::kCannotOpen, {.archive = archive_dos, .reason = std::strerror(error)});
 }
 
 // What a run says of an undo record it acted on.
@@ -61,7 +61,7 @@ std::optional<Failure> recover_and_report(const std::filesystem::path& target, i
   if (recovery.outcome == Recovery::kNone) return std::nullopt;
   if (recovery.outcome == Recovery::kFailed) {
     return failure(Message::kCannotRestore,
-                   {.archive = archive_dos, .reason = std::strerror(errno)});
+                   {.archive = archive_dos, .reason = std::strerror(recovery.error)});
   }
   if (recovery.outcome == Recovery::kDistrusted) {
     const std::string record = undo_path(target).string();
@@ -86,7 +86,7 @@ std::variant<ArchiveFacts, Failure> archive_facts(const ArchiveLock& lock,
                      .status = {},
                      .writable = lock.writable()};
   if (lock.fd() < 0) return facts;
-  if (fstat(lock.fd(), &facts.status) != 0) return cannot_open(facts.dos_path);
+  if (fstat(lock.fd(), &facts.status) != 0) return cannot_open(facts.dos_path, errno);
   if (S_ISDIR(facts.status.st_mode)) return names_folder(facts.dos_path);
   if (!S_ISREG(facts.status.st_mode)) {
     return failure(Message::kArchiveLink,
@@ -132,7 +132,9 @@ std::optional<Failure> lock_archive(const std::filesystem::path& host,
     print_line(message_text(Message::kWaitingForLock, {.archive = archive_dos}));
     flush_lines();
   };
-  switch (run.lock.acquire(run.target, say_waiting, observer().lock_wait_s(kLockWait_s))) {
+  const LockOutcome locking =
+      run.lock.acquire(run.target, say_waiting, observer().lock_wait_s(kLockWait_s));
+  switch (locking.result) {
     case LockResult::kLocked:
       break;
     case LockResult::kInUse:
@@ -140,10 +142,12 @@ std::optional<Failure> lock_archive(const std::filesystem::path& host,
     case LockResult::kNotAFile:
       return failure(Message::kArchiveNotAFile, {.archive = archive_dos});
     case LockResult::kFailed:
-      return cannot_open(archive_dos);
+      return cannot_open(archive_dos, locking.error);
   }
   struct stat locked {};
-  if (run.lock.fd() >= 0 && fstat(run.lock.fd(), &locked) != 0) return cannot_open(archive_dos);
+  if (run.lock.fd() >= 0 && fstat(run.lock.fd(), &locked) != 0) {
+    return cannot_open(archive_dos, errno);
+  }
   if (auto refused = archive_trust(run.lock.fd(), locked, run.target, archive_dos)) {
     return refused;
   }
@@ -159,11 +163,13 @@ std::variant<PreparedRun, Failure> prepare(const Request& request) {
   run.mode = request.mode;
   std::string archive_dos;
   std::filesystem::path archive_host;
+  // The archive is one file: a wildcard would be taken for part of its name.
+  if (request.archive.bytes().find_first_of("*?") != std::string::npos) {
+    const dos::RuntimeError wildcard(dos::ErrorCode::kBadFileName);
+    return failure(Message::kBadArchiveName,
+                   {.archive = request.archive.bytes(), .reason = wildcard.what()});
+  }
   try {
-    // The archive is one file: a wildcard would be taken for part of its name.
-    if (request.archive.bytes().find_first_of("*?") != std::string::npos) {
-      throw dos::RuntimeError(dos::ErrorCode::kBadFileName);
-    }
     const dos::Text full = dos::canonicalize(request.archive);
     archive_dos = full.bytes();
     if (archive_dos.ends_with('\\')) return names_folder(archive_dos);

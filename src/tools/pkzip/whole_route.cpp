@@ -37,10 +37,10 @@ std::variant<NewEntries, Failure> read_new_entries(const WholeRequest& request) 
     if (!changes(decision)) continue;
     const InputFile& input = (*request.inputs)[decision.input];
     const auto size = static_cast<std::uint64_t>(input.status().st_size);
-    std::optional<Bytes> content = size == 0 ? Bytes{} : read_at(input.fd(), 0, size);
+    Result<Bytes> content = size == 0 ? Result<Bytes>(Bytes{}) : read_at(input.fd(), 0, size);
     if (!content) {
       return failure(Message::kCannotReadFile,
-                     {.file = input.dos_path(), .reason = std::strerror(errno)});
+                     {.file = input.dos_path(), .reason = std::strerror(content.error())});
     }
     const bool replaces = decision.action == Action::kReplace && request.index != nullptr;
     entries.sources.push_back(EntrySource{
@@ -83,11 +83,19 @@ std::optional<Failure> copy_kept(const WholeRequest& request, ArchiveCopy& copy,
   return copy.copy_from(request.fd, run_begin, run_end - run_begin);
 }
 
+// A kept record's slot: a run of one where its entry did not move.
+DirectorySlot moved_or_not(const CentralRecord& record, std::size_t at, std::uint64_t offset) {
+  if (offset == record.local_offset) {
+    return {.kind = DirectorySlot::Kind::kUnmoved, .at = at, .count = 1, .offset = 0};
+  }
+  return {.kind = DirectorySlot::Kind::kMoved, .at = at, .count = 1, .offset = offset};
+}
+
 std::vector<DirectorySlot> slots_of(const WholeRequest& request, const NewEntries& entries,
                                     const std::vector<std::uint64_t>& new_offsets) {
   std::vector<DirectorySlot> slots;
   const auto added = [](std::size_t at) {
-    return DirectorySlot{.kind = DirectorySlot::Kind::kAdded, .at = at, .offset = 0};
+    return DirectorySlot{.kind = DirectorySlot::Kind::kAdded, .at = at, .count = 1, .offset = 0};
   };
   if (request.index != nullptr) {
     const std::vector<CentralRecord>& records = *request.index->records;
@@ -96,7 +104,7 @@ std::vector<DirectorySlot> slots_of(const WholeRequest& request, const NewEntrie
       if (replacing != entries.replaces.end()) {
         slots.push_back(added(static_cast<std::size_t>(replacing - entries.replaces.begin())));
       } else if (!dropped(records[at], request)) {
-        slots.push_back({.kind = DirectorySlot::Kind::kKept, .at = at, .offset = new_offsets[at]});
+        slots.push_back(moved_or_not(records[at], at, new_offsets[at]));
       }
     }
   }

@@ -39,6 +39,9 @@ class WriteObserver {
   virtual void step_done(WriteStep /*step*/) {}
   // Whether the whole route's copy must be a named file from the start.
   virtual bool named_copies_only() { return false; }
+  // Whether the whole route copies kept entries by copy_file_range: standard tells what the
+  // file system offers (archive_copy.h).
+  virtual bool copy_ranges(bool standard) { return standard; }
   // How long a run waits for another holder of the archive's lock.
   virtual unsigned lock_wait_s(unsigned standard_s) { return standard_s; }
 };

@@ -5,7 +5,8 @@
 // (SIGSTOP) until it is continued, so that a test can change the folder at that moment.
 // QUILLET_PKZIP_NAMED_TEMP makes the whole route write its copy as a named file, as on a file
 // system without O_TMPFILE, and QUILLET_PKZIP_LOCK_WAIT_S sets how long a run waits for a held
-// lock.
+// lock. QUILLET_PKZIP_COPY_RANGES makes the whole route copy by copy_file_range on any file
+// system.
 #include <csignal>
 #include <cstdlib>
 #include <exception>
@@ -35,6 +36,7 @@ class EnvironmentObserver final : public pkzip::WriteObserver {
     if (number == stop_after_) std::raise(SIGSTOP);
   }
   bool named_copies_only() override { return named_; }
+  bool copy_ranges(bool standard) override { return standard || ranges_; }
   unsigned lock_wait_s(unsigned standard_s) override {
     return lock_wait_s_ > 0 ? static_cast<unsigned>(lock_wait_s_) : standard_s;
   }
@@ -45,6 +47,7 @@ class EnvironmentObserver final : public pkzip::WriteObserver {
   int stop_after_ = number_of("QUILLET_PKZIP_STOP_AFTER_STEP");
   bool named_ = std::getenv("QUILLET_PKZIP_NAMED_TEMP") != nullptr;
   int lock_wait_s_ = number_of("QUILLET_PKZIP_LOCK_WAIT_S");
+  bool ranges_ = std::getenv("QUILLET_PKZIP_COPY_RANGES") != nullptr;
 };
 
 }  // namespace
