@@ -37,7 +37,7 @@ CommandLine read_command_line(const std::vector<std::string_view>& arguments) {
   return {CommandLineAction::kRefuse, shown(first)};
 }
 
-std::string help_text() {
+std::string help_text(std::string_view manual_page_command) {
   return "Usage: quillet [--help | --version]\n"
          "\n"
          "Stamps a one-line description into FILE_ID.DIZ of each ZIP archive of a batch.\n"
@@ -48,7 +48,8 @@ std::string help_text() {
          "  -h, --help     show this text and end\n"
          "  -V, --version  show the version and end\n"
          "\n"
-         "The manual page tells the rest: man quillet\n";
+         "The manual page tells the rest: " +
+         std::string(manual_page_command) + "\n";
 }
 
 std::string version_text() {

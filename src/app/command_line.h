@@ -19,8 +19,9 @@ struct CommandLine {
 // The first argument decides; none means kRun.
 CommandLine read_command_line(const std::vector<std::string_view>& arguments);
 
-// The texts, each ending in a line end.
-std::string help_text();
+// The texts, each ending in a line end. The help ends with the command that shows the
+// manual page (manual_page.h).
+std::string help_text(std::string_view manual_page_command);
 std::string version_text();
 std::string refusal_text(const CommandLine& command_line);
 

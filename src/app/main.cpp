@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/manual_page.h"
 #include "app/startup.h"
 #include "dos/command.h"
 #include "dos/fatal.h"
+#include "dos/machine.h"
 #include "forms/process_hooks.h"
 #include "forms/terminal/terminal_backend.h"
 
@@ -31,7 +33,7 @@ int main(int argc, char** argv) {
   const app::CommandLine command_line = app::read_command_line(arguments);
   switch (command_line.action) {
     case app::CommandLineAction::kHelp:
-      return print(app::help_text());
+      return print(app::help_text(app::manual_page_command()));
     case app::CommandLineAction::kVersion:
       return print(app::version_text());
     case app::CommandLineAction::kRefuse:
@@ -39,6 +41,10 @@ int main(int argc, char** argv) {
       return app::kStatusRefused;
     case app::CommandLineAction::kRun:
       break;
+  }
+  if (const std::string problem = dos::working_directory_problem(); !problem.empty()) {
+    std::cerr << "quillet: " << problem << '\n';
+    return 1;
   }
   dos::ensure_comspec();
   std::unique_ptr<forms::Backend> backend;

@@ -2,16 +2,15 @@
 // The location picker, BROWSE: its form description and the handlers bound in its event
 // table. It fills the main window's specification field with a folder or its
 // description-file field with a file, reaching those controls by their names
-// (mainfrm/names.h).
+// (mainfrm/names.h). Its own names are in browse/names.h.
 
 #include <string_view>
 
+#include "browse/names.h"
 #include "forms/form_description.h"
 #include "forms/runtime.h"
 
 namespace browse {
-
-inline constexpr std::string_view kFormName = "BROWSE";
 
 forms::FormDescription description();
 

@@ -1,14 +1,15 @@
 // The picker's lists follow one another: a drive change moves the directory list, a
 // directory change moves the file list.
 #include "browse/browse.h"
+#include "browse/names.h"
 #include "dos/error.h"
 #include "dos/text.h"
 
 namespace browse {
 
 void drive_changed(forms::Runtime& runtime) {
-  forms::Control& drive = runtime.control(kFormName, "Drive1");
-  forms::Control& directory = runtime.control(kFormName, "Dir1");
+  forms::Control& drive = runtime.control(names::kForm, names::kDriveList);
+  forms::Control& directory = runtime.control(names::kForm, names::kDirectoryList);
   try {
     directory.set_path(drive.text());
   } catch (const dos::RuntimeError&) {
@@ -19,7 +20,8 @@ void drive_changed(forms::Runtime& runtime) {
 }
 
 void directory_changed(forms::Runtime& runtime) {
-  runtime.control(kFormName, "File1").set_path(runtime.control(kFormName, "Dir1").path());
+  runtime.control(names::kForm, names::kFileList)
+      .set_path(runtime.control(names::kForm, names::kDirectoryList).path());
 }
 
 }  // namespace browse

@@ -133,12 +133,16 @@ ProgramRun run_host_program(const std::filesystem::path& program,
                     .termination = hold.termination()};
 }
 
+Text interpreter_name(const std::vector<std::string>& environment) {
+  for (const std::string& entry : environment) {
+    if (entry.starts_with(kComspec)) return Text(entry.substr(kComspec.size()));
+  }
+  return Text("\\COMMAND.COM");
+}
+
 std::filesystem::path interpreter_path(const std::vector<std::string>& environment,
                                        const Machine& on) {
-  for (const std::string& entry : environment) {
-    if (entry.starts_with(kComspec)) return host_path(Text(entry.substr(kComspec.size())), on);
-  }
-  return host_path(Text("\\COMMAND.COM"), on);
+  return host_path(interpreter_name(environment), on);
 }
 
 CommandRun run_command_line(const Text& command_line, const std::vector<std::string>& environment,

@@ -33,6 +33,8 @@ CommandRun run_command_line(const Text& command_line);
 CommandRun run_command_line(const Text& command_line, const std::vector<std::string>& environment,
                             const Machine& on);
 
+// The DOS name of the interpreter named by an environment (see run_command_line), as given.
+Text interpreter_name(const std::vector<std::string>& environment);
 // The host path of the interpreter named by an environment (see run_command_line).
 std::filesystem::path interpreter_path(const std::vector<std::string>& environment,
                                        const Machine& on);

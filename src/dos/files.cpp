@@ -212,6 +212,21 @@ NameHolds what_name_holds(const Text& name, const Machine& on) {
   return status.st_nlink == 1 ? NameHolds::kPlainFile : NameHolds::kLink;
 }
 
+Writability file_writability(const Text& name, const Machine& on) {
+  const HostPlace place = file_place(name, on, false);
+  struct stat file {};
+  if (::fstatat(place.folder.get(), place.name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0) {
+    return ::faccessat(place.folder.get(), ".", W_OK, AT_EACCESS) == 0
+               ? Writability::kWritable
+               : Writability::kFolderNotWritable;
+  }
+  require_own_file(place.folder, file,
+                   printable(split_full_path(canonicalize(name, on)).name.bytes()));
+  return ::faccessat(place.folder.get(), place.name.c_str(), R_OK | W_OK, AT_EACCESS) == 0
+             ? Writability::kWritable
+             : Writability::kFileNotWritable;
+}
+
 std::optional<FileIdentity> host_file_identity(const std::filesystem::path& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
@@ -225,6 +240,17 @@ std::optional<FileIdentity> place_identity(const HostPlace& place) {
     return std::nullopt;
   }
   return FileIdentity{status.st_dev, status.st_ino};
+}
+
+bool refused_by_trust(const Text& name, const Machine& on) {
+  try {
+    (void)file_place(name, on, true);
+  } catch (const TrustRefusal&) {
+    return true;
+  } catch (const RuntimeError&) {
+    return false;
+  }
+  return false;
 }
 
 std::optional<FileIdentity> file_identity(const Text& name, const Machine& on) {

@@ -95,6 +95,12 @@ enum class NameHolds {
 // A refused name, or a folder on the way that does not exist, holds nothing.
 NameHolds what_name_holds(const Text& name, const Machine& on = machine());
 
+// Whether the user could cut and write the file a name holds (a link at its end not
+// followed), or create it where it is missing. Raises TrustRefusal for another user's file in
+// a folder others may write, and what the path mapping raises.
+enum class Writability { kWritable, kFolderNotWritable, kFileNotWritable };
+Writability file_writability(const Text& name, const Machine& on = machine());
+
 // The host file that a name leads to, told apart from every other file by its device and
 // inode: another file given the same name has another identity.
 struct FileIdentity {
@@ -106,6 +112,9 @@ struct FileIdentity {
 // The identity of the plain file a name leads to (links followed); nothing when the name
 // is refused or leads to no plain file.
 std::optional<FileIdentity> file_identity(const Text& name, const Machine& on = machine());
+// Whether the link rule or the file rule refuses to lead a name to its file (host_walk.h).
+bool refused_by_trust(const Text& name, const Machine& on = machine());
+
 // The identity of a host file; nothing when it is no plain file.
 std::optional<FileIdentity> host_file_identity(const std::filesystem::path& path);
 // The identity of the plain file at a place, a link at its end not followed; nothing when

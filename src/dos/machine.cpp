@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -149,6 +150,20 @@ std::filesystem::path find_tool_folder(const std::filesystem::path& exe_path) {
   if (std::filesystem::exists(folder / "COMMAND.COM", error)) return folder;
   if (std::filesystem::is_directory(folder / "zdrive", error)) return folder / "zdrive";
   return (folder / ".." / "libexec" / "quillet").lexically_normal();
+}
+
+std::string working_directory_problem() {
+  // The file services walk from descriptors and reach any depth, but the file search and
+  // the picker's lists still name folders by their host paths.
+  std::error_code error;
+  const std::filesystem::path here = std::filesystem::current_path(error);
+  if (!error && here.native().size() < PATH_MAX) return {};
+  if (!error || error.value() == ENAMETOOLONG) {
+    return "the current folder's path is longer than " + std::to_string(PATH_MAX) +
+           " bytes, which Quillet cannot work in; start it from a folder with a shorter path";
+  }
+  return "the current folder cannot be read (" + error.message() +
+         "); start Quillet from another folder";
 }
 
 std::vector<std::string> process_environment() {

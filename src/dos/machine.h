@@ -66,4 +66,9 @@ std::filesystem::path find_tool_folder(const std::filesystem::path& exe_path);
 // The environment of this process as "NAME=value" entries.
 std::vector<std::string> process_environment();
 
+// Why the host working directory cannot be the current directory: empty when it can. The
+// current directory comes from its host path, which the host gives only up to PATH_MAX
+// bytes; a longer one cannot be read, and the machine would start at the root instead.
+std::string working_directory_problem();
+
 }  // namespace dos

@@ -71,6 +71,12 @@ void Control::set_path(const dos::Text&) {
 long Control::list_index() const {
   no_such_property();
 }
+void Control::set_list_index(long) {
+  no_such_property();
+}
+void Control::set_mark(std::size_t, std::size_t) {
+  no_such_property();
+}
 dos::Text Control::file_name() const {
   no_such_property();
 }

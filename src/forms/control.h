@@ -93,6 +93,13 @@ class Control {
   virtual void set_path(const dos::Text& path);
   // The selected line of a list from 0, -1 when none is selected.
   virtual long list_index() const;
+  // Selects a line of a list and scrolls it into view (clamped to the list); -1 selects
+  // none.
+  virtual void set_list_index(long index);
+  // Marks bytes [start, start + length) of a multi-line text box, shown in reverse colours
+  // whether or not the box has the focus, until its text or caret changes by the user or
+  // set_text; length 0 marks nothing.
+  virtual void set_mark(std::size_t start, std::size_t length);
   // The selected name of a file list, empty when none is selected.
   virtual dos::Text file_name() const;
   // Draws the form again at once.

@@ -20,7 +20,6 @@ class FileList : public ListBox {
   // a folder that is missing or cannot be read gives an empty list. The selection is gone.
   // Raises 64 and 68 for a path that names no folder of any drive.
   void set_path(const dos::Text& path) override;
-  long list_index() const override { return selected(); }
   dos::Text file_name() const override { return ListBox::text(); }
 
  private:

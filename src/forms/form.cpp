@@ -36,7 +36,7 @@ Form::Form(Runtime& runtime, const FormDescription& description, int id)
 }
 
 Rect Form::window() const {
-  const int past_bottom = window_.top + window_.height - runtime_.visible_rows();
+  const int past_bottom = window_.top + window_.height - runtime_.window_rows();
   Rect drawn = window_;
   if (past_bottom > 0) drawn.top = std::max(0, window_.top - past_bottom);
   return drawn;
@@ -64,13 +64,13 @@ int Form::index_of(const Control& control) const {
 
 void Form::move_to(int top, int left) {
   // Pushed past the last row shown, the window stays at the bottom.
-  window_.top = std::clamp(top, 0, std::max(0, runtime_.visible_rows() - window_.height));
+  window_.top = std::clamp(top, 0, std::max(0, runtime_.window_rows() - window_.height));
   window_.left = std::clamp(left, kMinimumWidth - window_.width, kScreenColumns - kMinimumWidth);
 }
 
 void Form::resize(int height, int width) {
   window_.height =
-      std::clamp(height, kMinimumHeight, std::max(kMinimumHeight, runtime_.visible_rows()));
+      std::clamp(height, kMinimumHeight, std::max(kMinimumHeight, runtime_.window_rows()));
   window_.width = std::clamp(width, kMinimumWidth, kScreenColumns);
 }
 

@@ -30,8 +30,8 @@ class Form {
   // Unique among all forms loaded since the run time started.
   int id() const { return id_; }
   // The window in screen cells, frame included, where it is drawn: a window whose frame
-  // would pass the last row the display shows is drawn higher by the difference (never
-  // above row 0). Drawing, the mouse, moving and resizing all use this place.
+  // would reach the status line (the last row the display shows) is drawn higher by the
+  // difference (never above row 0). Drawing, the mouse, moving and resizing all use this place.
   Rect window() const;
   // The window as declared, or as the user moved and sized it, before it is drawn higher.
   Rect own_window() const { return window_; }

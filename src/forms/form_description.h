@@ -12,6 +12,7 @@
 namespace forms {
 
 class Runtime;
+struct KeyEvent;
 
 enum class ControlKind {
   kLabel,
@@ -101,6 +102,13 @@ struct FormDescription {
   bool reports_focus = true;
   std::vector<ControlDescription> controls;
   std::vector<EventBinding> events;
+  // The status line, the screen's last row below the windows, while this form is the top
+  // one that has such a function: asked afresh after each input. It is no control, takes
+  // no focus and has no place in the tab order.
+  std::function<dos::Text(Runtime&)> status_line;
+  // A key that neither the run time nor the focused control used, for the form's own keys;
+  // returns whether it used the key. It must not raise.
+  std::function<bool(Runtime&, const KeyEvent&)> unused_key;
 
   // The binding of (control, event), nullptr when the event has no handler.
   const EventBinding* binding(std::string_view control, Event event) const;

@@ -165,6 +165,14 @@ void ListBox::set_items(std::vector<dos::Text> items) {
   top_row_ = 0;
 }
 
+void ListBox::set_list_index(long index) {
+  if (index < 0) {
+    selected_ = -1;
+    return;
+  }
+  select(index);
+}
+
 void ListBox::select(long index) {
   if (items_.empty()) return;
   selected_ = std::clamp(index, 0L, static_cast<long>(items_.size()) - 1);

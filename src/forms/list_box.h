@@ -31,6 +31,8 @@ class ListBox : public Control {
   // The selected item's text, empty when none is selected.
   dos::Text text() const override;
   long selected() const { return selected_; }
+  long list_index() const override { return selected_; }
+  void set_list_index(long index) override;
   std::size_t top_row() const { return top_row_; }
 
   void draw(Canvas& canvas, bool focused) const override;

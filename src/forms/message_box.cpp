@@ -12,14 +12,29 @@ namespace {
 constexpr std::string_view kBoxName = "MessageBox";
 constexpr int kButtonWidth = 8;
 constexpr int kMargin = 2;
-constexpr int kMaximumLines = kScreenRows - 6;
+constexpr std::size_t kMaximumLines = kScreenRows - 6;
+static_assert(kMessageTextWidth == kScreenColumns - 2 - 2 * kMargin);
+
+// A line too long for the box goes on in the next row, broken after its last blank that
+// fits, or at the box's width where it has none.
+void add_wrapped(std::vector<std::string>& rows, std::string_view line) {
+  const auto width = static_cast<std::size_t>(kMessageTextWidth);
+  while (line.size() > width && rows.size() < kMaximumLines) {
+    const std::size_t blank = line.substr(0, width + 1).rfind(' ');
+    const std::size_t cut = blank == std::string_view::npos || blank == 0 ? width : blank;
+    rows.emplace_back(line.substr(0, cut));
+    line.remove_prefix(cut);
+    if (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+  }
+  if (rows.size() < kMaximumLines) rows.emplace_back(line);
+}
 
 std::vector<std::string> split_lines(const dos::Text& text) {
   std::vector<std::string> lines;
   std::string_view rest = text.view();
   for (;;) {
     const std::size_t end = rest.find(dos::kCrLf);
-    lines.emplace_back(rest.substr(0, end));
+    add_wrapped(lines, rest.substr(0, end));
     if (end == std::string_view::npos || lines.size() == kMaximumLines) break;
     rest.remove_prefix(end + 2);
   }
@@ -30,7 +45,7 @@ FormDescription box_description(const dos::Text& caption, const dos::Text& text,
   const std::vector<std::string> lines = split_lines(text);
   int text_width = static_cast<int>(caption.size()) + 6;
   for (const std::string& line : lines) text_width = std::max(text_width, int(line.size()));
-  text_width = std::clamp(text_width, kButtonWidth, kScreenColumns - 2 - 2 * kMargin);
+  text_width = std::clamp(text_width, kButtonWidth, kMessageTextWidth);
   const int line_count = static_cast<int>(lines.size());
   const int interior_width = text_width + 2 * kMargin;
   const int height = line_count + 5;  // frame, blank, lines, blank, button, frame
@@ -81,7 +96,7 @@ bool Runtime::modal_form_up() const {
 
 void Runtime::message_box(const dos::Text& caption, const dos::Text& text) {
   if (windows_off_) return;  // no window can be shown on the plain screen
-  const FormDescription description = box_description(caption, text, visible_rows());
+  const FormDescription description = box_description(caption, text, window_rows());
   forms_.push_back(std::make_unique<Form>(*this, description, next_form_id_++));
   Form& box = *forms_.back();
   const int id = box.id();
@@ -118,8 +133,7 @@ void Runtime::restore_focus(Control* previous) {
 
 void Runtime::wait_modal(int form_id) {
   while (form_by_id(form_id) != nullptr) {
-    present();
-    const InputEvent input = backend_.next_event();
+    const InputEvent input = next_input();
     if (form_by_id(form_id) == nullptr) return;  // the modal state ended meanwhile
     if (input.kind == InputEvent::Kind::kTerminate) end_program(terminate_status(input));
     handle(input);

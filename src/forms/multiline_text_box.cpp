@@ -14,6 +14,12 @@ void MultiLineTextBox::set_text(const dos::Text& text) {
   text_ = text.bytes();
   caret_ = 0;
   top_row_ = 0;
+  mark_length_ = 0;
+}
+
+void MultiLineTextBox::set_mark(std::size_t start, std::size_t length) {
+  mark_start_ = std::min(start, text_.size());
+  mark_length_ = std::min(length, text_.size() - mark_start_);
 }
 
 void MultiLineTextBox::set_caret_position(long position) {
@@ -93,8 +99,16 @@ void MultiLineTextBox::draw(Canvas& canvas, bool focused) const {
   for (int r = 0; r < cells.height; ++r) {
     const std::size_t index = top_row_ + static_cast<std::size_t>(r);
     if (index >= all.size()) break;
-    canvas.put_text(r, 0, std::string_view(text_).substr(all[index].start, all[index].length),
-                    foreground(), background());
+    const Row& row = all[index];
+    canvas.put_text(r, 0, std::string_view(text_).substr(row.start, row.length), foreground(),
+                    background());
+    // The marked bytes of the row, in reverse colours.
+    const std::size_t from = std::max(row.start, mark_start_);
+    const std::size_t to = std::min(row.start + row.length, mark_start_ + mark_length_);
+    if (from < to) {
+      canvas.put_text(r, static_cast<int>(from - row.start),
+                      std::string_view(text_).substr(from, to - from), background(), foreground());
+    }
   }
   if (focused) {
     const std::size_t row = row_of(all, caret_);
@@ -104,6 +118,7 @@ void MultiLineTextBox::draw(Canvas& canvas, bool focused) const {
 }
 
 bool MultiLineTextBox::key(const KeyEvent& key) {
+  mark_length_ = 0;
   const long page = std::max(1, area().height);
   switch (key.key) {
     case Key::kChar:
@@ -174,6 +189,7 @@ bool MultiLineTextBox::key(const KeyEvent& key) {
 }
 
 void MultiLineTextBox::mouse_press(int row, int column) {
+  mark_length_ = 0;
   const std::vector<Row> all = rows();
   const std::size_t index =
       std::min(top_row_ + static_cast<std::size_t>(std::max(0, row)), all.size() - 1);
@@ -181,6 +197,7 @@ void MultiLineTextBox::mouse_press(int row, int column) {
 }
 
 PasteResult MultiLineTextBox::paste(std::string_view bytes) {
+  mark_length_ = 0;
   const PasteResult result = insert_pasted(text_, caret_, multi_line_paste(bytes));
   keep_caret_in_view();
   return result;

@@ -24,6 +24,7 @@ class MultiLineTextBox : public Control {
   void set_text(const dos::Text& text) override;
   std::size_t caret_position() const override { return caret_; }
   void set_caret_position(long position) override;
+  void set_mark(std::size_t start, std::size_t length) override;
   std::size_t top_row() const { return top_row_; }
   std::vector<Row> rows() const;
 
@@ -46,6 +47,8 @@ class MultiLineTextBox : public Control {
   std::size_t caret_ = 0;
   std::size_t top_row_ = 0;
   bool overwrite_ = false;
+  std::size_t mark_start_ = 0;
+  std::size_t mark_length_ = 0;
 };
 
 }  // namespace forms

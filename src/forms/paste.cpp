@@ -12,28 +12,39 @@ bool is_control(char c) {
   return static_cast<unsigned char>(c) < 0x20;
 }
 
-}  // namespace
-
-std::string single_line_paste(std::string_view bytes) {
-  std::string kept;
-  kept.reserve(bytes.size());
-  std::ranges::copy_if(bytes, std::back_inserter(kept), [](char c) { return !is_control(c); });
-  return kept;
+// The length of the line end (CR LF, LF or CR) that begins at i, 0 where none does.
+std::size_t line_end_at(std::string_view bytes, std::size_t i) {
+  if (bytes[i] == '\n') return 1;
+  if (bytes[i] != '\r') return 0;
+  return i + 1 < bytes.size() && bytes[i + 1] == '\n' ? 2 : 1;
 }
 
-std::string multi_line_paste(std::string_view bytes) {
+// The bytes kept of a paste, each line end replaced by line_end.
+std::string kept_of(std::string_view bytes, std::string_view line_end) {
   std::string kept;
   kept.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (c == '\r' || c == '\n') {
-      kept += dos::kCrLf;
-      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    } else if (!is_control(c)) {
-      kept += c;
+    if (const std::size_t length = line_end_at(bytes, i); length > 0) {
+      kept += line_end;
+      i += length - 1;
+    } else if (!is_control(bytes[i])) {
+      kept += bytes[i];
     }
   }
   return kept;
+}
+
+}  // namespace
+
+std::string single_line_paste(std::string_view bytes) {
+  // The line ends that end the paste, as a copied line carries them, go; the others join
+  // the lines with a blank.
+  const std::size_t last = bytes.find_last_not_of("\r\n");
+  return kept_of(bytes.substr(0, last == std::string_view::npos ? 0 : last + 1), " ");
+}
+
+std::string multi_line_paste(std::string_view bytes) {
+  return kept_of(bytes, dos::kCrLf);
 }
 
 PasteResult insert_pasted(std::string& text, std::size_t& caret, std::string_view kept) {

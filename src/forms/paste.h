@@ -1,7 +1,8 @@
 #pragma once
-// What a text box keeps of a bracketed paste: a single-line box leaves out line ends and
-// every other control character; the description box keeps its lines, each CR LF, LF or CR
-// becoming CR LF, and leaves out the other control characters.
+// What a text box keeps of a bracketed paste: a single-line box joins the lines with one
+// blank for each line end (CR LF, LF or CR) and leaves out the line ends that end the paste;
+// the description box keeps its lines, each line end becoming CR LF. Both leave out every
+// other control character.
 
 #include <cstddef>
 #include <string>

@@ -74,9 +74,7 @@ Form& Runtime::load(std::string_view form) {
 
 void Runtime::show(std::string_view form) {
   Form& shown = load(form);
-  if (modal_form_up() && shown.id() != modal_ids_.back()) {
-    dos::raise(dos::ErrorCode::kCantShowNonModal);
-  }
+  if (blocked_by_modal(shown)) dos::raise(dos::ErrorCode::kCantShowNonModal);
   shown.set_visible(true);
   activate(shown);
 }
@@ -245,8 +243,7 @@ int Runtime::run() {
     for (;;) {
       process_queue();
       if (forms_.empty()) break;
-      present();
-      const InputEvent input = backend_.next_event();
+      const InputEvent input = next_input();
       if (input.kind == InputEvent::Kind::kTerminate) {
         status = terminate_status(input);
         break;
@@ -264,8 +261,7 @@ int Runtime::run() {
 void Runtime::run_until_idle() {
   for (;;) {
     process_queue();
-    present();
-    const InputEvent input = backend_.next_event();
+    const InputEvent input = next_input();
     if (input.kind == InputEvent::Kind::kTerminate) return;
     handle(input);
   }
@@ -306,7 +302,16 @@ void Runtime::present() {
     const bool is_active = form.get() == active;
     form->draw(screen_, is_active, is_active ? focus_ : nullptr);
   }
+  draw_status_line();
   backend_.present(screen_);
+}
+
+InputEvent Runtime::next_input() {
+  refresh_status_line();
+  present();
+  InputEvent input = backend_.next_event();
+  status_line_set_ = false;
+  return input;
 }
 
 }  // namespace forms

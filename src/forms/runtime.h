@@ -10,6 +10,7 @@
 // Esc presses the cancel button without moving the focus. Termination by a signal ends
 // the loop with status 128 + signal, the end of the input with status 1.
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -32,6 +33,9 @@ inline constexpr int kTextMode40Colour = 1;
 inline constexpr int kTextMode80Mono = 2;  // 80 by 25 without colour
 inline constexpr int kTextMode80Colour = 3;
 inline constexpr int kTextModeMonochrome = 7;
+
+// The widest line of text a message box shows; a longer one is wrapped.
+inline constexpr int kMessageTextWidth = kScreenColumns - 6;
 
 // Thrown by end_program(): unwinds the running handler and ends the loop.
 struct EndProgram {
@@ -75,7 +79,8 @@ class Runtime {
   // Queues an event of a control, as the control itself reports it (a list's kChange).
   void queue_event(const Control& control, Event event) { queue(control, event); }
 
-  // A modal box with a caption, the lines of text (separated by CR LF) and an OK button;
+  // A modal box with a caption, the lines of text (separated by CR LF, each wrapped at
+  // kMessageTextWidth characters) and an OK button;
   // returns when the user closes it with OK, Enter or Esc. Other forms take no input
   // meanwhile and no focus event is reported for it.
   void message_box(const dos::Text& caption, const dos::Text& text);
@@ -98,6 +103,16 @@ class Runtime {
   void bell() { backend_.bell(); }
   // The rows of the screen that the display shows, from the top (24 or 25).
   int visible_rows() const;
+  // The rows above the status line, which the windows use.
+  int window_rows() const { return std::max(1, visible_rows() - 1); }
+
+  // The status line: the last row the display shows, below the windows; it leaves the
+  // screen with them. A handler may set its text, which then stands until the next input
+  // has been handled; after each input the top visible form's status_line gives it afresh.
+  void set_status_line(const dos::Text& text);
+  // The characters of the status line that show: a blank at either end.
+  static constexpr std::size_t kStatusWidth = kScreenColumns - 2;
+  const dos::Text& status_line() const { return status_line_; }
 
   // Ends the program at once with the status: no further event runs.
   [[noreturn]] void end_program(int status);
@@ -150,9 +165,23 @@ class Runtime {
   void close_by_control_box(Form& form);
   void handle_key(const KeyEvent& key);
   void handle_mouse(const MouseEvent& mouse);
+  // Whether a modal form other than this one is up: the form then takes no input and is
+  // not shown.
+  bool blocked_by_modal(const Form& form) const;
+  // The mouse's gestures.
+  void mouse_press(const MouseEvent& mouse);
+  void start_drag(Form& form, const MouseEvent& mouse, Drag drag);
+  void press_in_interior(Form& form, const MouseEvent& mouse);
+  void drag_to(const MouseEvent& mouse);
+  void mouse_release(const MouseEvent& mouse);
+  void mouse_wheel(const MouseEvent& mouse);
   void handle_paste(const std::string& text);
   void wait_modal(int form_id);
   void restore_focus(Control* previous);
+  // Draws the screen with a fresh status line and waits for the next input.
+  InputEvent next_input();
+  void refresh_status_line();
+  void draw_status_line();
   static int terminate_status(const InputEvent& input);
 
   Backend& backend_;
@@ -173,6 +202,8 @@ class Runtime {
   int drag_column_ = 0;
   int pressed_form_id_ = 0;
   int pressed_index_ = -1;
+  dos::Text status_line_;
+  bool status_line_set_ = false;  // by a handler, since the last input
   bool logging_ = false;
   std::vector<std::string> event_log_;
   FatalHandler fatal_;

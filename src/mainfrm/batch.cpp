@@ -3,11 +3,16 @@
 // be known beforehand is checked first; a batch that cannot run says why and changes
 // nothing. Before each run the archive's name must still lead to the file that was listed;
 // when the batch ends, it says how many archives were stamped and why the others were not.
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "dos/fatal.h"
 #include "dos/files.h"
+#include "dos/listed_archive.h"
+#include "dos/machine.h"
 #include "dos/path.h"
+#include "dos/pinned_folder.h"
 #include "mainfrm/batch_checks.h"
 #include "mainfrm/batch_command.h"
 #include "mainfrm/batch_description_file.h"
@@ -15,6 +20,7 @@
 #include "mainfrm/batch_lines.h"
 #include "mainfrm/batch_report.h"
 #include "mainfrm/listed_identity.h"
+#include "mainfrm/load_record.h"
 #include "mainfrm/mainfrm.h"
 #include "mainfrm/names.h"
 
@@ -37,11 +43,33 @@ std::vector<dos::Text> items_of(const forms::Control& list) {
 std::string_view changed_since_listed(const dos::Text& path, const forms::ItemValue& listed) {
   if (listed.empty()) return {};
   const auto identity = dos::file_identity(path);
+  if (!identity && dos::refused_by_trust(path)) {
+    return "not stamped, it is a link that another user made in a folder others may write";
+  }
   if (!identity) return "not stamped, it is no longer there";
   if (listed_identity(*identity) != listed) {
     return "not stamped, another file has taken its name";
   }
   return {};
+}
+
+// The box still holds the lines of an earlier description file after loading the one named
+// now failed: they are not what the user asked for.
+std::optional<dos::Text> stale_lines_refusal(const dos::Text& box, const dos::Text& tag) {
+  if (!holds_lines_of_failed_load(box, tag)) return std::nullopt;
+  return dos::Text(
+      "The description file named in File ID could not be loaded;\r\n"
+      "the box still holds the lines of an earlier file.\r\n"
+      "Correct the name and load it again, or edit the box.\r\n"
+      "Nothing was stamped.");
+}
+
+constexpr std::string_view kFolderChanged =
+    "not stamped, the archive folder was renamed or replaced during the batch";
+
+std::optional<dos::FileIdentity> as_identity(const forms::ItemValue& listed) {
+  if (listed.empty()) return std::nullopt;
+  return dos::FileIdentity{static_cast<dev_t>(listed.first), static_cast<ino_t>(listed.second)};
 }
 
 }  // namespace
@@ -55,12 +83,20 @@ void run_batch(forms::Runtime& runtime) {
   // The search found the archives there, and the command lines name them there.
   const dos::Text directory = dos::specification_directory(specification.text());
   const std::size_t count = list.item_count();
+  if (auto refusal = stale_lines_refusal(box.text(), box.tag())) {
+    runtime.message_box(specification.form().description().caption, *refusal);
+    return;
+  }
   if (auto refusal = batch_refusal(BatchInput{directory, items_of(list), box.text()})) {
     runtime.message_box(specification.form().description().caption, *refusal);
     return;
   }
 
-  BatchReport report(count);
+  // The folder is held open: FILE_ID.DIZ is written where the checks looked, and a folder
+  // renamed or swapped meanwhile ends the stamping.
+  const dos::PinnedFolder folder(directory);
+  bool folder_changed = false;
+  BatchReport report(count, directory);
   for (std::size_t done = 0; done < count; ++done) {
     const TakenLine taken = take_line(box.text());
     // Lines beyond the last archive belong to no archive.
@@ -69,14 +105,22 @@ void run_batch(forms::Runtime& runtime) {
     const forms::ItemValue listed = list.item_value(0);
     list.remove_item(0);
     list.redraw();
+    folder_changed = folder_changed || !folder.unchanged();
+    if (folder_changed) {
+      report.skipped(archive, kFolderChanged);
+      continue;
+    }
     const std::string_view changed = changed_since_listed(archive_path(directory, archive), listed);
     if (!changed.empty()) {
       report.skipped(archive, changed);
       continue;
     }
-    write_description_file(directory, taken.line);
+    write_description_file(folder, taken.line);
+    // PKZIP updates the listed file or nothing, whatever takes its name meanwhile.
+    const auto environment =
+        dos::with_listed_archive(dos::process_environment(), as_identity(listed));
     const dos::CommandRun run =
-        run_with_plain_screen(runtime, archiver_command_line(directory, archive));
+        run_with_plain_screen(runtime, archiver_command_line(directory, archive), environment);
     report.run_ended(archive, run.exit_status);
     if (run.interrupted) dos::break_exit(report.break_line(archive));
   }

@@ -5,9 +5,8 @@
 
 namespace mainfrm {
 
-void write_description_file(const dos::Text& directory, const dos::Text& line) {
-  const dos::Text name = directory + dos::Text(kDescriptionFile);
-  dos::File file = dos::File::create_unlinked(name);
+void write_description_file(const dos::PinnedFolder& folder, const dos::Text& line) {
+  dos::File file = folder.create_unlinked(dos::Text(kDescriptionFile));
   file.write(1, line);
   file.close();
 }

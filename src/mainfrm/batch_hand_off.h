@@ -1,6 +1,9 @@
 #pragma once
 // Running one command line with the screen handed over to it.
 
+#include <string>
+#include <vector>
+
 #include "dos/command.h"
 #include "dos/text.h"
 #include "forms/runtime.h"
@@ -12,6 +15,8 @@ namespace mainfrm {
 // meanwhile, sets the colour text mode and puts the windows back. A run that a break
 // interrupted leaves the windows off, so that what the batch writes before it ends lands
 // on the plain screen; so does a failure of the run, which escapes with its message.
-dos::CommandRun run_with_plain_screen(forms::Runtime& runtime, const dos::Text& command_line);
+// The interpreter gets environment.
+dos::CommandRun run_with_plain_screen(forms::Runtime& runtime, const dos::Text& command_line,
+                                      const std::vector<std::string>& environment);
 
 }  // namespace mainfrm

@@ -16,4 +16,12 @@ dos::Text load_record(std::size_t length_before, const dos::Text& after);
 // record).
 dos::Text without_recorded_load(const dos::Text& box, const dos::Text& tag);
 
+// The record after a load that failed: what the box holds is still the recorded load's, but
+// no longer what the description file field names, so it must not be stamped.
+dos::Text failed_load_record(const dos::Text& tag);
+
+// Whether the box holds exactly what a load left after which a load failed: its lines belong
+// to an earlier file, and the batch refuses them until the box is edited or loaded again.
+bool holds_lines_of_failed_load(const dos::Text& box, const dos::Text& tag);
+
 }  // namespace mainfrm

@@ -5,6 +5,7 @@
 #include "forms/control_settings.h"
 #include "mainfrm/mainfrm.h"
 #include "mainfrm/names.h"
+#include "mainfrm/status_line.h"
 
 namespace mainfrm {
 
@@ -69,6 +70,8 @@ forms::FormDescription description() {
     {id(kQuitButton),            Event::kClick,     "Command3_Click",    quit},
   };
   // clang-format on
+  form.status_line = main_status_line;
+  form.unused_key = step_pairs;
   return form;
 }
 

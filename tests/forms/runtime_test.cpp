@@ -374,25 +374,26 @@ TEST_F(RuntimeTest, APasteGoesToTheFocusedTextBoxOnlyAndNeverPressesAButton) {
   EXPECT_EQ(backend.bells(), 1);  // cut at the longest text
 }
 
-TEST_F(RuntimeTest, OnTwentyFourRowsAFormThatWouldPassTheLastRowIsDrawnHigher) {
+TEST_F(RuntimeTest, AFormThatWouldReachTheStatusLineIsDrawnHigher) {
+  // On 24 rows the windows have rows 0 to 22: the last row is the status line's.
   backend.set_visible_rows(24);
-  runtime.register_form(pad_form("Low", 15, 10));  // rows 15 to 24: one too many
+  runtime.register_form(pad_form("Low", 15, 10));  // rows 15 to 24: two too many
   runtime.show("Pad");
   runtime.show("Low");
   runtime.run_until_idle();
   Form& low = *runtime.loaded_form("Low");
   EXPECT_EQ(low.own_window().top, 15);
-  EXPECT_EQ(low.window().top, 14);
+  EXPECT_EQ(low.window().top, 13);
   EXPECT_EQ(runtime.loaded_form("Pad")->window().top, 1);  // it fits: where it was declared
-  EXPECT_NE(backend.screen().row_text(14).find("Pad"), std::string::npos);
-  EXPECT_EQ(backend.screen().row_text(23).substr(10, 3), "└");
+  EXPECT_NE(backend.screen().row_text(13).find("Pad"), std::string::npos);
+  EXPECT_EQ(backend.screen().row_text(22).substr(10, 3), "└");
   // The mouse finds the controls where they are drawn.
-  EXPECT_EQ(runtime.screen_cell(runtime.control("Low", "Two")), std::make_pair(16, 11));
+  EXPECT_EQ(runtime.screen_cell(runtime.control("Low", "Two")), std::make_pair(15, 11));
   click_on("Low", "Two");
   runtime.run_until_idle();
   EXPECT_EQ(focus_name(), "Low.Two");
-  // Dragged by its title bar where it is drawn; pushed down, it stays above the last row.
-  backend.mouse(MouseAction::kPress, 14, 30);
+  // Dragged by its title bar where it is drawn; pushed down, it stays above the status line.
+  backend.mouse(MouseAction::kPress, 13, 30);
   backend.mouse(MouseAction::kMove, 10, 32);
   backend.mouse(MouseAction::kRelease, 10, 32);
   runtime.run_until_idle();
@@ -402,18 +403,18 @@ TEST_F(RuntimeTest, OnTwentyFourRowsAFormThatWouldPassTheLastRowIsDrawnHigher) {
   backend.mouse(MouseAction::kMove, 23, 30);
   backend.mouse(MouseAction::kRelease, 23, 30);
   runtime.run_until_idle();
-  EXPECT_EQ(low.window().top, 14);
-  // Resized by its corner no taller than the rows shown.
-  backend.mouse(MouseAction::kPress, 23, 12 + 39);
+  EXPECT_EQ(low.window().top, 13);
+  // Resized by its corner no taller than the rows above the status line.
+  backend.mouse(MouseAction::kPress, 22, 12 + 39);
   backend.mouse(MouseAction::kMove, 30, 12 + 39);
   backend.mouse(MouseAction::kRelease, 30, 12 + 39);
   runtime.run_until_idle();
-  EXPECT_EQ(low.window().top + low.window().height, 24);
-  // On 25 rows the declared place holds again.
+  EXPECT_EQ(low.window().top + low.window().height, 23);
+  // On 25 rows it stands one row lower, still above the status line.
   backend.set_visible_rows(25);
   runtime.unload("Low");
   runtime.show("Low");
-  EXPECT_EQ(runtime.loaded_form("Low")->window().top, 15);
+  EXPECT_EQ(runtime.loaded_form("Low")->window().top, 14);
 }
 
 TEST_F(RuntimeTest, AMessageBoxIsCentredOnTheRowsShown) {
@@ -430,8 +431,8 @@ TEST_F(RuntimeTest, AMessageBoxIsCentredOnTheRowsShown) {
     backend.key(Key::kEnter);
     runtime.message_box("Note", "one\r\ntwo\r\nthree");  // 8 rows high
   }
-  EXPECT_EQ(top_on_25, 8);
-  EXPECT_EQ(top_on_24, 8);
+  EXPECT_EQ(top_on_25, 8);  // centred on the rows above the status line
+  EXPECT_EQ(top_on_24, 7);
 }
 
 }  // namespace

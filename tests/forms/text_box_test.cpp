@@ -162,7 +162,8 @@ TEST_F(TextBoxTest, APasteIsInsertedAtTheCaretAsCharacters) {
       {"Field", "",
        "a\tb\x01"
        "c\r\nd\re",
-       "abcde", 5},
+       "abc d e", 7},
+      {"Field", "ab<L>", "one\n\ntwo\r\n\r", "aone  twob", 9},  // only the last ends go
       {"Box", "", "one\r\ntwo\nthree\rfour", "one\r\ntwo\r\nthree\r\nfour", 21},
       {"Box", "ab<L>", "\n\x07\t", "a\r\nb", 3},
   };

@@ -128,6 +128,13 @@ TEST_F(InstalledCopy, CarriesNoTestHooks) {
   EXPECT_EQ(names, (std::vector<std::string>{"COMMAND.COM", "PKZIP.EXE"}));
 }
 
+TEST_F(InstalledCopy, HelpNamesTheInstalledManualPage) {
+  const Finished help = run(program(), {"--help"}, {});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.output.ends_with("\nThe manual page tells the rest: man quillet\n"))
+      << help.output;
+}
+
 TEST_F(InstalledCopy, ProgramListsItsZFolderFromBesideItself) {
   write_file(tool_folder() / "MARKER.TXT", "staged");
   const auto session = start_program();

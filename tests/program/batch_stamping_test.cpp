@@ -446,6 +446,19 @@ const RefusalCase kRefusals[] = {
      "x\r\n",
      "C:\\runs.log",
      "The command interpreter (COMSPEC) cannot be found./Nothing was stamped."},
+    {"InterpreterNoProgram",
+     "C:\\ZIPS\\*.ZIP",
+     {"A.ZIP"},
+     "x\r\n",
+     "C:\\TEXT.EXE",
+     "The command interpreter C:\\TEXT.EXE (COMSPEC) is not a program./Nothing was stamped."},
+    {"BlankAtTheEndOfTheDirectory",
+     "C:\\ZIPS \\*.ZIP",
+     {"A.ZIP"},
+     "x\r\n",
+     "",
+     "The archive directory \"C:\\ZIPS \\\" holds a blank,/at which the command line would be "
+     "split./Type the directory without it./Nothing was stamped."},
 };
 
 class Refusal : public Batch, public ::testing::WithParamInterface<RefusalCase> {};
@@ -453,9 +466,11 @@ class Refusal : public Batch, public ::testing::WithParamInterface<RefusalCase> 
 TEST_P(Refusal, SaysWhyAndChangesNothing) {
   const RefusalCase& c = GetParam();
   write_file(drive.root() / "runs.log", "");
+  write_file(drive.root() / "TEXT.EXE", "not a program");
+  ::chmod((drive.root() / "TEXT.EXE").c_str(), 0755);
   write_file(drive.folder("ZIPS") / "FILE_ID.DIZ", "old");
   fill(c.specification, c.archives, c.box, "ZIPS");
-  comspec.set(c.comspec);
+  if (!c.comspec.empty()) comspec.set(c.comspec);
   const std::string before = fields();
   const std::string shown = press_go();
 
@@ -596,23 +611,8 @@ struct FatalCase {
 };
 
 const FatalCase kFatalCases[] = {
-    {"ReadOnlyFileIdDiz",
-     [](const dos::testing::TempDrive& d) {
-       const fs::path path = d.root() / "ZIPS/FILE_ID.DIZ";
-       write_file(path, "old");
-       ::chmod(path.c_str(), 0444);
-     },
-     true, std::nullopt, "line", "75 on"},
     {"DiskFullWhileWriting", [](const dos::testing::TempDrive&) {}, false, rlimit{4, 4},
      "0123456789", "61 on"},
-    {"InterpreterIsNoProgram",
-     [](const dos::testing::TempDrive& d) {
-       const fs::path path = d.root() / "RECORD.EXE";
-       fs::remove(path);
-       write_file(path, "not a program");
-       ::chmod(path.c_str(), 0755);
-     },
-     false, std::nullopt, "line", "5 off"},
 };
 
 class Fatal : public Batch, public ::testing::WithParamInterface<FatalCase> {};
@@ -622,8 +622,10 @@ TEST_P(Fatal, EndsTheProgramWithTheMessage) {
   drive.folder("ZIPS");
   c.arrange(drive);
   fill("C:\\ZIPS\\*.ZIP", {"A.ZIP"}, c.line + "\r\n", "ZIPS");
-  for (const fs::path& path : {drive.root(), drive.root() / "ZIPS", drive.root() / "work"}) {
-    ::chmod(path.c_str(), 0777);
+  if (c.ordinary_user) {
+    for (const fs::path& path : {drive.root(), drive.root() / "ZIPS", drive.root() / "work"}) {
+      ::chmod(path.c_str(), 0777);
+    }
   }
   std::string seen = "no failure";
   runtime.set_fatal_handler(

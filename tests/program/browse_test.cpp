@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "browse/names.h"
 #include "dos/machine.h"
 #include "forms/headless_backend.h"
 #include "forms/runtime.h"
@@ -16,12 +17,14 @@
 namespace {
 
 namespace names = mainfrm::names;
+namespace picker_names = browse::names;
 
 using forms::Key;
 using Log = std::vector<std::string>;
 
-// The picker's window: frame at row 6, column 10, 19 by 48; its interior one cell in.
-constexpr int kPickerTop = 7;
+// The picker's window: declared at row 6, column 10, 19 by 48, it is drawn one row higher
+// so that the status line keeps the last row; its interior one cell in.
+constexpr int kPickerTop = 6;
 constexpr int kPickerLeft = 11;
 
 std::vector<std::string> items_of(const forms::Control& list) {
@@ -53,8 +56,10 @@ struct Program {
   }
 
   forms::Control& main(std::string_view name) { return runtime.control(names::kForm, name); }
-  forms::Control& picker(std::string_view name) { return runtime.control("BROWSE", name); }
-  bool picker_open() const { return runtime.loaded_form("BROWSE") != nullptr; }
+  forms::Control& picker(std::string_view name) {
+    return runtime.control(picker_names::kForm, name);
+  }
+  bool picker_open() const { return runtime.loaded_form(picker_names::kForm) != nullptr; }
   std::string focus() const { return runtime.focus() ? runtime.focus()->name() : "none"; }
   void keys(std::initializer_list<Key> keys = {}) {
     for (const Key key : keys) backend.key(key);
@@ -76,7 +81,7 @@ struct Program {
   }
   // Picks a drive in the dropped-down list, steps lines below C:: D:, E:, Z:.
   void pick_drive(int steps_down) {
-    runtime.set_focus(picker("Drive1"));
+    runtime.set_focus(picker(picker_names::kDriveList));
     backend.key(Key::kDown);
     for (int i = 0; i < steps_down; ++i) backend.key(Key::kDown);
     keys({Key::kEnter});
@@ -111,7 +116,7 @@ TEST(Browse, DirectoryModeWritesTheFolderWithOneBackslashAndTheCaretAfterIt) {
     Program p(c.working);
     p.open_from(names::kSpecificationField);
     ASSERT_TRUE(p.picker_open());
-    EXPECT_EQ(p.focus(), "Drive1");
+    EXPECT_EQ(p.focus(), picker_names::kDriveList);
     p.alt('o');
     EXPECT_FALSE(p.picker_open());
     EXPECT_EQ(p.main(names::kSpecificationField).text(), c.written);
@@ -135,8 +140,9 @@ TEST(Browse, FileModeWritesTheSelectedFileAndMovesTheFocusToGo) {
     SCOPED_TRACE(c.written);
     Program p("data", sample_files);
     p.open_from(names::kDescriptionFileField);
-    EXPECT_TRUE(p.picker("File1").enabled());
-    EXPECT_EQ(items_of(p.picker("File1")), (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT"}));
+    EXPECT_TRUE(p.picker(picker_names::kFileList).enabled());
+    EXPECT_EQ(items_of(p.picker(picker_names::kFileList)),
+              (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT"}));
     p.keys({Key::kTab, Key::kTab});
     for (int i = 0; i < c.presses; ++i) p.backend.key(c.key);
     p.keys();
@@ -162,10 +168,10 @@ TEST(Browse, WithoutASelectionOrTargetOkWritesNothingAndMovesNoFocus) {
 
   p.runtime.set_focus(p.main(names::kSpecificationField));
   p.open_from(names::kSpecificationField);
-  EXPECT_FALSE(p.picker("File1").enabled());
+  EXPECT_FALSE(p.picker(picker_names::kFileList).enabled());
   p.click(6, 65);  // Text3, where the picker does not cover it
   EXPECT_EQ(p.main(names::kBrowseButton).tag(), dos::Text(names::kFileTarget));
-  p.click(kPickerTop + 16, kPickerLeft + 20);     // the picker's bare interior: back to front
+  p.click(kPickerTop + 17, kPickerLeft + 20);     // its lower frame, below the main window
   p.click(kPickerTop + 15, kPickerLeft + 3 + 5);  // OK
   EXPECT_FALSE(p.picker_open());
   EXPECT_EQ(p.main(names::kDescriptionFileField).text(), "KEEP");
@@ -179,14 +185,14 @@ TEST(Browse, DriveChangeMovesTheDirectoryAndTheFileListFollows) {
   p.pick_drive(0);  // C: again: nothing moves
   EXPECT_EQ(p.count("BROWSE.Dir1 Change"), 0);
   p.pick_drive(1);
-  EXPECT_EQ(p.picker("Drive1").text(), "D:");
-  EXPECT_EQ(p.picker("Dir1").path(), "D:\\");
-  EXPECT_EQ(p.picker("File1").path(), "D:\\");
-  EXPECT_EQ(items_of(p.picker("File1")), (std::vector<std::string>{"ON_D.TXT"}));
+  EXPECT_EQ(p.picker(picker_names::kDriveList).text(), "D:");
+  EXPECT_EQ(p.picker(picker_names::kDirectoryList).path(), "D:\\");
+  EXPECT_EQ(p.picker(picker_names::kFileList).path(), "D:\\");
+  EXPECT_EQ(items_of(p.picker(picker_names::kFileList)), (std::vector<std::string>{"ON_D.TXT"}));
   // Opening a folder moves the file list too.
-  p.picker("Dir1").set_path("inner");
+  p.picker(picker_names::kDirectoryList).set_path("inner");
   p.keys();
-  EXPECT_EQ(p.picker("File1").path(), "D:\\INNER");
+  EXPECT_EQ(p.picker(picker_names::kFileList).path(), "D:\\INNER");
   EXPECT_EQ(p.fatal, "");
 }
 
@@ -196,12 +202,13 @@ TEST(Browse, ADriveWithoutItsFolderSoundsTheBellAndChangesNothing) {
   p.pick_drive(2);  // E:
   EXPECT_EQ(p.fatal, "");
   EXPECT_EQ(p.backend.bells(), 1);
-  EXPECT_EQ(p.picker("Drive1").text(), "C:");
-  EXPECT_EQ(p.picker("Dir1").path(), "C:\\DATA");
-  EXPECT_EQ(items_of(p.picker("File1")), (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT"}));
+  EXPECT_EQ(p.picker(picker_names::kDriveList).text(), "C:");
+  EXPECT_EQ(p.picker(picker_names::kDirectoryList).path(), "C:\\DATA");
+  EXPECT_EQ(items_of(p.picker(picker_names::kFileList)),
+            (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT"}));
   EXPECT_EQ(p.count("BROWSE.Dir1 Change"), 0);
   p.pick_drive(1);  // the list still works
-  EXPECT_EQ(p.picker("Dir1").path(), "D:\\");
+  EXPECT_EQ(p.picker(picker_names::kDirectoryList).path(), "D:\\");
 }
 
 TEST(Browse, CancelEscAndTheControlBoxWriteNothing) {
@@ -237,16 +244,16 @@ TEST(Browse, ReopeningStartsAtTheDosCurrentDirectoryButBrowseAgainKeepsTheState)
   // Browse again while open: the same picker comes to the front, its state kept.
   p.click(6, 65);
   p.alt('b');
-  EXPECT_EQ(p.picker("Dir1").path(), "D:\\");
+  EXPECT_EQ(p.picker(picker_names::kDirectoryList).path(), "D:\\");
   EXPECT_EQ(p.count("BROWSE Load"), 0);
-  EXPECT_EQ(p.runtime.focus()->form().name(), "BROWSE");
+  EXPECT_EQ(p.runtime.focus()->form().name(), picker_names::kForm);
   for (const char closing : {'c', 'o'}) {
     p.alt(closing);
     ASSERT_FALSE(p.picker_open());
     p.open_from(names::kDescriptionFileField);
-    EXPECT_EQ(p.picker("Drive1").text(), "C:");
-    EXPECT_EQ(p.picker("Dir1").path(), "C:\\DATA");
-    EXPECT_EQ(p.picker("File1").list_index(), -1);
+    EXPECT_EQ(p.picker(picker_names::kDriveList).text(), "C:");
+    EXPECT_EQ(p.picker(picker_names::kDirectoryList).path(), "C:\\DATA");
+    EXPECT_EQ(p.picker(picker_names::kFileList).list_index(), -1);
     p.pick_drive(1);
   }
 }

@@ -163,7 +163,8 @@ TEST(InputDecoder, EscapeWithACharacterIsAlt) {
       {"\x1bg\x1bQ\x1b"
        "5",
        {"alt 103", "alt 81", "alt 53"}},
-      {"\x1b\r", {"enter"}},  // Alt with a control key is the key
+      {"\x1b\r", {"enter"}},                          // Alt with a control key is the key
+      {"\x1b\t\tx", {"backtab", "tab", "char 120"}},  // but for the Linux console's Shift+Tab
       {"\x1b\x1b[A", {"esc", "up"}},
   });
 }

@@ -184,8 +184,11 @@ InputDecoder::Scanned InputDecoder::scan_escape(std::string_view bytes) const {
     }
     return {Scan::kIncomplete, 0};
   }
+  // ESC and a control character is a key only where it is a spelling (the Linux console's
+  // Shift+Tab, ESC TAB); otherwise the Alt is dropped and the character begins anew.
+  if (spellings_.contains(bytes.substr(0, 2))) return {Scan::kComplete, 2};
   const auto code = static_cast<unsigned char>(second);
-  if (code < 0x20 || code >= 0x7f) return {Scan::kMalformed, 1};  // the Alt is dropped
+  if (code < 0x20 || code >= 0x7f) return {Scan::kMalformed, 1};
   return {Scan::kComplete, 2};
 }
 

@@ -9,6 +9,7 @@
 // - Before the spellings: mouse reports in the SGR encoding (ESC [ < button ; column ; row
 //   M or m) and the X10 one (ESC [ M and three bytes), the bracketed-paste markers
 //   (ESC [ 200 ~ ... ESC [ 201 ~) and ESC [ Z (Shift+Tab).
+// - ESC TAB is Shift+Tab, as the Linux console sends it (its terminfo kcbt).
 // - The spellings are the terminal's own (from its terminfo entry) first, then the common
 //   ones of xterm, vt220, rxvt, screen and tmux and the Linux console, whatever TERM says.
 //   Modifiers in a sequence (ESC [ 1 ; 5 C, rxvt's ESC [ 5 ^) are ignored: the plain key.

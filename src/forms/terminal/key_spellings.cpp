@@ -31,7 +31,8 @@ std::vector<KeySpelling> make_common_spellings() {
       plain("\x1b[5~", Key::kPageUp),
       plain("\x1b[6~", Key::kPageDown),
       plain("\x1b[Z", Key::kBackTab),
-      plain("\x1bOM", Key::kEnter),  // the keypad's Enter in application mode
+      plain("\x1b\t", Key::kBackTab),  // the Linux console's Shift+Tab
+      plain("\x1bOM", Key::kEnter),    // the keypad's Enter in application mode
   };
   // Arrows: normal and application cursor keys, rxvt's Shift (ESC [ a) and Ctrl (ESC O a).
   constexpr std::string_view kArrowFinals = "ABCD";

@@ -21,8 +21,10 @@
 
 #include "forms/codepage.h"
 #include "forms/terminal/input_decoder.h"
+#include "forms/terminal/narrow_glyphs.h"
 #include "forms/terminal/palette.h"
 #include "forms/terminal/signal_pipe.h"
+#include "forms/terminal/size_notice.h"
 #include "forms/terminal/terminal_check.h"
 
 namespace forms {
@@ -46,10 +48,11 @@ void write_terminal(std::string_view bytes) {
   }
 }
 
-// Glyphs go out as UTF-8 whatever the user's locale says about character types.
-void use_utf8_characters() {
+// Takes the user's locale; whether its characters are UTF-8 decides how glyphs go out: as
+// UTF-8, or as ASCII and the line-drawing set (narrow_glyphs.h).
+bool locale_is_utf8() {
   std::setlocale(LC_ALL, "");
-  if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
+  return std::string_view(nl_langinfo(CODESET)) == "UTF-8";
 }
 
 class TerminalBackend;
@@ -60,8 +63,7 @@ void restore_at_exit();
 class TerminalBackend final : public Backend {
  public:
   explicit TerminalBackend(const std::vector<KeySpelling>& terminal_keys)
-      : decoder_(terminal_keys) {
-    use_utf8_characters();
+      : utf8_(locale_is_utf8()), decoder_(terminal_keys) {
     // Installed first, so that curses leaves these signals to us.
     signal_pipe::install();
     screen_ = newterm(nullptr, stdout, stdin);
@@ -305,21 +307,26 @@ class TerminalBackend final : public Backend {
   }
 
   void put_cell(int row, int column, const Cell& cell) {
-    const std::array<wchar_t, 2> text = {static_cast<wchar_t>(cp437_to_unicode(cell.ch)), L'\0'};
     const CursesColours colours = palette_.colours(cell.fg, cell.bg);
+    std::array<wchar_t, 2> text = {static_cast<wchar_t>(cp437_to_unicode(cell.ch)), L'\0'};
+    attr_t attributes = colours.attributes;
+    if (!utf8_) {
+      const NarrowGlyph narrow = narrow_glyph(cell.ch);
+      text[0] = static_cast<wchar_t>(narrow.ch);
+      if (narrow.line_drawing) attributes |= A_ALTCHARSET;  // curses maps it through acsc
+    }
     cchar_t glyph{};
-    setcchar(&glyph, text.data(), colours.attributes, colours.pair, nullptr);
+    setcchar(&glyph, text.data(), attributes, colours.pair, nullptr);
     // The bottom-right cell reports an error for the cursor that cannot move on; it is drawn.
     (void)mvwadd_wch(stdscr, row, column, &glyph);
   }
 
   void show_notice() {
-    const std::string notice = "Please make the terminal at least " +
-                               std::to_string(kScreenColumns) + " by " +
-                               std::to_string(kSmallestRows) + " (it is " + std::to_string(COLS) +
-                               " by " + std::to_string(LINES) + ").";
     werase(stdscr);
-    mvwaddnstr(stdscr, 0, 0, notice.c_str(), COLS);
+    const std::vector<std::string> lines = size_notice(COLS, LINES, kScreenColumns, kSmallestRows);
+    for (std::size_t row = 0; row < lines.size(); ++row) {
+      mvwaddnstr(stdscr, static_cast<int>(row), 0, lines[row].c_str(), COLS);
+    }
     set_cursor(false);
     presented_.reset();
     wnoutrefresh(stdscr);
@@ -332,6 +339,7 @@ class TerminalBackend final : public Backend {
     cursor_visible_ = visible;
   }
 
+  bool utf8_ = true;  // the locale's characters are UTF-8
   SCREEN* screen_ = nullptr;
   Palette palette_;
   InputDecoder decoder_;

@@ -21,7 +21,9 @@ namespace forms {
 // for SIGINT, SIGTERM, SIGHUP and SIGWINCH). shutdown() or the destructor gives it back,
 // and so does a normal exit() of the program while the backend still holds the terminal;
 // leave_screen() hands it back for a while, mouse reporting and bracketed paste off.
-// The keyboard's bytes are decoded by the program (InputDecoder), not by curses.
+// The keyboard's bytes are decoded by the program (InputDecoder), not by curses. Glyphs go
+// out in UTF-8 where the locale's characters are UTF-8, else as ASCII and the terminal's
+// line-drawing set (narrow_glyphs.h).
 // The windows are drawn on a terminal of 80 by 24 or larger; a smaller one shows a notice
 // instead, and what is typed meanwhile is dropped (Ctrl+C still breaks).
 // Throws std::runtime_error, with the reason in a few words and before anything is drawn,

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "dos/printable.h"
+
 namespace forms {
 
 namespace {
@@ -76,13 +78,13 @@ std::vector<KeySpelling> check_terminal() {
   if (type == nullptr || *type == '\0') unusable("no terminal type is set (TERM)");
   int error = 0;
   if (setupterm(type, STDOUT_FILENO, &error) != OK) {
-    unusable("the terminal type " + std::string(type) + " is not known");
+    unusable("the terminal type " + dos::printable(type) + " is not known");
   }
   const bool addressable = terminfo_string("cup").has_value();
   std::vector<KeySpelling> keys = terminfo_keys();
   del_curterm(cur_term);
   if (!addressable) {
-    unusable("the terminal type " + std::string(type) +
+    unusable("the terminal type " + dos::printable(type) +
              " cannot place the cursor; set TERM to the type of your terminal");
   }
   return keys;

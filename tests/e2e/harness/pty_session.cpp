@@ -193,6 +193,8 @@ bool PtySession::pump(milliseconds timeout) {
     return false;
   }
   bytes_received_ += static_cast<std::size_t>(got);
+  bytes_above_ascii_ += static_cast<std::size_t>(
+      std::count_if(buffer.begin(), buffer.begin() + got, [](char c) { return (c & 0x80) != 0; }));
   vterm_input_write(vterm_, buffer.data(), static_cast<std::size_t>(got));
   // libvterm keeps the bracketed-paste mode to itself: the switches are read off the bytes.
   constexpr std::string_view kPasteOn = "\x1b[?2004h";

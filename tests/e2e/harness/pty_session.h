@@ -90,6 +90,8 @@ class PtySession {
   // Whether the program has switched bracketed paste on (seen in its output).
   bool bracketed_paste() const { return bracketed_paste_; }
   std::size_t bytes_received() const { return bytes_received_; }
+  // How many of them were above 127 (none when the program sent ASCII only).
+  std::size_t bytes_above_ascii() const { return bytes_above_ascii_; }
 
   void send_keys(std::string_view bytes);
   void tab();
@@ -155,6 +157,7 @@ class PtySession {
   bool bracketed_paste_ = false;
   std::string mode_tail_;  // the last bytes of output, for a mode switch split between reads
   std::size_t bytes_received_ = 0;
+  std::size_t bytes_above_ascii_ = 0;
 };
 
 }  // namespace e2e

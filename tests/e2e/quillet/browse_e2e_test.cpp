@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "browse/names.h"
 #include "harness/form_cells.h"
 #include "harness/pty_session.h"
 #include "mainfrm/names.h"
@@ -16,6 +17,7 @@ namespace {
 using e2e::PtySession;
 
 namespace names = mainfrm::names;
+namespace picker_names = browse::names;
 
 bool has(const PtySession& s, int row, int left, int width, std::string_view text) {
   return s.cells(row, left, width).find(text) != std::string::npos;
@@ -25,9 +27,9 @@ const forms::Rect kText2 = e2e::main_window_control(names::kSpecificationField);
 const forms::Rect kText3 = e2e::main_window_control(names::kDescriptionFileField);
 const forms::Rect kBox = e2e::main_window_control(names::kDescriptionBox);
 const forms::Rect kPicker = e2e::picker();
-const forms::Rect kDirectories = e2e::picker_control("Dir1");
-const forms::Rect kFiles = e2e::picker_control("File1");
-const forms::Rect kOk = e2e::picker_control("Command1");
+const forms::Rect kDirectories = e2e::picker_control(picker_names::kDirectoryList);
+const forms::Rect kFiles = e2e::picker_control(picker_names::kFileList);
+const forms::Rect kOk = e2e::picker_control(picker_names::kOkButton);
 
 // The picker is there: its title and its lists, Dir1 with D:\, then OTHER and SUB.
 bool picker_shows(const PtySession& s) {

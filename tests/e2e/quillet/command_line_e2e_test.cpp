@@ -112,7 +112,17 @@ TEST(CommandLine, OptionsAndRefusals) {
   }
   const Outcome help = run({"--help"}, Stream::kTerminal, Stream::kFile, "xterm");
   EXPECT_NE(help.out.find("It takes no other argument."), std::string::npos) << help.out;
-  EXPECT_NE(help.out.find("man quillet"), std::string::npos) << help.out;
+}
+
+TEST(CommandLine, HelpInTheBuildTreeSaysHowToReadTheManualPageFromThere) {
+  const Outcome help = run({"--help"}, Stream::kTerminal, Stream::kFile, "xterm");
+  constexpr std::string_view kLead = "The manual page tells the rest: man -l ";
+  const std::size_t last_line = help.out.rfind('\n', help.out.size() - 2) + 1;
+  const std::string line = help.out.substr(last_line);
+  ASSERT_TRUE(line.starts_with(kLead) && line.ends_with("\n")) << help.out;
+  // The page named is this tree's manual page (its path needs no quotes here).
+  const std::string page = line.substr(kLead.size(), line.size() - kLead.size() - 1);
+  EXPECT_EQ(test_support::read_file(page), test_support::read_file(QUILLET_MANUAL_PAGE)) << page;
 }
 
 TEST(CommandLine, WithoutATerminalItCanDriveItSaysWhyAndDrawsNothing) {

@@ -1,12 +1,15 @@
 // The quillet program on the terminals users bring: keys spelled as another terminal type
-// spells them, a terminal of 80 by 24, and a bracketed paste.
+// spells them, a locale that is not UTF-8, a terminal of 80 by 24 or smaller, and a
+// bracketed paste.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "harness/form_cells.h"
 #include "harness/pty_session.h"
+#include "mainfrm/names.h"
 #include "support/scratch.h"
 
 namespace {
@@ -14,12 +17,12 @@ namespace {
 using e2e::PtySession;
 
 // On 25 rows: the main window's frame at row 2, column 3 (its interior one cell in; Text2's
-// text at interior row 1, column 15); the picker's at row 6, column 10.
+// text at interior row 1, column 15); the picker declared at row 6, column 10.
 constexpr int kMainTop = 2;
 constexpr int kMainLeft = 3;
 constexpr int kText2Row = kMainTop + 2;
 constexpr int kText2Left = kMainLeft + 1 + 15;
-constexpr int kPickerTop = 6;
+constexpr int kPickerTop = 5;  // declared at 6, drawn above the status line
 constexpr int kPickerLeft = 10;
 
 bool has(const PtySession& s, int row, int left, int width, std::string_view text) {
@@ -110,6 +113,63 @@ TEST_F(TerminalsTest, HomeAndEndWorkWhateverTheTerminalTypeSays) {
   }
 }
 
+TEST_F(TerminalsTest, OnTheLinuxConsoleEscTabMovesBack) {
+  // The console sends ESC TAB for Shift+Tab, as its terminfo entry says.
+  PtySession& s = start({"TERM=linux"});
+  constexpr std::string_view kBackTab = "\x1b\t";
+  s.send_keys("abc");
+  s.tab();
+  ASSERT_TRUE(s.wait_for([](const PtySession& p) { return p.cursor().row == kText2Row + 2; }))
+      << screen();
+  s.send_keys(kBackTab);
+  ASSERT_TRUE(s.wait_for([](const PtySession& p) { return p.cursor().row == kText2Row; }))
+      << screen();
+  s.send_keys("X");
+  ASSERT_TRUE(s.wait_for([](const PtySession& p) {
+    return p.cells(kText2Row, kText2Left, 5).find('X') != std::string::npos;
+  })) << screen();
+  // Back from the first field is the last button, Quit: Enter there ends the program.
+  s.send_keys(kBackTab);
+  s.enter();
+  const e2e::ExitStatus status = s.wait_exit();
+  EXPECT_TRUE(status.exited && status.code == 0) << status.code << screen();
+  EXPECT_EQ(s.terminal_problems(), "");
+}
+
+TEST_F(TerminalsTest, InALocaleThatIsNotUtf8OnlyAsciiGoesOutTheFramesThroughLineDrawing) {
+  const forms::Rect quit = e2e::main_window_control(mainfrm::names::kQuitButton);
+  const forms::Rect browse = e2e::main_window_control(mainfrm::names::kBrowseButton);
+  for (const std::string term : {"xterm-256color", "linux"}) {
+    SCOPED_TRACE(term);
+    PtySession& s = start({"LANG=C", "TERM=" + term});
+    // The frames come through the terminal's line-drawing set, which the emulator shows as
+    // the pieces themselves.
+    ASSERT_TRUE(s.wait_for([](const PtySession& p) {
+      return p.cells(kMainTop, kMainLeft, 1) == "┌" &&
+             p.cells(kMainTop + 20, kMainLeft, 1) == "└" &&
+             p.cells(kMainTop + 1, kMainLeft, 1) == "│";
+    })) << screen();
+    // Letters typed in UTF-8 are drawn as their nearest ASCII letter, or "?" without one.
+    s.send_keys("caf\xc3\xa9 \xc2\xbd");
+    ASSERT_TRUE(s.wait_for([](const PtySession& p) { return text2_shows(p, "cafe ?"); }))
+        << screen();
+    // The focused button's double frame is drawn in ASCII, apart from the other buttons.
+    s.shift_tab();
+    ASSERT_TRUE(s.wait_for([&](const PtySession& p) {
+      return p.cells(quit.top, quit.left, 3) == "+==" &&
+             p.cells(browse.top, browse.left, 2) == "┌─";
+    })) << screen();
+    EXPECT_EQ(s.bytes_above_ascii(), 0u) << screen();
+    s.shift_tab();  // back to Browse: its frame goes double, Quit's single again
+    ASSERT_TRUE(s.wait_for([&](const PtySession& p) {
+      return p.cells(browse.top, browse.left, 3) == "+==" &&
+             p.cells(quit.top, quit.left, 2) == "┌─";
+    })) << screen();
+    quit_sane();
+    EXPECT_EQ(s.bytes_above_ascii(), 0u);
+  }
+}
+
 TEST_F(TerminalsTest, OnEightyByTwentyFourTheWholeMainWindowAndThePickerShow) {
   PtySession& s = start({}, 24);
   // The main window as on 25 rows: rows 2 to 22.
@@ -123,8 +183,8 @@ TEST_F(TerminalsTest, OnEightyByTwentyFourTheWholeMainWindowAndThePickerShow) {
            p.cells(kMainTop + 20, kMainLeft, 1) == "└";
   })) << screen();
   EXPECT_EQ(s.screen_text().find("at least"), std::string::npos);
-  // The picker stands one row higher, at row 5, its bottom frame on row 23; the mouse works
-  // where it stands. OK by a click, after a double-click on SUB.
+  // The picker stands one row higher still, at row 4, its bottom frame on row 22 above the
+  // status line; the mouse works where it stands. OK by a click, after a double-click on SUB.
   s.alt('b');
   ASSERT_TRUE(s.wait_for([](const PtySession& p) { return picker_shown_at(p, kPickerTop - 1); }))
       << screen();
@@ -165,6 +225,34 @@ TEST_F(TerminalsTest, BelowEightyByTwentyFourANoticeShowsAndTakesNoKeys) {
   quit_sane();
 }
 
+TEST_F(TerminalsTest, OnASmallTerminalTheNoticeIsWrappedAndWhole) {
+  PtySession& s = start();
+  struct Size {
+    int rows;
+    int columns;
+  };
+  for (const Size size : {Size{10, 40}, Size{5, 20}}) {
+    s.resize(size.rows, size.columns);
+    const std::string notice = "Please make the terminal at least 80 by 24 (it is " +
+                               std::to_string(size.columns) + " by " + std::to_string(size.rows) +
+                               ").";
+    // The rows read as one text: the words in order, none cut.
+    EXPECT_TRUE(s.wait_for([&](const PtySession& p) {
+      std::string words;
+      for (int row = 0; row < p.rows(); ++row) {
+        std::string line = p.row_text(row);
+        line.erase(line.find_last_not_of(' ') + 1);
+        if (!line.empty()) words += (words.empty() ? "" : " ") + line;
+      }
+      return words == notice;
+    })) << size.columns
+        << " by " << size.rows << screen();
+  }
+  s.resize(25, 80);
+  ASSERT_TRUE(s.wait_for_text("Quit")) << screen();
+  quit_sane();
+}
+
 TEST_F(TerminalsTest, APastedPathWithALineEndFillsTheFieldAndPressesNothing) {
   PtySession& s = start();
   ASSERT_TRUE(s.bracketed_paste());
@@ -178,6 +266,21 @@ TEST_F(TerminalsTest, APastedPathWithALineEndFillsTheFieldAndPressesNothing) {
   s.paste("\x1bq");  // an Alt-like sequence in a paste is text
   EXPECT_TRUE(s.wait_for([](const PtySession& p) { return text2_shows(p, "D:\\SUB\\*.ZIPq"); }))
       << screen();
+  quit_sane();
+}
+
+TEST_F(TerminalsTest, ThreeLinesPastedIntoTheFieldAreJoinedByBlanks) {
+  PtySession& s = start();
+  ASSERT_TRUE(s.bracketed_paste());
+  s.send_keys("[]");
+  s.left();
+  // Copied from three editors' lines: CR LF, LF and CR ends, the last one ending the paste.
+  s.paste("one\r\ntwo\nthree\r");
+  ASSERT_TRUE(s.wait_for([](const PtySession& p) { return text2_shows(p, "[one two three]"); }))
+      << screen();
+  s.settle(std::chrono::milliseconds(100));
+  EXPECT_EQ(s.cursor().row, kText2Row);
+  EXPECT_EQ(s.cursor().column, kText2Left + 14);
   quit_sane();
 }
 

@@ -224,6 +224,7 @@ TEST_F(TrustedBatchTest, ANameThatNowLeadsToAnotherFileIsNotStamped) {
   fill("D:\\ARC\\*.ZIP", "D:\\IDS.TXT", "REPORT~2.ZIP", "for c");
   make_archive(arc / "Report 2024 a.zip", "a");
   session->enter();
+  // Named by their DOS names alone: the host names they lead to now are another file's.
   finish({"Stamped 0 of 2 archives.", "REPORT~1.ZIP: not stamped, another file has taken its name",
           "REPORT~2.ZIP: not stamped, another file has taken its name"});
   for (const char* name : {"Report 2024 a.zip", "Report 2024 b.zip", "Report 2024 c.zip"}) {

@@ -1,9 +1,10 @@
-#include "forms/codepage.h"
+#include "dos/codepage.h"
 
 #include <array>
 #include <string_view>
+#include <utility>
 
-namespace forms {
+namespace dos {
 
 namespace {
 
@@ -66,4 +67,54 @@ unsigned char unicode_to_cp437(char32_t code_point) {
   return 0;
 }
 
-}  // namespace forms
+std::optional<Utf8Character> decode_utf8(std::string_view bytes) {
+  if (bytes.empty()) return std::nullopt;
+  const auto lead = static_cast<unsigned char>(bytes.front());
+  if (lead < 0x80) return Utf8Character{lead, 1};
+  // The length a lead byte announces, and the smallest code point of that length.
+  std::size_t length = 0;
+  char32_t smallest = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    smallest = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    smallest = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    smallest = 0x10000;
+  } else {
+    return std::nullopt;
+  }
+  if (bytes.size() < length) return std::nullopt;
+  char32_t code_point = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(bytes[i]);
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    code_point = (code_point << 6) | (next & 0x3F);
+  }
+  const bool surrogate = code_point >= 0xD800 && code_point <= 0xDFFF;
+  if (code_point < smallest || code_point > 0x10FFFF || surrogate) return std::nullopt;
+  return Utf8Character{code_point, length};
+}
+
+unsigned char capital_letter(unsigned char byte) {
+  if (byte >= 'a' && byte <= 'z') return static_cast<unsigned char>(byte - 'a' + 'A');
+  // The small letters of the code page whose capitals it also holds.
+  static constexpr std::array<std::pair<unsigned char, unsigned char>, 8> kPairs = {{
+      {0x87, 0x80},  // ç Ç
+      {0x81, 0x9A},  // ü Ü
+      {0x82, 0x90},  // é É
+      {0x84, 0x8E},  // ä Ä
+      {0x86, 0x8F},  // å Å
+      {0x91, 0x92},  // æ Æ
+      {0x94, 0x99},  // ö Ö
+      {0xA4, 0xA5},  // ñ Ñ
+  }};
+  for (const auto& [small, capital] : kPairs) {
+    if (byte == small) return capital;
+  }
+  return byte;
+}
+
+}  // namespace dos

@@ -1,0 +1,35 @@
+#pragma once
+// A folder held open for the length of a batch: the batch writes into the folder it checked,
+// and before each archive it asks whether the folder's path still leads there, so that a
+// folder renamed or swapped for a link meanwhile stops the batch instead of redirecting it.
+
+#include <sys/types.h>
+
+#include "dos/files.h"
+#include "dos/host_walk.h"
+#include "dos/machine.h"
+#include "dos/text.h"
+
+namespace dos {
+
+class PinnedFolder {
+ public:
+  // The folder of a directory as the batch has it ("C:\ARC\", "D:", or empty for the
+  // current one), walked by the link rule. Raises what the path mapping raises.
+  explicit PinnedFolder(const Text& directory, const Machine& on = machine());
+
+  // Whether the directory's path still leads to the folder held open.
+  bool unchanged() const;
+
+  // File::create_unlinked of the DOS name in the folder held open.
+  File create_unlinked(const Text& name) const;
+
+ private:
+  const Machine& on_;
+  Text full_directory_;
+  HostPlace place_;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+};
+
+}  // namespace dos
