@@ -60,11 +60,27 @@ std::string trimmed(std::string text) {
   return text;
 }
 
-void expect_diz(const fs::path& archive, const std::string& content) {
-  const auto unzipped =
-      test_support::run("/usr/bin/unzip", {"-C", "-p", archive.string(), "FILE_ID.DIZ"}, {});
-  EXPECT_EQ(unzipped.status, 0) << unzipped.output;
-  EXPECT_EQ(unzipped.output, content) << "as unzip reads it";
+// How the three readers take an archive: unzip's and 7z's status of a test of every entry.
+// An archive whose offsets leave out a program in front of it gets a warning from unzip and
+// none of 7z's reading, before and after an update alike; Python reads it.
+struct Readers {
+  int unzip = 0;
+  int seven_zip = 0;
+  bool operator==(const Readers&) const = default;
+};
+
+Readers readers_of(const fs::path& archive) {
+  return {test_support::run("/usr/bin/unzip", {"-tq", "-P", "secret", archive.string()}, {}).status,
+          test_support::run("/usr/bin/7z", {"t", "-psecret", archive.string()}, {}).status};
+}
+
+void expect_diz(const fs::path& archive, const std::string& content, const Readers& readers) {
+  if (readers.unzip == 0) {
+    const auto unzipped =
+        test_support::run("/usr/bin/unzip", {"-C", "-p", archive.string(), "FILE_ID.DIZ"}, {});
+    EXPECT_EQ(unzipped.status, 0) << unzipped.output;
+    EXPECT_EQ(unzipped.output, content) << "as unzip reads it";
+  }
   const auto read = python(archive.parent_path(), {"-c", kReadDiz, archive.string()});
   EXPECT_EQ(read.status, 0) << read.output;
   EXPECT_EQ(read.output, content) << "as Python reads it";
@@ -85,6 +101,13 @@ std::uint64_t diz_offset(const fs::path& archive) {
   const std::optional<std::size_t> found = index.find("FILE_ID.DIZ");
   EXPECT_TRUE(found.has_value()) << "no FILE_ID.DIZ in the archive made";
   return found ? (*index.records)[*found].local_offset : 0;
+}
+
+bool libzip_opens(const fs::path& archive) {
+  int error = 0;
+  zip_t* opened = zip_open(archive.c_str(), ZIP_RDONLY, &error);
+  if (opened != nullptr) zip_discard(opened);
+  return opened != nullptr;
 }
 
 struct ReadIndex {
@@ -165,7 +188,11 @@ TEST_P(PkzipArchives, ComesToItsOutcome) {
   const fs::path archive = folder / "A.ZIP";
   ASSERT_TRUE(fs::exists(archive)) << "not made (are zip and 7z installed?)";
   const std::string bytes_before = read_file(archive);
-  const Archive before = c.kept.empty() ? Archive{} : read_archive(archive);
+  // libzip reads no archive whose offsets leave out a program in front of it; unzip, Python
+  // and 7z do, and the bytes are compared all the same.
+  const bool libzip_reads = libzip_opens(archive);
+  const Readers readers = readers_of(archive);
+  const Archive before = c.kept.empty() || !libzip_reads ? Archive{} : read_archive(archive);
   const std::uint64_t front = c.damaged ? diz_offset(archive) : 0;
 
   const auto finished = test_support::run(QUILLET_PKZIP_EXE, c.arguments,
@@ -188,6 +215,19 @@ TEST_P(PkzipArchives, ComesToItsOutcome) {
     return;
   }
 
+  // A program in front of the archive stays as it stood.
+  if (fs::exists(folder / "STUB.BIN")) {
+    const std::string stub = read_file(folder / "STUB.BIN");
+    EXPECT_TRUE(read_file(archive).substr(0, stub.size()) == stub) << "the bytes in front changed";
+  }
+  expect_kept_bytes(bytes_before, archive, c.kept);
+  if (c.diz) expect_diz(archive, *c.diz, readers);
+  if (readers == Readers{}) {
+    expect_sound(archive);
+  } else {
+    EXPECT_EQ(readers_of(archive), readers) << "the readers take the archive otherwise";
+  }
+  if (!libzip_reads) return;
   const Archive after = read_archive(archive);
   if (c.entries) {
     EXPECT_EQ(after.entries.size(), *c.entries);
@@ -199,12 +239,9 @@ TEST_P(PkzipArchives, ComesToItsOutcome) {
     ASSERT_NE(kept, nullptr) << name << " is gone";
     EXPECT_TRUE(*kept == *held) << name << " changed";
   }
-  expect_kept_bytes(bytes_before, archive, c.kept);
   if (c.comment) {
     EXPECT_EQ(after.comment, *c.comment);
   }
-  if (c.diz) expect_diz(archive, *c.diz);
-  expect_sound(archive);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PkzipArchives, ::testing::ValuesIn(table().cases),

@@ -178,8 +178,12 @@ TEST_F(Pkzip, RefusesWhatARewriteWouldNotKeepAndLeavesTheArchiveAlone) {
     int status;
     std::string message;
   };
+  // Bytes in front whose end record places the directory further on than it lies: the offsets
+  // do not account for them (a self-extracting program is taken; see the data-file cases).
+  std::string misplaced = "MZ self-extractor stub" + plain;
+  misplaced[misplaced.size() - 6] = static_cast<char>(misplaced[misplaced.size() - 6] + 100);
   const RefusalCase cases[] = {
-      {"stub in front", "MZ self-extractor stub" + plain, 10,
+      {"data in front, offsets past it", misplaced, 10,
        "X:\\ODD.ZIP has data in front of its first entry"},
       {"data behind the end", plain + "trailing junk", 11,
        "X:\\ODD.ZIP has data after its end record"},

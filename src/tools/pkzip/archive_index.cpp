@@ -121,12 +121,20 @@ std::optional<Layout> read_end64(int fd, ArchiveEnd& end) {
       record_offset <= locator_offset && locator_offset - record_offset >= kEnd64Size
           ? read_at(fd, record_offset, kEnd64Size)
           : Result<Bytes>(SystemError{EIO});
-  if (!record64 || !starts_with_magic(span_of(*record64), kEnd64Magic)) {
-    return Layout::kLeadingData;
+  std::uint64_t found_at = record_offset;
+  Result<Bytes> found = record64;
+  if (!found || !starts_with_magic(span_of(*found), kEnd64Magic)) {
+    // Bytes put in front of an archive whose offsets do not count them: the record lies just
+    // in front of its locator, that many bytes further on.
+    found_at = locator_offset - std::min(locator_offset, kEnd64Size);
+    found = found_at > record_offset ? read_at(fd, found_at, kEnd64Size)
+                                     : Result<Bytes>(SystemError{EIO});
+    if (!found || !starts_with_magic(span_of(*found), kEnd64Magic)) return Layout::kBadLocator;
+    end.shift = found_at - record_offset;
   }
-  Reader reader(span_of(*record64));
+  Reader reader(span_of(*found));
   end.record64 = decode_end64(reader);
-  end.end64_offset = record_offset;
+  end.end64_offset = found_at;
   end.directory_offset = end.record64.directory_offset;
   end.directory_size = end.record64.directory_size;
   end.entry_count = end.record64.entries;
@@ -161,19 +169,29 @@ Layout read_end(int fd, std::uint64_t size, ArchiveEnd& end) {
   if (const std::optional<Layout> found = read_end64(fd, end)) return *found;
   if (!end.single_disk) return Layout::kSplit;
 
+  // Where the central directory lies in the file, by the records that follow it.
   const std::uint64_t directory_end = end.directory_end();
-  const bool fits = end.directory_offset <= directory_end &&
-                    directory_end - end.directory_offset == end.directory_size;
-  if (end.directory_size == 0 && fits) {
-    return end.directory_offset == 0 ? Layout::kArchive : Layout::kLeadingData;
-  }
+  if (directory_end < end.directory_size) return Layout::kDamagedEnd;
+  const std::uint64_t found_at = directory_end - end.directory_size;
   const auto first = read_at(fd, 0, std::min<std::uint64_t>(size, kLocalMagic.size()));
   if (!first) return Layout::kUnreadable;
   const bool entry_first = starts_with_magic(span_of(*first), kLocalMagic);
-  // Offsets that do not add up mean the entries were shifted by bytes put in front, unless
-  // the file begins with an entry: then the end record is wrong.
-  if (!fits) return entry_first ? Layout::kDamagedEnd : Layout::kLeadingData;
-  return entry_first ? Layout::kArchive : Layout::kLeadingData;
+  // Offsets that fall short of it by the same amount were not moved past bytes put in front
+  // (a program): they count from those bytes' end, where an entry must then begin. Unless the
+  // file begins with an entry: then the end record is wrong.
+  if (end.shift == 0 && found_at > end.directory_offset && !entry_first) {
+    const std::uint64_t shift = found_at - end.directory_offset;
+    const auto entry = read_at(fd, shift, kLocalMagic.size());
+    if (!entry || (end.directory_size != 0 && !starts_with_magic(span_of(*entry), kLocalMagic))) {
+      return Layout::kLeadingData;
+    }
+    end.shift = shift;
+  }
+  if (end.directory_offset + end.shift != found_at) {
+    return entry_first ? Layout::kDamagedEnd : Layout::kLeadingData;
+  }
+  end.directory_offset = found_at;
+  return Layout::kArchive;
 }
 
 // Fills the fields a ZIP64 extra field stands in for: those whose 32-bit (or 16-bit) field
@@ -329,6 +347,8 @@ ArchiveIndex read_index(int fd, std::uint64_t size) {
   index.directory = std::make_shared<const Bytes>(std::move(*directory));
   index.records = decode_central_directory(*index.directory, end.entry_count);
   if (index.records) {
+    // Every offset becomes a place in the file.
+    for (CentralRecord& record : *index.records) record.local_offset += end.shift;
     EntryLayout& entries = index.entries;
     entries = lay_out(*index.records, end.directory_offset);
     entries.last_ends_at_directory =

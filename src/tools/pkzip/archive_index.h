@@ -7,10 +7,12 @@
 // comment does not reach the end (or the padding there: NUL bytes, or one line end, which an
 // update drops) but an earlier one's does, the archive is ambiguous.
 //
-// The layout check: an archive split over several disks cannot be rewritten from one part;
-// bytes in front of the first entry (a self-extracting stub) or behind the end record
-// would be lost on rewriting, and an end record whose offsets cannot fit, in a file that
-// begins with an entry, is damaged; such archives are refused. The index also tells whether
+// The layout check: an archive split over several disks cannot be rewritten from one part,
+// bytes behind the end record would be lost on rewriting, and an end record whose offsets
+// cannot fit, in a file that begins with an entry, is damaged; such archives are refused.
+// Bytes in front of the first entry (a self-extracting program) are kept as they stand, with
+// the offsets in the form the archive uses: counted from the start of the file, or from the
+// end of those bytes (ArchiveEnd::shift). The index also tells whether
 // every entry begins in front of the central directory, on the first disk, at an offset of
 // its own, and where the one stored last ends, with its data descriptor: the in-place update
 // relies on that.
@@ -43,6 +45,7 @@ enum class Layout {
   kLeadingData,
   kTrailingData,
   kAmbiguousEnd,  // a second end record lies in the comment of the one that reaches the end
+  kBadLocator,    // the ZIP64 end locator points where no ZIP64 end record lies
   kDamagedEnd,    // the file begins with an entry, but the end record's offsets do not fit
   kNoEndRecord,   // not an archive at all
   kUnreadable,
@@ -89,6 +92,10 @@ struct ArchiveEnd {
   std::uint64_t directory_size = 0;
   std::uint64_t entry_count = 0;
   bool single_disk = true;
+  // Bytes in front of the archive that its offsets do not count (an archive appended to a
+  // program without its offsets moved). The offsets above, and those of the records, are
+  // places in the file; the writer takes this off again.
+  std::uint64_t shift = 0;
   // Where the records after the central directory begin.
   std::uint64_t directory_end() const { return end64_offset.value_or(end_offset); }
 };

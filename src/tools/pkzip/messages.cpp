@@ -98,12 +98,15 @@ constexpr auto kMessages = std::to_array<MessageRow>({
     {Message::kSplitArchive, kSplit,
      "{archive} is one part of an archive split over several disks; left unchanged"},
     {Message::kLeadingData, kLeading,
-     "{archive} has data in front of its first entry (a self-extracting program, or a damaged "
-     "archive); left unchanged"},
+     "{archive} has data in front of its first entry that its offsets do not account for (a "
+     "damaged archive); left unchanged"},
     {Message::kTrailingData, kTrailing, "{archive} has data after its end record; left unchanged"},
     {Message::kAmbiguousEnd, kDamaged,
      "{archive} has a second end record inside its archive comment, which other programs take "
      "for the archive's own; left unchanged"},
+    {Message::kBadLocator, kDamaged,
+     "{archive} is damaged: its ZIP64 end locator points where no ZIP64 end record lies; left "
+     "unchanged"},
     {Message::kNotZip, kNotZip, "{archive} is not a ZIP archive; left unchanged"},
     {Message::kEmptyFile, kNotZip, "{archive} is an empty file, not a ZIP archive; left unchanged"},
     {Message::kArchiveHasLinks, kRefused,

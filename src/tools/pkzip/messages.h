@@ -62,6 +62,7 @@ enum class Message {
   kLeadingData,
   kTrailingData,
   kAmbiguousEnd,
+  kBadLocator,
   kNotZip,
   kEmptyFile,
   kArchiveHasLinks,

@@ -63,6 +63,8 @@ Bytes moved_record(const CentralRecord& record, std::uint64_t offset) {
 }
 
 Bytes build_tail(const TailRequest& request) {
+  // Offsets are written in the archive's form: without the bytes in front it does not count.
+  const std::uint64_t shift = request.index != nullptr ? request.index->end.shift : 0;
   std::vector<NewEntry> entries;
   entries.reserve(request.sources.size());
   std::size_t size = 128;  // the end records, but for the comment
@@ -72,7 +74,7 @@ Bytes build_tail(const TailRequest& request) {
   Bytes tail;
   tail.reserve(size);
   for (const EntrySource& source : request.sources) {
-    entries.push_back(make_entry(source, request.start + tail.size()));
+    entries.push_back(make_entry(source, request.start + tail.size() - shift));
     tail.insert(tail.end(), entries.back().local.begin(), entries.back().local.end());
   }
   const std::size_t directory_begin = tail.size();
@@ -84,7 +86,7 @@ Bytes build_tail(const TailRequest& request) {
     }
     const std::vector<CentralRecord>& records = *request.index->records;
     if (slot.kind == DirectorySlot::Kind::kMoved) {
-      const Bytes moved = moved_record(records[slot.at], slot.offset);
+      const Bytes moved = moved_record(records[slot.at], slot.offset - shift);
       tail.insert(tail.end(), moved.begin(), moved.end());
       continue;
     }
@@ -101,7 +103,7 @@ Bytes build_tail(const TailRequest& request) {
     count += slot.kind == DirectorySlot::Kind::kUnmoved ? slot.count : 1;
   }
   append_end_records(tail, old, count, tail.size() - directory_begin,
-                     request.start + directory_begin);
+                     request.start + directory_begin - shift);
   return tail;
 }
 

@@ -32,6 +32,7 @@ constexpr auto kLayoutRefusals = std::to_array<std::pair<Layout, Message>>({
     {Layout::kLeadingData, Message::kLeadingData},
     {Layout::kTrailingData, Message::kTrailingData},
     {Layout::kAmbiguousEnd, Message::kAmbiguousEnd},
+    {Layout::kBadLocator, Message::kBadLocator},
     {Layout::kNoEndRecord, Message::kNotZip},
 });
 

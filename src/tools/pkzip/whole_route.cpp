@@ -68,8 +68,10 @@ std::optional<Failure> copy_kept(const WholeRequest& request, ArchiveCopy& copy,
   std::ranges::sort(
       kept, [&](std::size_t a, std::size_t b) { return extents[a].begin < extents[b].begin; });
   new_offsets.assign(records.size(), 0);
+  // The bytes in front of the first entry (a self-extracting program) stay as they stand.
   std::uint64_t run_begin = 0;
-  std::uint64_t run_end = 0;
+  std::uint64_t run_end = extents.empty() ? 0 : extents.front().begin;
+  for (const EntryExtent& extent : extents) run_end = std::min(run_end, extent.begin);
   for (const std::size_t at : kept) {
     const EntryExtent& extent = extents[at];
     if (extent.begin != run_end) {

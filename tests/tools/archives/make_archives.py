@@ -361,16 +361,67 @@ def zipped(f):
     return f.archive.read_bytes()
 
 
+# A self-extracting archive: a program in front, kept as it stands (STUB.BIN holds it, for the
+# test to compare), with offsets that count from the end of the program or, moved by zip -A,
+# from the start of the file.
+STUB = b"MZ" + noise_bytes(2000, 7)
+
+
+def stub_in_front(f, archive, adjusted):
+    f.archive.write_bytes(STUB + archive)
+    (f.path / "STUB.BIN").write_bytes(STUB)
+    if adjusted:
+        f.zip("-A", "A.ZIP")
+
+
+def diz_first(f):
+    f.files()
+    f.zip("A.ZIP", "FILE_ID.DIZ", "note.txt", "data.bin")
+    f.new_diz()
+    return f.archive.read_bytes()
+
+
 @case("data-in-front")
 def _(f):
-    f.archive.write_bytes(b"MZ" + noise_bytes(2000, 7) + zipped(f))
+    stub_in_front(f, zipped(f), adjusted=False)
 
 
 @case("data-in-front-adjusted")
 def _(f):
-    # A self-extracting archive: zip -A moves the offsets past the program in front.
-    f.archive.write_bytes(b"MZ" + noise_bytes(2000, 7) + zipped(f))
-    f.zip("-A", "A.ZIP")
+    stub_in_front(f, zipped(f), adjusted=True)
+
+
+@case("data-in-front-rewrite")
+def _(f):
+    stub_in_front(f, diz_first(f), adjusted=False)
+
+
+@case("data-in-front-adjusted-rewrite")
+def _(f):
+    stub_in_front(f, diz_first(f), adjusted=True)
+
+
+@case("python-appended-to-stub", needs=())
+def _(f):
+    # Python's zipfile opened to append to a file that is no archive writes one behind it.
+    f.archive.write_bytes(STUB)
+    (f.path / "STUB.BIN").write_bytes(STUB)
+    with zipfile.ZipFile(f.archive, "a", zipfile.ZIP_DEFLATED) as archive:
+        for name, data in [("FILE_ID.DIZ", HELD_DIZ)] + python_entries():
+            archive.writestr(zipfile.ZipInfo(name, HELD_TIME), data)
+    f.new_diz()
+
+
+@case("zip64-locator-nowhere")
+def _(f):
+    # The ZIP64 end locator names a place past the end of the file.
+    f.files()
+    f.zip("-fz", "A.ZIP", "note.txt", "data.bin", "FILE_ID.DIZ")
+    data = bytearray(f.archive.read_bytes())
+    locator = data.rfind(b"PK\x06\x07")
+    struct.pack_into("<Q", data, locator + 8, len(data) + 1000)
+    f.archive.write_bytes(bytes(data))
+    f.new_diz()
 
 
 @case("data-after-end")
