@@ -78,6 +78,7 @@ struct EndSearch {
   std::optional<std::uint64_t> offset;  // in tail
   bool saw_magic = false;
   bool ambiguous = false;
+  bool cut_short = false;  // the last one's comment runs past the end of the file
 };
 EndSearch search_end(const Bytes& tail) {
   EndSearch search;
@@ -89,6 +90,7 @@ EndSearch search_end(const Bytes& tail) {
   if (last == std::string_view::npos) return search;
   search.saw_magic = true;
   const std::size_t last_end = comment_end(last);
+  search.cut_short = last_end > tail.size();
   const bool last_fits = last_end == tail.size() ||
                          (last_end < tail.size() && is_padding(span_of(tail).subspan(last_end)));
   for (std::size_t at = last; at > 0;) {
@@ -153,6 +155,7 @@ Layout read_end(int fd, std::uint64_t size, ArchiveEnd& end) {
   const auto tail = read_at(fd, tail_offset, tail_size);
   if (!tail) return Layout::kUnreadable;
   const EndSearch search = search_end(*tail);
+  if (!search.offset && search.cut_short) return Layout::kCutShort;
   if (!search.offset) return search.saw_magic ? Layout::kTrailingData : Layout::kNoEndRecord;
   if (search.ambiguous) return Layout::kAmbiguousEnd;
 
@@ -243,7 +246,7 @@ bool decode_extra_fields(std::span<const unsigned char> extra, std::string_view 
 }
 
 // One record at the reader; nothing when it is not a well-formed record.
-std::optional<CentralRecord> decode_record(Reader& reader) {
+std::optional<CentralRecord> decode_record(Reader& reader, bool& extra_malformed) {
   const std::size_t start = reader.offset();
   CentralRecord record;
   reader.magic(kCentralMagic);
@@ -273,7 +276,10 @@ std::optional<CentralRecord> decode_record(Reader& reader) {
   record.extra_length = extra_length;
   record.comment_length = comment_length;
   const std::string_view stored(reinterpret_cast<const char*>(name.data()), name.size());
-  if (!decode_extra_fields(extra, stored, name.data() - kCentralSize, record)) return std::nullopt;
+  if (!decode_extra_fields(extra, stored, name.data() - kCentralSize, record)) {
+    extra_malformed = true;
+    return std::nullopt;
+  }
   record.bytes = reader.at(start).bytes(reader.offset() - start);
   return record;
 }
@@ -319,16 +325,20 @@ std::span<const unsigned char> unix_owner_of(const CentralRecord& record) {
   return {};
 }
 
-std::optional<std::vector<CentralRecord>> decode_central_directory(const Bytes& directory,
-                                                                   std::uint64_t count) {
+std::optional<std::vector<CentralRecord>> decode_central_directory(
+    const Bytes& directory, std::uint64_t count, std::optional<std::size_t>* malformed) {
   std::vector<CentralRecord> records;
   // A record takes at least its fixed part: a count beyond that cannot be right.
   if (count > directory.size() / kCentralSize) return std::nullopt;
   records.reserve(static_cast<std::size_t>(count));
   Reader reader(span_of(directory));
   for (std::uint64_t index = 0; index < count; ++index) {
-    std::optional<CentralRecord> record = decode_record(reader);
-    if (!record) return std::nullopt;
+    bool extra_malformed = false;
+    std::optional<CentralRecord> record = decode_record(reader, extra_malformed);
+    if (!record) {
+      if (extra_malformed && malformed != nullptr) *malformed = static_cast<std::size_t>(index);
+      return std::nullopt;
+    }
     records.push_back(std::move(*record));
   }
   if (reader.remaining() != 0) return std::nullopt;
@@ -345,7 +355,8 @@ ArchiveIndex read_index(int fd, std::uint64_t size) {
                                            : read_at(fd, end.directory_offset, end.directory_size);
   if (!directory) return index;
   index.directory = std::make_shared<const Bytes>(std::move(*directory));
-  index.records = decode_central_directory(*index.directory, end.entry_count);
+  index.records =
+      decode_central_directory(*index.directory, end.entry_count, &index.malformed_extra);
   if (index.records) {
     // Every offset becomes a place in the file.
     for (CentralRecord& record : *index.records) record.local_offset += end.shift;

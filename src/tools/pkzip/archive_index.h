@@ -46,6 +46,7 @@ enum class Layout {
   kTrailingData,
   kAmbiguousEnd,  // a second end record lies in the comment of the one that reaches the end
   kBadLocator,    // the ZIP64 end locator points where no ZIP64 end record lies
+  kCutShort,      // the end record's comment runs past the end of the file
   kDamagedEnd,    // the file begins with an entry, but the end record's offsets do not fit
   kNoEndRecord,   // not an archive at all
   kUnreadable,
@@ -172,7 +173,8 @@ struct ArchiveIndex {
   ArchiveEnd end;                                     // meaningful when layout is kArchive
   std::shared_ptr<const Bytes> directory;             // the central directory's bytes, as read
   std::optional<std::vector<CentralRecord>> records;  // nothing when they cannot be read
-  EntryLayout entries;                                // meaningful when records are there
+  std::optional<std::size_t> malformed_extra;  // without records: the one whose extra field is bad
+  EntryLayout entries;                         // meaningful when records are there
 
   // The entry of a name: the first of exactly that name (stored, or as its Unicode path), else
   // the first that carries it in another case of its ASCII letters. Nothing when none has it.
@@ -199,8 +201,9 @@ bool same_name_but_case(std::string_view a, std::string_view b);
 ArchiveIndex read_index(int fd, std::uint64_t size);
 
 // Decodes a central directory of count records; nothing when the bytes are not exactly count
-// well-formed records. The records' views point into directory.
-std::optional<std::vector<CentralRecord>> decode_central_directory(const Bytes& directory,
-                                                                   std::uint64_t count);
+// well-formed records, with the position of the record whose extra field is malformed in
+// malformed when that is why. The records' views point into directory.
+std::optional<std::vector<CentralRecord>> decode_central_directory(
+    const Bytes& directory, std::uint64_t count, std::optional<std::size_t>* malformed = nullptr);
 
 }  // namespace pkzip

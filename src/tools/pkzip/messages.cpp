@@ -107,6 +107,9 @@ constexpr auto kMessages = std::to_array<MessageRow>({
     {Message::kBadLocator, kDamaged,
      "{archive} is damaged: its ZIP64 end locator points where no ZIP64 end record lies; left "
      "unchanged"},
+    {Message::kCutShort, kDamaged,
+     "{archive} is cut short: its end record's comment runs past the end of the file; left "
+     "unchanged"},
     {Message::kNotZip, kNotZip, "{archive} is not a ZIP archive; left unchanged"},
     {Message::kEmptyFile, kNotZip, "{archive} is an empty file, not a ZIP archive; left unchanged"},
     {Message::kArchiveHasLinks, kRefused,
@@ -130,6 +133,8 @@ constexpr auto kMessages = std::to_array<MessageRow>({
     {Message::kEntryLabel, kLine, "entry {count} ({file})"},
     {Message::kDamageDirectory, kLine,
      "its central directory does not hold the {count} entries its end record announces"},
+    {Message::kDamageExtraField, kLine,
+     "the central record of entry {count} has a malformed extra field"},
     {Message::kDamageEnd, kLine, "its end record places the central directory where it cannot lie"},
     {Message::kDamageNoLocalHeader, kLine,
      "{file} has no local header where its central record says"},

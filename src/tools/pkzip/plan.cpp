@@ -33,6 +33,7 @@ constexpr auto kLayoutRefusals = std::to_array<std::pair<Layout, Message>>({
     {Layout::kTrailingData, Message::kTrailingData},
     {Layout::kAmbiguousEnd, Message::kAmbiguousEnd},
     {Layout::kBadLocator, Message::kBadLocator},
+    {Layout::kCutShort, Message::kCutShort},
     {Layout::kNoEndRecord, Message::kNotZip},
 });
 
@@ -202,10 +203,12 @@ Plan plan_update(const std::vector<InputFile>& inputs, Mode mode, const ArchiveF
           Message::kRefusedLayout,
           {.archive = archive.dos_path, .reason = message_text(Message::kDirectoryTooLarge)}));
     }
-    const std::string count = std::to_string(index->end.entry_count);
-    return refused(failure(Message::kDamaged,
-                           {.archive = archive.dos_path,
-                            .reason = message_text(Message::kDamageDirectory, {.count = count})}));
+    const std::string count = std::to_string(index->malformed_extra ? *index->malformed_extra + 1
+                                                                    : index->end.entry_count);
+    const Message clause =
+        index->malformed_extra ? Message::kDamageExtraField : Message::kDamageDirectory;
+    return refused(failure(Message::kDamaged, {.archive = archive.dos_path,
+                                               .reason = message_text(clause, {.count = count})}));
   }
   const auto held = [&](const std::string& name) -> std::optional<HeldCopy> {
     const std::optional<std::size_t> at = readable ? index->find(name) : std::nullopt;

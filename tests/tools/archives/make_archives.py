@@ -381,24 +381,13 @@ def diz_first(f):
     return f.archive.read_bytes()
 
 
-@case("data-in-front")
-def _(f):
-    stub_in_front(f, zipped(f), adjusted=False)
-
-
-@case("data-in-front-adjusted")
-def _(f):
-    stub_in_front(f, zipped(f), adjusted=True)
-
-
-@case("data-in-front-rewrite")
-def _(f):
-    stub_in_front(f, diz_first(f), adjusted=False)
-
-
-@case("data-in-front-adjusted-rewrite")
-def _(f):
-    stub_in_front(f, diz_first(f), adjusted=True)
+for name, make, adjusted in [
+    ("data-in-front", zipped, False),
+    ("data-in-front-adjusted", zipped, True),
+    ("data-in-front-rewrite", diz_first, False),
+    ("data-in-front-adjusted-rewrite", diz_first, True),
+]:
+    case(name)(lambda f, make=make, adjusted=adjusted: stub_in_front(f, make(f), adjusted))
 
 
 @case("python-appended-to-stub", needs=())
@@ -409,6 +398,29 @@ def _(f):
     with zipfile.ZipFile(f.archive, "a", zipfile.ZIP_DEFLATED) as archive:
         for name, data in [("FILE_ID.DIZ", HELD_DIZ)] + python_entries():
             archive.writestr(zipfile.ZipInfo(name, HELD_TIME), data)
+    f.new_diz()
+
+
+@case("comment-cut-short")
+def _(f):
+    # The file ends inside the archive comment.
+    f.files()
+    f.zip("-z", "A.ZIP", "note.txt", "FILE_ID.DIZ", stdin=b"Quillet test comment\n")
+    f.archive.write_bytes(f.archive.read_bytes()[:-5])
+    f.new_diz()
+
+
+@case("extra-field-malformed", needs=())
+def _(f):
+    # The second record's extra field claims more bytes than it holds.
+    with_extras(
+        f,
+        [
+            ("note.txt", text_bytes(6000, 1), b""),
+            ("data.bin", noise_bytes(3000, 2), struct.pack("<HH", 0xCAFE, 40) + b"short"),
+            ("FILE_ID.DIZ", HELD_DIZ, b""),
+        ],
+    )
     f.new_diz()
 
 
