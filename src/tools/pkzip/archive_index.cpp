@@ -1,5 +1,7 @@
 #include "tools/pkzip/archive_index.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <span>
 
@@ -82,11 +84,23 @@ struct EndSearch {
 };
 EndSearch search_end(const Bytes& tail) {
   EndSearch search;
-  const std::string_view bytes(reinterpret_cast<const char*>(tail.data()), tail.size());
+  // The signatures from the end backwards: memrchr finds the first byte of each.
+  const auto signature_before = [&](std::size_t end) -> std::size_t {
+    for (std::size_t at = end; at > 0;) {
+      const void* found = memrchr(tail.data(), kEndMagic[0], at);
+      if (found == nullptr) break;
+      at = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - tail.data());
+      if (at + kEndMagic.size() <= tail.size() &&
+          starts_with_magic(span_of(tail).subspan(at), kEndMagic)) {
+        return at;
+      }
+    }
+    return std::string_view::npos;
+  };
   const auto comment_end = [&](std::size_t at) {
     return at + kEndSize + Reader(span_of(tail)).at(at + 20).u16();
   };
-  const std::size_t last = bytes.rfind(kEndMagic, tail.size() - kEndSize);
+  const std::size_t last = signature_before(tail.size() - kEndSize + 1);
   if (last == std::string_view::npos) return search;
   search.saw_magic = true;
   const std::size_t last_end = comment_end(last);
@@ -94,7 +108,7 @@ EndSearch search_end(const Bytes& tail) {
   const bool last_fits = last_end == tail.size() ||
                          (last_end < tail.size() && is_padding(span_of(tail).subspan(last_end)));
   for (std::size_t at = last; at > 0;) {
-    at = bytes.rfind(kEndMagic, at - 1);
+    at = signature_before(at);
     if (at == std::string_view::npos) break;
     if (comment_end(at) == tail.size()) {
       search.ambiguous = true;

@@ -390,6 +390,15 @@ for name, make, adjusted in [
     case(name)(lambda f, make=make, adjusted=adjusted: stub_in_front(f, make(f), adjusted))
 
 
+@case("zip64-data-in-front")
+def _(f):
+    # ZIP64 end records too, whose locator counts from the end of the program.
+    f.files()
+    f.zip("-fz", "A.ZIP", "note.txt", "data.bin", "FILE_ID.DIZ")
+    stub_in_front(f, f.archive.read_bytes(), adjusted=False)
+    f.new_diz()
+
+
 @case("python-appended-to-stub", needs=())
 def _(f):
     # Python's zipfile opened to append to a file that is no archive writes one behind it.
