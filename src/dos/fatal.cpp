@@ -18,7 +18,14 @@ std::function<void()>& shutdown_hook() {
   return hook;
 }
 
+std::function<void()>& give_back_hook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+// The batch's folder first, then the terminal.
 void run_shutdown_hook() {
+  if (auto give_back = std::exchange(give_back_hook(), nullptr)) give_back();
   auto hook = std::exchange(shutdown_hook(), nullptr);
   if (hook) hook();
 }
@@ -63,6 +70,10 @@ void press_any_key() {
 }
 
 }  // namespace
+
+void set_give_back_hook(std::function<void()> hook) {
+  give_back_hook() = std::move(hook);
+}
 
 void set_shutdown_hook(std::function<void()> hook) {
   shutdown_hook() = std::move(hook);

@@ -1,7 +1,8 @@
 #pragma once
 // The two ways a failure or a break request ends the program: the fatal-error path (the
 // message as plain console text, exit status 255) and Break ("*Break*", exit status 0).
-// Both first run the shutdown hook, through which the forms run time takes the screen down.
+// Both first run the give-back hook (the batch's folder as it was) and the shutdown hook,
+// through which the forms run time takes the screen down.
 
 #include <functional>
 #include <string>
@@ -10,6 +11,10 @@
 #include "dos/error.h"
 
 namespace dos {
+
+// Replaces the hook that puts back what a running batch changed in its folder. Every way
+// out below runs it first; it runs at most once.
+void set_give_back_hook(std::function<void()> hook);
 
 // Replaces the hook run before anything is written. It must leave the terminal in its
 // normal state; it runs at most once.

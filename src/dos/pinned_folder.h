@@ -21,6 +21,10 @@ class PinnedFolder {
   // Whether the directory's path still leads to the folder held open.
   bool unchanged() const;
 
+  // The folder held open, and its full DOS path ("C:\ARC\").
+  const HostFd& folder() const { return place_.folder; }
+  const Text& full_directory() const { return full_directory_; }
+
   // File::create_unlinked of the DOS name in the folder held open.
   File create_unlinked(const Text& name) const;
 

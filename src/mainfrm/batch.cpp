@@ -3,12 +3,14 @@
 // be known beforehand is checked first; a batch that cannot run says why and changes
 // nothing. Before each run the archive's name must still lead to the file that was listed;
 // when the batch ends, it says how many archives were stamped and why the others were not.
+// FILE_ID.DIZ is left as the batch found it: the user's own file back, or none.
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "dos/fatal.h"
 #include "dos/files.h"
+#include "dos/held_file.h"
 #include "dos/listed_archive.h"
 #include "dos/machine.h"
 #include "dos/path.h"
@@ -95,6 +97,14 @@ void run_batch(forms::Runtime& runtime) {
   // The folder is held open: FILE_ID.DIZ is written where the checks looked, and a folder
   // renamed or swapped meanwhile ends the stamping.
   const dos::PinnedFolder folder(directory);
+  // FILE_ID.DIZ is this batch's alone until it ends, and the user's own file then returns,
+  // also when the program ends by a failure or Break.
+  dos::HeldFile held(folder.folder(), folder.full_directory(), dos::Text(kDescriptionFile));
+  if (held.busy()) {
+    runtime.message_box(specification.form().description().caption,
+                        another_batch_refusal(folder.full_directory()));
+    return;
+  }
   bool folder_changed = false;
   BatchReport report(count, directory);
   for (std::size_t done = 0; done < count; ++done) {
@@ -124,6 +134,7 @@ void run_batch(forms::Runtime& runtime) {
     report.run_ended(archive, run.exit_status);
     if (run.interrupted) dos::break_exit(report.break_line(archive));
   }
+  held.give_back();
 
   runtime.message_box(specification.form().description().caption, report.summary());
   specification.set_text(dos::Text());

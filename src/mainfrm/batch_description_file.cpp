@@ -11,4 +11,9 @@ void write_description_file(const dos::PinnedFolder& folder, const dos::Text& li
   file.close();
 }
 
+dos::Text another_batch_refusal(const dos::Text& full_directory) {
+  return dos::Text("Another Quillet is stamping in ") + full_directory +
+         dos::Text("; nothing was stamped.");
+}
+
 }  // namespace mainfrm

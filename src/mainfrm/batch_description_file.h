@@ -1,5 +1,6 @@
 #pragma once
-// FILE_ID.DIZ in the archive directory, rewritten for each archive.
+// FILE_ID.DIZ in the archive directory, rewritten for each archive. One batch holds it from
+// before its first write until its end, and the user's own file is given back then.
 
 #include "dos/pinned_folder.h"
 #include "dos/text.h"
@@ -12,5 +13,8 @@ namespace mainfrm {
 // services raise.
 // It is written in the folder the batch holds open.
 void write_description_file(const dos::PinnedFolder& folder, const dos::Text& line);
+
+// The refusal of a batch whose folder another batch holds: nothing has been written.
+dos::Text another_batch_refusal(const dos::Text& full_directory);
 
 }  // namespace mainfrm

@@ -9,7 +9,8 @@
 // The box shows the file: when it still holds exactly what the last load left (the record
 // in its tag says so), that load's lines are taken out before the file's are appended, so
 // arriving at Go again, or with a corrected file name, never doubles or mixes the lines.
-// Text that the user typed or edited stays in front.
+// Text that the user typed or edited stays in front. A file in UTF-8 is taken in the DOS code
+// page, or refused when it holds a character that the code page lacks.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -24,6 +25,7 @@
 #include "mainfrm/load_record.h"
 #include "mainfrm/mainfrm.h"
 #include "mainfrm/names.h"
+#include "mainfrm/utf8_description.h"
 
 namespace mainfrm {
 
@@ -121,7 +123,13 @@ struct Loaded {
 };
 
 Loaded load_into(forms::Runtime& runtime, std::string& text) {
-  const FileBytes file = read_file(runtime.control(kFormName, names::kDescriptionFileField).text());
+  FileBytes file = read_file(runtime.control(kFormName, names::kDescriptionFileField).text());
+  // Keys are matched, and lines taken, in the code page that typed text has.
+  auto in_dos_text = in_code_page(std::move(file.bytes), file.whole);
+  if (auto* refused = std::get_if<UnmappedCharacter>(&in_dos_text)) {
+    return Loaded{false, refused->message};
+  }
+  file.bytes = std::get<std::string>(std::move(in_dos_text));
   const std::vector<ListedArchive> archives = listed_archives(runtime);
   const std::vector<FileLine> lines = lines_of(file.bytes, file.whole);
   if (archives.empty() || !is_keyed(lines, archives)) {

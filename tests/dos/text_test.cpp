@@ -3,18 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "dos/error.h"
+#include "support/error_of.h"
 
 namespace dos {
 namespace {
 
-int error_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RuntimeError& error) {
-    return error.number();
-  }
-  return 0;
-}
+using testing::error_of;
 
 TEST(Text, HoldsAnyByteAndComparesByLengthAndBytes) {
   const Text with_nul(std::string_view("a\0b", 3));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "harness/pty_session.h"
+#include "support/trimmed.h"
 
 namespace {
 
@@ -16,10 +17,7 @@ using e2e::PtySession;
 constexpr int kHistoryTop = 8;
 constexpr int kHistoryRows = 12;
 
-std::string trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
+using test_support::trimmed;
 
 // The newest lines of the demo's event history, oldest first.
 std::vector<std::string> history(const PtySession& session) {

@@ -7,6 +7,7 @@
 #include "forms/headless_backend.h"
 #include "forms/list_box.h"
 #include "forms/runtime.h"
+#include "support/list_items.h"
 
 namespace forms {
 namespace {
@@ -24,13 +25,7 @@ FormDescription list_form(bool sorted) {
   return form;
 }
 
-std::vector<std::string> items_of(const Control& list) {
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i < list.item_count(); ++i) {
-    out.push_back(list.item(static_cast<long>(i)).bytes());
-  }
-  return out;
-}
+using test_support::items_of;
 
 class ListBoxTest : public ::testing::Test {
  protected:

@@ -13,17 +13,12 @@
 #include "forms/form_description.h"
 #include "forms/headless_backend.h"
 #include "forms/runtime.h"
+#include "support/list_items.h"
 #include "support/temp_drive.h"
 
 namespace forms::testing {
 
-inline std::vector<std::string> items_of(const Control& list) {
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i < list.item_count(); ++i) {
-    out.push_back(list.item(static_cast<long>(i)).bytes());
-  }
-  return out;
-}
+using test_support::items_of;
 
 class ListControlsTest : public ::testing::Test {
  protected:

@@ -3,7 +3,6 @@
 // quillet in a pseudo-terminal, and the Debian package: its files, dependencies, documents
 // and lintian's verdict.
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,6 +15,8 @@
 #include "harness/form_cells.h"
 #include "harness/pty_session.h"
 #include "mainfrm/names.h"
+#include "support/libzip_archives.h"
+#include "support/program_session.h"
 #include "support/scratch.h"
 
 namespace {
@@ -48,16 +49,6 @@ std::string search_path() {
   return std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin");
 }
 
-// An archive holding one file.
-void make_archive(const fs::path& path, const std::string& name, const std::string& content) {
-  int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  ASSERT_NE(archive, nullptr) << path;
-  zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
-  ASSERT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8), 0);
-  ASSERT_EQ(zip_close(archive), 0) << path;
-}
-
 // One member of an archive, as unzip prints it.
 std::string unzipped(const fs::path& archive, const std::string& member) {
   const Finished unzip = run(QUILLET_UNZIP, {"-p", archive.string(), member}, {});
@@ -72,10 +63,7 @@ std::string archive_list(const PtySession& s) {
   return text;
 }
 
-bool main_window_shown(const PtySession& s) {
-  const forms::Rect window = e2e::main_window();
-  return s.cells(window.top, window.left, window.width).find("Quillet!") != std::string::npos;
-}
+using test_support::main_window_shown;
 
 class InstalledCopy : public ::testing::Test {
  protected:
@@ -152,8 +140,8 @@ TEST_F(InstalledCopy, ProgramListsItsZFolderFromBesideItself) {
 }
 
 TEST_F(InstalledCopy, BatchStampsEveryArchive) {
-  make_archive(files_ / "a.zip", "readme.txt", "first archive");
-  make_archive(files_ / "b.zip", "readme.txt", "second archive");
+  test_support::make_archive(files_ / "a.zip", {{"readme.txt", "first archive"}});
+  test_support::make_archive(files_ / "b.zip", {{"readme.txt", "second archive"}});
   const auto session = start_program();
   ASSERT_TRUE(session->wait_for(main_window_shown)) << session->screen_text();
 
@@ -187,7 +175,7 @@ TEST_F(InstalledCopy, BatchStampsEveryArchive) {
   EXPECT_EQ(unzipped(files_ / "a.zip", "FILE_ID.DIZ"), "alpha");
   EXPECT_EQ(unzipped(files_ / "b.zip", "FILE_ID.DIZ"), "beta");
   EXPECT_EQ(unzipped(files_ / "b.zip", "readme.txt"), "second archive");
-  EXPECT_EQ(read_file(files_ / "FILE_ID.DIZ"), "beta");
+  EXPECT_FALSE(std::filesystem::exists(files_ / "FILE_ID.DIZ"));
 
   session->alt('q');
   const e2e::ExitStatus status = session->wait_exit();

@@ -21,6 +21,7 @@
 #include "forms/runtime.h"
 #include "mainfrm/mainfrm.h"
 #include "mainfrm/names.h"
+#include "support/program_on_drive.h"
 #include "support/scratch.h"
 #include "support/temp_drive.h"
 
@@ -124,9 +125,9 @@ forms::FormDescription batch_alone() {
 }
 
 // The C: drive of the tests: the current directory is C:\WORK, the interpreter C:\RECORD.EXE.
-class Batch : public ::testing::Test {
+class Batch : public ::testing::Test, public test_support::ProgramOnDrive<RecordingBackend> {
  protected:
-  Batch() {
+  Batch() : ProgramOnDrive("work") {
     fs::copy_file(QUILLET_BATCH_RECORD, drive.root() / "RECORD.EXE");
     backend.run_log = drive.root() / "runs.log";
     runtime.register_form(batch_alone());
@@ -136,11 +137,7 @@ class Batch : public ::testing::Test {
     runtime.set_event_logging(true);
   }
 
-  forms::Control& control(std::string_view name) {
-    return runtime.control(mainfrm::kFormName, name);
-  }
   std::string text(std::string_view name) { return control(name).text().bytes(); }
-  std::string focus() const { return runtime.focus() ? runtime.focus()->name() : "none"; }
 
   // Fills the fields, and puts the archives into the host folder below the drive where
   // FILE_ID.DIZ is looked for.
@@ -200,13 +197,10 @@ class Batch : public ::testing::Test {
     return all;
   }
 
-  dos::testing::TempDrive drive{"work"};
   ScopedEnv comspec{"COMSPEC", "C:\\RECORD.EXE"};
   ScopedEnv log_env{"BATCH_RECORD_LOG", (drive.root() / "runs.log").string()};
   ScopedEnv diz_env{"BATCH_RECORD_DIZ", ""};
   fs::path diz;
-  RecordingBackend backend;
-  forms::Runtime runtime{backend};
 };
 
 // A folder of 46 characters as a DOS directory: with an 11-character name the command line
@@ -334,16 +328,21 @@ class Stamping : public Batch, public ::testing::WithParamInterface<StampCase> {
 
 TEST_P(Stamping, EachArchiveGetsItsOwnLineAndTheWindowEndsEmptyInText2) {
   const StampCase& c = GetParam();
-  if (!c.old_diz.empty()) write_file(drive.root() / c.diz_folder / "FILE_ID.DIZ", c.old_diz);
   fill(c.specification, c.archives, c.box, c.diz_folder);
+  // After fill, which makes the folder.
+  if (!c.old_diz.empty()) write_file(diz, c.old_diz);
   runtime.clear_event_log();
   const std::string report = press_go();
 
   EXPECT_EQ(runs(), c.runs);
   EXPECT_EQ(report, "Stamped " + std::to_string(c.archives.size()) +
                         (c.archives.size() == 1 ? " archive." : " archives."));
-  const std::string& last = c.runs.back();
-  EXPECT_EQ(read_file(diz), last.substr(last.rfind('|') + 1));
+  // Each run found its own line; afterwards FILE_ID.DIZ is as the batch found it.
+  if (c.old_diz.empty()) {
+    EXPECT_FALSE(fs::exists(diz));
+  } else {
+    EXPECT_EQ(read_file(diz), c.old_diz);
+  }
   EXPECT_EQ(fields(), "||");
   EXPECT_EQ(focus(), names::kSpecificationField);
   EXPECT_EQ(control(names::kBrowseButton).tag(), dos::Text(names::kDirectoryTarget));

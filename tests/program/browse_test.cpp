@@ -12,6 +12,8 @@
 #include "forms/headless_backend.h"
 #include "forms/runtime.h"
 #include "mainfrm/names.h"
+#include "support/list_items.h"
+#include "support/program_on_drive.h"
 #include "support/temp_drive.h"
 
 namespace {
@@ -27,17 +29,11 @@ using Log = std::vector<std::string>;
 constexpr int kPickerTop = 6;
 constexpr int kPickerLeft = 11;
 
-std::vector<std::string> items_of(const forms::Control& list) {
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i < list.item_count(); ++i) {
-    out.push_back(list.item(static_cast<long>(i)).bytes());
-  }
-  return out;
-}
+using test_support::items_of;
 
 // The program on a scratch machine: C: on a scratch folder with the DOS current directory
 // at working, D: on its folder d, E: on a folder that does not exist.
-struct Program {
+struct Program : test_support::ProgramOnDrive<> {
   explicit Program(const std::string& working = "", void (*files)(const Program&) = nullptr) {
     drive.folder(working);
     drive.folder("d");
@@ -50,17 +46,14 @@ struct Program {
         [this](const dos::RuntimeError& error, std::string_view, std::string_view where) {
           fatal = std::string(where) + " " + std::to_string(error.number());
         });
-    app::start(runtime);
-    runtime.process_queue();
+    start();
     runtime.set_event_logging(true);
   }
 
-  forms::Control& main(std::string_view name) { return runtime.control(names::kForm, name); }
   forms::Control& picker(std::string_view name) {
     return runtime.control(picker_names::kForm, name);
   }
   bool picker_open() const { return runtime.loaded_form(picker_names::kForm) != nullptr; }
-  std::string focus() const { return runtime.focus() ? runtime.focus()->name() : "none"; }
   void keys(std::initializer_list<Key> keys = {}) {
     for (const Key key : keys) backend.key(key);
     runtime.run_until_idle();
@@ -90,9 +83,6 @@ struct Program {
     return static_cast<int>(std::ranges::count(runtime.event_log(), event));
   }
 
-  dos::testing::TempDrive drive;
-  forms::HeadlessBackend backend;
-  forms::Runtime runtime{backend};
   std::string fatal;
 };
 
@@ -119,10 +109,11 @@ TEST(Browse, DirectoryModeWritesTheFolderWithOneBackslashAndTheCaretAfterIt) {
     EXPECT_EQ(p.focus(), picker_names::kDriveList);
     p.alt('o');
     EXPECT_FALSE(p.picker_open());
-    EXPECT_EQ(p.main(names::kSpecificationField).text(), c.written);
-    EXPECT_EQ(p.main(names::kSpecificationField).caret_position(), std::string(c.written).size());
+    EXPECT_EQ(p.control(names::kSpecificationField).text(), c.written);
+    EXPECT_EQ(p.control(names::kSpecificationField).caret_position(),
+              std::string(c.written).size());
     EXPECT_EQ(p.focus(), names::kSpecificationField);
-    EXPECT_EQ(p.main(names::kBrowseButton).tag(), dos::Text(names::kDirectoryTarget));
+    EXPECT_EQ(p.control(names::kBrowseButton).tag(), dos::Text(names::kDirectoryTarget));
     EXPECT_EQ(p.fatal, "");
   }
 }
@@ -149,7 +140,7 @@ TEST(Browse, FileModeWritesTheSelectedFileAndMovesTheFocusToGo) {
     p.runtime.clear_event_log();
     p.alt('o');
     EXPECT_FALSE(p.picker_open());
-    EXPECT_EQ(p.main(names::kDescriptionFileField).text(), c.written);
+    EXPECT_EQ(p.control(names::kDescriptionFileField).text(), c.written);
     EXPECT_EQ(p.focus(), names::kGoButton);
     EXPECT_EQ(p.count("Mainfrm.Command1 GotFocus"), 1);
   }
@@ -159,23 +150,23 @@ TEST(Browse, WithoutASelectionOrTargetOkWritesNothingAndMovesNoFocus) {
   // File mode with no line selected; then opened from Text2 but OK pressed after the user
   // went to Text3: the file-mode branch, with a list that took no selection.
   Program p("data", sample_files);
-  p.main(names::kDescriptionFileField).set_text("KEEP");
+  p.control(names::kDescriptionFileField).set_text("KEEP");
   p.open_from(names::kDescriptionFileField);
   p.alt('o');
   EXPECT_FALSE(p.picker_open());
-  EXPECT_EQ(p.main(names::kDescriptionFileField).text(), "KEEP");
+  EXPECT_EQ(p.control(names::kDescriptionFileField).text(), "KEEP");
   EXPECT_EQ(p.focus(), names::kBrowseButton);
 
-  p.runtime.set_focus(p.main(names::kSpecificationField));
+  p.runtime.set_focus(p.control(names::kSpecificationField));
   p.open_from(names::kSpecificationField);
   EXPECT_FALSE(p.picker(picker_names::kFileList).enabled());
   p.click(6, 65);  // Text3, where the picker does not cover it
-  EXPECT_EQ(p.main(names::kBrowseButton).tag(), dos::Text(names::kFileTarget));
+  EXPECT_EQ(p.control(names::kBrowseButton).tag(), dos::Text(names::kFileTarget));
   p.click(kPickerTop + 17, kPickerLeft + 20);     // its lower frame, below the main window
   p.click(kPickerTop + 15, kPickerLeft + 3 + 5);  // OK
   EXPECT_FALSE(p.picker_open());
-  EXPECT_EQ(p.main(names::kDescriptionFileField).text(), "KEEP");
-  EXPECT_EQ(p.main(names::kSpecificationField).text(), "");
+  EXPECT_EQ(p.control(names::kDescriptionFileField).text(), "KEEP");
+  EXPECT_EQ(p.control(names::kSpecificationField).text(), "");
   EXPECT_EQ(p.focus(), names::kDescriptionFileField);
 }
 
@@ -224,14 +215,14 @@ TEST(Browse, CancelEscAndTheControlBoxWriteNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.way);
     Program p("data", sample_files);
-    p.main(names::kSpecificationField).set_text("C:\\X\\*.ZIP");
+    p.control(names::kSpecificationField).set_text("C:\\X\\*.ZIP");
     p.open_from(names::kSpecificationField);
     p.pick_drive(1);
     c.close(p);
     EXPECT_FALSE(p.picker_open());
-    EXPECT_EQ(p.main(names::kSpecificationField).text(), "C:\\X\\*.ZIP");
-    EXPECT_EQ(p.main(names::kDescriptionFileField).text(), "");
-    EXPECT_EQ(p.main(names::kBrowseButton).tag(), dos::Text(names::kDirectoryTarget));
+    EXPECT_EQ(p.control(names::kSpecificationField).text(), "C:\\X\\*.ZIP");
+    EXPECT_EQ(p.control(names::kDescriptionFileField).text(), "");
+    EXPECT_EQ(p.control(names::kBrowseButton).tag(), dos::Text(names::kDirectoryTarget));
     EXPECT_TRUE(p.runtime.loaded_form(names::kForm));
   }
 }

@@ -14,6 +14,7 @@
 #include "forms/headless_backend.h"
 #include "forms/runtime.h"
 #include "mainfrm/names.h"
+#include "support/program_on_drive.h"
 #include "support/scratch.h"
 #include "support/temp_drive.h"
 
@@ -25,15 +26,10 @@ using namespace std::string_literals;
 
 constexpr std::size_t kLimit = dos::kTextMax;
 
-class DescriptionLoadingTest : public ::testing::Test {
+class DescriptionLoadingTest : public ::testing::Test, public test_support::ProgramOnDrive<> {
  public:
-  DescriptionLoadingTest() {
-    app::start(runtime);
-    runtime.process_queue();
-  }
-  forms::Control& control(std::string_view name) { return runtime.control(names::kForm, name); }
+  DescriptionLoadingTest() { start(); }
   std::string box() { return control(names::kDescriptionBox).text().bytes(); }
-  std::string focus() const { return runtime.focus() ? runtime.focus()->name() : "none"; }
 
   // Names the file in Text3 and tabs from there to Go.
   void arrive_at_go(const std::string& name = "C:\\DESC.TXT") {
@@ -55,11 +51,11 @@ class DescriptionLoadingTest : public ::testing::Test {
     drive.file(name, bytes);
     arrive_at_go("C:\\" + name);
   }
-
-  dos::testing::TempDrive drive;
-  forms::HeadlessBackend backend;
-  forms::Runtime runtime{backend};
 };
+
+void write_host_file(const std::filesystem::path& path) {
+  test_support::write_file(path, "");
+}
 
 struct Loaded {
   const char* what;
@@ -95,6 +91,19 @@ TEST_F(DescriptionLoadingTest, AppendsEachLineEndedByCrLf) {
     EXPECT_EQ(backend.bells(), bells) << c.what;
     EXPECT_EQ(focus(), names::kGoButton) << c.what;
   }
+}
+
+// A keyed file in UTF-8 matches archives whose host names hold accents, and its lines are
+// taken in the code page.
+TEST_F(DescriptionLoadingTest, AKeyedUtf8FileMatchesAccentedHostNames) {
+  write_host_file(drive.root() / "Caf\xC3\xA9.zip");
+  write_host_file(drive.root() / "R\xC3\xA9sum\xC3\xA9.zip");
+  control(names::kSpecificationField).set_text("C:\\*.ZIP");
+  load_file("DESC.TXT",
+            "R\xC3\xA9sum\xC3\xA9.zip  CV \xC3\xA9t\xC3\xA9\nCAF\xC3\x89.ZIP  Coffee\n");
+  EXPECT_EQ(control(names::kArchiveList).item_count(), 2U);
+  EXPECT_EQ(box(), "Coffee\r\nCV \x82t\x82\r\n");
+  EXPECT_EQ(focus(), names::kGoButton);
 }
 
 // The box shows the file: arriving at Go again, or with another file, replaces what the

@@ -6,6 +6,7 @@
 #include "forms/headless_backend.h"
 #include "forms/runtime.h"
 #include "mainfrm/names.h"
+#include "support/program_on_drive.h"
 #include "support/temp_drive.h"
 
 namespace {
@@ -14,27 +15,18 @@ namespace names = mainfrm::names;
 
 using Log = std::vector<std::string>;
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test, public test_support::ProgramOnDrive<> {
  protected:
   MainWindowTest() {
     runtime.set_event_logging(true);
-    app::start(runtime);
-    runtime.process_queue();
+    start();
     // Arriving at Go loads the descriptions: an empty file loads quietly.
     drive.file("EMPTY.TXT");
     control(names::kDescriptionFileField).set_text("C:\\EMPTY.TXT");
   }
-  forms::Control& control(std::string_view name) { return runtime.control(names::kForm, name); }
-  void click_on(std::string_view name) {
-    const auto [row, column] = runtime.screen_cell(control(name));
-    backend.click(row + 1, column + 1);
-  }
-  std::string focus() const { return runtime.focus() ? runtime.focus()->name() : "none"; }
+  // A click one cell inside the control.
+  void click_inside(std::string_view name) { click_on(name, 1, 1); }
   std::string target() { return control(names::kBrowseButton).tag().bytes(); }
-
-  dos::testing::TempDrive drive;
-  forms::HeadlessBackend backend;
-  forms::Runtime runtime{backend};
 };
 
 TEST_F(MainWindowTest, StartsWithTheFocusInText2AndTheBrowseTargetOne) {
@@ -55,7 +47,7 @@ TEST_F(MainWindowTest, TabCyclesTheFieldsAndButtonsAndSetsTheTarget) {
 
 TEST_F(MainWindowTest, ClickingBrowseFromText3KeepsTargetTwo) {
   backend.key(forms::Key::kTab);
-  click_on(names::kBrowseButton);
+  click_inside(names::kBrowseButton);
   runtime.run_until_idle();
   // The click opened the picker, which took the focus from Browse.
   EXPECT_EQ(focus(), "Drive1");
@@ -64,8 +56,8 @@ TEST_F(MainWindowTest, ClickingBrowseFromText3KeepsTargetTwo) {
 
 TEST_F(MainWindowTest, ClickingTheListOrTheBoxChangesNothingButTheFocus) {
   runtime.clear_event_log();
-  click_on(names::kArchiveList);
-  click_on(names::kDescriptionBox);
+  click_inside(names::kArchiveList);
+  click_inside(names::kDescriptionBox);
   runtime.run_until_idle();
   EXPECT_EQ(target(), names::kDirectoryTarget);
   EXPECT_EQ(runtime.event_log(), (Log{"Mainfrm.Text2 LostFocus", "Mainfrm.List1 GotFocus",
@@ -85,7 +77,7 @@ TEST_F(MainWindowTest, EveryArrivalAtGoQueuesItsGainedFocus) {
 
 TEST_F(MainWindowTest, AClickOnGoFocusesItThenPressesIt) {
   runtime.clear_event_log();
-  click_on(names::kGoButton);
+  click_inside(names::kGoButton);
   backend.key(forms::Key::kEnter);  // closes the batch's message about the empty list
   runtime.run_until_idle();
   EXPECT_EQ(runtime.event_log(), (Log{"Mainfrm.Text2 LostFocus", "Mainfrm.Command1 GotFocus",

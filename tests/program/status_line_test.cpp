@@ -8,6 +8,7 @@
 #include "forms/headless_backend.h"
 #include "forms/runtime.h"
 #include "mainfrm/names.h"
+#include "support/program_on_drive.h"
 #include "support/temp_drive.h"
 
 namespace {
@@ -15,12 +16,12 @@ namespace {
 namespace names = mainfrm::names;
 using forms::Key;
 
-class StatusLineTest : public ::testing::Test {
+class StatusLineTest : public ::testing::Test, public test_support::ProgramOnDrive<> {
  protected:
   StatusLineTest() {
     for (const char* name : {"a.zip", "Big archive.zip", "c.zip"}) drive.file(name, "PK");
     drive.file("DESC.TXT", "first\r\nsecond\r\nthird\r\n");
-    app::start(runtime);
+    start();
     runtime.run_until_idle();
     type("*.ZIP");
     backend.key(Key::kTab);
@@ -28,7 +29,6 @@ class StatusLineTest : public ::testing::Test {
     backend.key(Key::kTab);  // on to Go: the lines are loaded
     runtime.run_until_idle();
   }
-  forms::Control& control(std::string_view name) { return runtime.control(names::kForm, name); }
   void type(std::string_view text) {
     for (const char c : text) backend.key(Key::kChar, static_cast<unsigned char>(c));
   }
@@ -36,14 +36,6 @@ class StatusLineTest : public ::testing::Test {
     runtime.run_until_idle();
     return runtime.status_line().bytes();
   }
-  void click_on(std::string_view name, int row = 0) {
-    const auto [top, left] = runtime.screen_cell(control(name));
-    backend.click(top + row, left);
-  }
-
-  dos::testing::TempDrive drive;
-  forms::HeadlessBackend backend;
-  forms::Runtime runtime{backend};
 };
 
 TEST_F(StatusLineTest, ThePairFollowsTheFocusAndTheKeysOnGo) {

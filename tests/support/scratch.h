@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace test_support {
@@ -24,7 +25,10 @@ class ScratchFolder {
   std::filesystem::path path_;
 };
 
-void write_file(const std::filesystem::path& path, const std::string& bytes);
+// Writes the bytes as the whole file, made when missing (0666 less the umask). A file that
+// cannot be written ends the test program with a message: a fixture never goes on without
+// the file it meant to make.
+void write_file(const std::filesystem::path& path, std::string_view bytes);
 std::string read_file(const std::filesystem::path& path);
 
 struct Finished {

@@ -13,6 +13,8 @@
 
 #include "dos/error.h"
 #include "dos/machine.h"
+#include "support/error_of.h"
+#include "support/scratch.h"
 
 namespace dos {
 
@@ -54,11 +56,7 @@ class TempDrive {
   std::filesystem::path file(const std::string& relative, std::string_view bytes = "") const {
     const std::filesystem::path path = root_ / relative;
     std::filesystem::create_directories(path.parent_path());
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      (void)!::write(fd, bytes.data(), bytes.size());
-      ::close(fd);
-    }
+    test_support::write_file(path, bytes);
     return path;
   }
 
@@ -70,16 +68,5 @@ class TempDrive {
  private:
   std::filesystem::path root_;
 };
-
-// The number of a run-time error raised by f, 0 when none is raised.
-template <typename F>
-int error_of(F&& f) {
-  try {
-    f();
-  } catch (const RuntimeError& error) {
-    return error.number();
-  }
-  return 0;
-}
 
 }  // namespace dos::testing

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -13,6 +14,15 @@ enum class ZipMaker { kZip, kPython };
 // tool's output in problem) when the tool failed.
 bool make_zip_archive(const std::filesystem::path& path, const std::string& inside, ZipMaker maker,
                       std::string* problem = nullptr);
+
+// An archive named archive, made by zip in folder from the files there, as zip is given them;
+// false (and zip's output in problem) when zip failed.
+bool zip_files(const std::filesystem::path& folder, const std::string& archive,
+               const std::vector<std::string>& files, std::string* problem = nullptr);
+
+// make_zip_archive, failing the running test when the tool fails.
+void make_archive(const std::filesystem::path& path, const std::string& inside,
+                  ZipMaker maker = ZipMaker::kZip);
 
 // FILE_ID.DIZ inside the archive, read back by unzip; "<none>" when it holds none.
 std::string description_in(const std::filesystem::path& archive);

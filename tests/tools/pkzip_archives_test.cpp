@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "support/trimmed.h"
 #include "tools/archive_cases.h"
 #include "tools/pkzip/archive_index.h"
 #include "tools/pkzip/entry_check.h"
@@ -38,9 +39,8 @@ test_support::RunOptions in_folder(const fs::path& folder,
   return {.environment = environment, .file_size_limit = std::nullopt, .working_directory = folder};
 }
 
-test_support::Finished python(const fs::path& folder, std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), "python3");
-  return test_support::run("/usr/bin/env", arguments, in_folder(folder));
+test_support::Finished python(const fs::path& folder, const std::vector<std::string>& arguments) {
+  return test_support::run_python(arguments, folder);
 }
 
 // FILE_ID.DIZ as Python's zipfile reads it, held exactly once in any case, and no link, no
@@ -55,10 +55,7 @@ constexpr const char* kReadDiz =
     "    sys.exit(f'FILE_ID.DIZ has the mode {mode:o}')\n"
     "  sys.stdout.buffer.write(z.read(held[0]))\n";
 
-std::string trimmed(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  return text;
-}
+using test_support::trimmed;
 
 // How the three readers take an archive: unzip's and 7z's status of a test of every entry.
 // An archive whose offsets leave out a program in front of it gets a warning from unzip and

@@ -18,19 +18,16 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include "support/python.h"
 #include "support/scratch.h"
+#include "support/zip_archives.h"
 #include "tools/pkzip/write_steps.h"
 
 namespace pkzip_testing {
 
 // A hook of the archiver's test build for the environment: variable (such as
 // QUILLET_PKZIP_KILL_AFTER_STEP) acting right after step.
-// The PATH that Python runs with in the tests: the system's folders first, then the test's
-// own PATH, if any.
-inline std::string python_path() {
-  const char* path = std::getenv("PATH");
-  return "PATH=/usr/local/bin:/usr/bin:/bin:" + std::string(path != nullptr ? path : "");
-}
+using test_support::python_path;
 
 inline std::string after_step(std::string_view variable, pkzip::WriteStep step) {
   return std::string(variable) + "=" + std::to_string(static_cast<int>(step));
@@ -143,23 +140,14 @@ class Pkzip : public ::testing::Test {
   // An archive made by zip holding the given files, all dated when.
   void make_archive(const std::string& name, const std::vector<std::string>& files,
                     std::time_t when = kHeldTime) const {
-    std::vector<std::string> arguments{"-q", name};
-    for (const std::string& file : files) {
-      set_mtime(x_ / file, when);
-      arguments.push_back(file);
-    }
-    const auto made = test_support::run(
-        "/usr/bin/zip", arguments,
-        {.environment = {}, .file_size_limit = std::nullopt, .working_directory = x_.path()});
-    ASSERT_EQ(made.status, 0) << made.output;
+    for (const std::string& file : files) set_mtime(x_ / file, when);
+    std::string problem;
+    ASSERT_TRUE(test_support::zip_files(x_.path(), name, files, &problem)) << problem;
   }
   // Runs a Python script in X: with the given arguments.
   void python(const std::string& script, std::vector<std::string> arguments) const {
-    arguments.insert(arguments.begin(), {"python3", "-c", script});
-    const auto made = test_support::run("/usr/bin/env", arguments,
-                                        {.environment = {python_path()},
-                                         .file_size_limit = std::nullopt,
-                                         .working_directory = x_.path()});
+    arguments.insert(arguments.begin(), {"-c", script});
+    const auto made = test_support::run_python(arguments, x_.path());
     ASSERT_EQ(made.status, 0) << made.output;
   }
   void expect_valid(const std::filesystem::path& archive) const {

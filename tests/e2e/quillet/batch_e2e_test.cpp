@@ -16,6 +16,8 @@
 #include "harness/form_cells.h"
 #include "harness/pty_session.h"
 #include "mainfrm/names.h"
+#include "support/libzip_archives.h"
+#include "support/program_session.h"
 #include "support/scratch.h"
 
 namespace {
@@ -28,30 +30,15 @@ const forms::Rect kBox = e2e::main_window_control(mainfrm::names::kDescriptionBo
 const int kBoxRow = kBox.top + 1;
 const int kBoxColumn = kBox.left + 2;
 
-struct Entry {
-  const char* name;
-  std::string bytes;
-};
+using test_support::ArchiveEntry;
 
 // The archives of the tests, with lower-case host names among them; GAMMA.ZIP already holds
 // an older FILE_ID.DIZ.
-const std::vector<std::pair<const char*, std::vector<Entry>>> kArchives = {
+const std::vector<std::pair<const char*, std::vector<ArchiveEntry>>> kArchives = {
     {"alpha.zip", {{"readme.txt", "Alpha read me\r\n"}, {"data.bin", std::string(3000, '\x07')}}},
     {"Beta.zip", {{"README.TXT", "Beta read me\r\n"}, {"src/main.c", "int main(){}\n"}}},
     {"GAMMA.ZIP", {{"FILE_ID.DIZ", "an old description"}, {"notes.txt", "gamma notes"}}},
 };
-
-void make_archive(const fs::path& path, const std::vector<Entry>& entries) {
-  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
-  ASSERT_NE(archive, nullptr);
-  for (const Entry& entry : entries) {
-    zip_source_t* source = zip_source_buffer(archive, entry.bytes.data(), entry.bytes.size(), 0);
-    const zip_int64_t index = zip_file_add(archive, entry.name, source, ZIP_FL_ENC_UTF_8);
-    ASSERT_GE(index, 0);
-    zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), 1'500'000'000, 0);
-  }
-  ASSERT_EQ(zip_close(archive), 0);
-}
 
 // Every entry but FILE_ID.DIZ: its CRC and size.
 std::map<std::string, std::pair<zip_uint32_t, zip_uint64_t>> other_entries(const fs::path& path) {
@@ -71,7 +58,9 @@ class BatchProgramTest : public ::testing::Test {
  protected:
   BatchProgramTest() {
     ::unsetenv("COMSPEC");  // the program's start-up supplies Z:\COMMAND.COM
-    for (const auto& [name, entries] : kArchives) make_archive(scratch / name, entries);
+    for (const auto& [name, entries] : kArchives) {
+      test_support::make_archive(scratch / name, entries, 1'500'000'000);
+    }
   }
 
   // Starts the program, types the specification, lists the archives and types the lines
@@ -94,12 +83,7 @@ class BatchProgramTest : public ::testing::Test {
     return s;
   }
 
-  void quit() {
-    session->alt('q');
-    const e2e::ExitStatus status = session->wait_exit();
-    EXPECT_TRUE(status.exited && status.code == 0);
-    EXPECT_EQ(session->terminal_problems(), "");
-  }
+  void quit() { test_support::quit(*session); }
 
   test_support::ScratchFolder scratch;
   std::unique_ptr<PtySession> session;
@@ -133,7 +117,7 @@ TEST_F(BatchProgramTest, GoStampsEachArchiveWithItsOwnLine) {
     EXPECT_EQ(tested.status, 0) << tested.output;
     EXPECT_EQ(other_entries(archive), before[kArchives[i].first]) << archive;
   }
-  EXPECT_EQ(test_support::read_file(scratch / "FILE_ID.DIZ"), lines.back());
+  EXPECT_FALSE(fs::exists(scratch / "FILE_ID.DIZ"));
   quit();
 }
 

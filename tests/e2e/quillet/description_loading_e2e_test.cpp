@@ -9,6 +9,7 @@
 #include "harness/pty_session.h"
 #include "mainfrm/names.h"
 #include "support/scratch.h"
+#include "support/zip_archives.h"
 
 namespace {
 
@@ -75,6 +76,48 @@ TEST(DescriptionLoadingProgramTest, TabToGoLoadsTheLinesAndGoStampsThem) {
   EXPECT_EQ(unzip_member(scratch / "alpha.zip", "FILE_ID.DIZ"), "First archive");
   EXPECT_EQ(unzip_member(scratch / "beta.zip", "FILE_ID.DIZ"), "Second archive");
   EXPECT_EQ(unzip_member(scratch / "beta.zip", "readme.txt"), "inside\r\n");
+}
+
+// A file written in UTF-8 shows in the box as written and is stamped in the DOS code page,
+// as typed text is; one holding a character the code page lacks is refused.
+TEST(DescriptionLoadingProgramTest, AUtf8FileShowsAsWrittenAndIsStampedInTheCodePage) {
+  test_support::ScratchFolder scratch;
+  std::string problem;
+  ASSERT_TRUE(test_support::make_zip_archive(scratch / "Provence trip.zip", "photos",
+                                             test_support::ZipMaker::kZip, &problem))
+      << problem;
+  test_support::write_file(scratch / "coffee.txt", "Caf\xC3\xA9 \xE2\x98\x95\n");
+  test_support::write_file(scratch / "ids.txt",
+                           "C\xC3\xB4te d'Azur \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\n");
+
+  PtySession session(e2e::on_drive_d(QUILLET_BINARY, scratch.path().string()));
+  ASSERT_TRUE(session.wait_for_text("Quit")) << session.screen_text();
+  session.send_keys("D:\\*.ZIP");
+  session.tab();
+  ASSERT_TRUE(session.wait_for_text("PROVEN~1.ZIP")) << session.screen_text();
+  session.send_keys("D:\\COFFEE.TXT");
+  session.tab();
+  ASSERT_TRUE(session.wait_for_text("Line 1 of the description file holds the character U+2615,"))
+      << session.screen_text();
+  session.enter();
+  ASSERT_TRUE(session.wait_for([](const PtySession& s) {
+    return s.screen_text().find("U+2615") == std::string::npos;
+  })) << session.screen_text();
+  EXPECT_EQ(session.screen_text().find("Caf"), std::string::npos) << session.screen_text();
+  // Back in Text3: the name is corrected, COFFEE.TXT taken back, and the file loaded.
+  session.end();
+  for (int i = 0; i < 10; ++i) session.send_keys("\x7f");
+  session.send_keys("IDS.TXT");  // after the D:\\ that is kept
+  ASSERT_TRUE(session.wait_for_row(kText3.top, "File ID: D:\\IDS.TXT ")) << session.screen_text();
+  session.tab();
+  ASSERT_TRUE(
+      session.wait_for_row(kBox.top, "C\xC3\xB4te d'Azur \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97"))
+      << session.screen_text();
+  session.enter();
+  ASSERT_TRUE(session.wait_for_text("Stamped 1 archive.")) << session.screen_text();
+  EXPECT_EQ(unzip_member(scratch / "Provence trip.zip", "FILE_ID.DIZ"),
+            "C\x93te d'Azur \xC9\xCD\xBB");
+  session.enter();
 }
 
 }  // namespace

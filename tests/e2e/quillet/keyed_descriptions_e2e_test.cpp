@@ -12,6 +12,7 @@
 #include "harness/form_cells.h"
 #include "harness/pty_session.h"
 #include "mainfrm/names.h"
+#include "support/program_session.h"
 #include "support/scratch.h"
 #include "support/zip_archives.h"
 
@@ -102,12 +103,7 @@ class KeyedDescriptionsTest : public ::testing::Test {
     }
   }
 
-  void quit() {
-    session->alt('q');
-    const e2e::ExitStatus status = session->wait_exit();
-    EXPECT_TRUE(status.exited && status.code == 0) << status.code;
-    EXPECT_EQ(session->terminal_problems(), "");
-  }
+  void quit() { test_support::quit(*session); }
 
   test_support::ScratchFolder scratch;
   std::unique_ptr<PtySession> session;

@@ -13,6 +13,8 @@
 #include "harness/form_cells.h"
 #include "harness/pty_session.h"
 #include "mainfrm/names.h"
+#include "support/libzip_archives.h"
+#include "support/program_session.h"
 #include "support/scratch.h"
 
 namespace {
@@ -24,15 +26,6 @@ using e2e::PtySession;
 const forms::Rect kBox = e2e::main_window_control(mainfrm::names::kDescriptionBox);
 const int kBoxRow = kBox.top + 1;
 const int kBoxColumn = kBox.left + 2;
-
-void make_archive(const fs::path& path, const std::string& entry_name) {
-  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
-  ASSERT_NE(archive, nullptr);
-  const std::string bytes = "what " + entry_name + " holds\r\n";
-  zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
-  ASSERT_GE(zip_file_add(archive, entry_name.c_str(), source, ZIP_FL_ENC_UTF_8), 0);
-  ASSERT_EQ(zip_close(archive), 0);
-}
 
 // The FILE_ID.DIZ an archive holds, read back through libzip; empty when it has none.
 std::string description_in(const fs::path& path) {
@@ -55,7 +48,9 @@ TEST(PlantedProgramTest, APkzipComThatOthersMayWriteIsPassedOverAndTheArchiverSt
   test_support::ScratchFolder scratch;
   const std::vector<std::pair<std::string, std::string>> archives = {
       {"first.zip", "Stamped by the real archiver"}, {"second.zip", "So was this one"}};
-  for (const auto& [name, line] : archives) make_archive(scratch / name, "readme.txt");
+  for (const auto& [name, line] : archives) {
+    test_support::make_archive(scratch / name, {{"readme.txt", "what readme.txt holds\r\n"}});
+  }
   const fs::path marker = scratch / "planted.ran";
   test_support::write_file(scratch / "pkzip.com", "#!/bin/sh\ntouch '" + marker.string() + "'\n");
   fs::permissions(scratch / "pkzip.com", fs::perms(0777));
@@ -88,10 +83,7 @@ TEST(PlantedProgramTest, APkzipComThatOthersMayWriteIsPassedOverAndTheArchiverSt
   }
   EXPECT_FALSE(fs::exists(marker)) << "the planted PKZIP.COM ran";
 
-  s.alt('q');
-  const e2e::ExitStatus status = s.wait_exit();
-  EXPECT_TRUE(status.exited && status.code == 0);
-  EXPECT_EQ(s.terminal_problems(), "");
+  test_support::quit(s);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "harness/form_cells.h"
 #include "harness/pty_session.h"
 #include "mainfrm/names.h"
+#include "support/program_session.h"
 
 namespace {
 
@@ -58,10 +59,7 @@ bool caption_shows(const PtySession& s, const Caption& caption) {
 }
 
 bool main_window_shown(const PtySession& s) {
-  const forms::Rect window = e2e::main_window();
-  if (s.cells(window.top, window.left, window.width).find("Quillet!") == std::string::npos) {
-    return false;
-  }
+  if (!test_support::main_window_shown(s)) return false;
   for (const Caption& caption : kCaptions) {
     if (!caption_shows(s, caption)) return false;
   }

@@ -18,6 +18,7 @@
 #include "harness/pty_session.h"
 #include "mainfrm/names.h"
 #include "support/scratch.h"
+#include "support/zip_archives.h"
 
 namespace {
 
@@ -29,14 +30,7 @@ using test_support::write_file;
 constexpr uid_t kPlanter = 4242;
 constexpr std::chrono::seconds kBatchTimeout{40};
 
-void make_archive(const fs::path& archive, const std::string& inside) {
-  const fs::path member = archive.parent_path() / "member.txt";
-  write_file(member, inside);
-  const auto made = test_support::run(test_support::host_program("zip"),
-                                      {"-q", "-j", archive.string(), member.string()}, {});
-  fs::remove(member);
-  ASSERT_EQ(made.status, 0) << made.output;
-}
+using test_support::make_archive;
 
 bool holds_description(const fs::path& archive) {
   return test_support::run(test_support::host_program("unzip"), {"-Z1", archive.string()}, {})

@@ -10,6 +10,7 @@
 #include "harness/form_cells.h"
 #include "harness/pty_session.h"
 #include "mainfrm/names.h"
+#include "support/program_session.h"
 #include "support/scratch.h"
 
 namespace {
@@ -62,12 +63,7 @@ class TerminalsTest : public ::testing::Test {
 
   std::string screen() const { return session ? "\n" + session->screen_text() : ""; }
 
-  void quit_sane() {
-    session->alt('q');
-    const e2e::ExitStatus status = session->wait_exit();
-    EXPECT_TRUE(status.exited && status.code == 0) << status.code << " " << status.signal;
-    EXPECT_EQ(session->terminal_problems(), "");
-  }
+  void quit_sane() { test_support::quit(*session); }
 
   test_support::ScratchFolder scratch;
   std::unique_ptr<PtySession> session;

@@ -18,7 +18,9 @@
 #include "harness/form_cells.h"
 #include "harness/pty_session.h"
 #include "mainfrm/names.h"
+#include "support/program_session.h"
 #include "support/scratch.h"
+#include "support/zip_archives.h"
 
 namespace {
 
@@ -31,23 +33,8 @@ const forms::Rect kText2 = e2e::main_window_control(mainfrm::names::kSpecificati
 const forms::Rect kGo = e2e::main_window_control(mainfrm::names::kGoButton);
 constexpr std::chrono::seconds kBatchTimeout{30};
 
-// An archive holding one file, made by zip, or by Python's zipfile when python is true.
-void make_archive(const fs::path& archive, const std::string& inside, bool python = false) {
-  const fs::path member = archive.parent_path() / "member.txt";
-  write_file(member, inside);
-  const test_support::Finished made =
-      python ? test_support::run(test_support::host_program("python3"),
-                                 {"-c",
-                                  "import sys, zipfile\n"
-                                  "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                                  "    z.write(sys.argv[2], 'member.txt')\n",
-                                  archive.string(), member.string()},
-                                 {})
-             : test_support::run(test_support::host_program("zip"),
-                                 {"-q", "-j", archive.string(), member.string()}, {});
-  fs::remove(member);
-  ASSERT_EQ(made.status, 0) << made.output;
-}
+using test_support::make_archive;
+using test_support::ZipMaker;
 
 // FILE_ID.DIZ inside the archive, "<none>" when it has none.
 std::string description_of(const fs::path& archive) {
@@ -108,12 +95,7 @@ class TrustedBatchTest : public ::testing::Test {
     })) << s.screen_text();
   }
 
-  void quit() {
-    session->alt('q');
-    const e2e::ExitStatus status = session->wait_exit();
-    EXPECT_TRUE(status.exited && status.code == 0) << status.code;
-    EXPECT_EQ(session->terminal_problems(), "");
-  }
+  void quit() { test_support::quit(*session); }
 
   test_support::ScratchFolder scratch;
   const fs::path arc = scratch / "ARC";
@@ -124,9 +106,9 @@ class TrustedBatchTest : public ::testing::Test {
 // lines loaded a second time, and each archive still gets its own line, once.
 TEST_F(TrustedBatchTest, GoingBackBeforeGoListsAndLoadsOnce) {
   make_archive(arc / "a.zip", "a");
-  make_archive(arc / "ab.zip", "ab", true);
+  make_archive(arc / "ab.zip", "ab", ZipMaker::kPython);
   make_archive(arc / "a1.zip", "a1");
-  make_archive(arc / "b.zip", "b", true);
+  make_archive(arc / "b.zip", "b", ZipMaker::kPython);
   write_file(scratch / "DESCS.TXT", "alpha\nbeta\ngamma\ndelta\n");  // as Linux editors write
   PtySession& s = start();
   fill("ARC\\*.ZIP", "DESCS.TXT", "AB.ZIP", "delta");
@@ -144,7 +126,7 @@ TEST_F(TrustedBatchTest, GoingBackBeforeGoListsAndLoadsOnce) {
 // A wrong description file, then the corrected name: the box shows only the right lines.
 TEST_F(TrustedBatchTest, ACorrectedFileNameReplacesTheLines) {
   make_archive(arc / "a.zip", "a");
-  make_archive(arc / "b.zip", "b", true);
+  make_archive(arc / "b.zip", "b", ZipMaker::kPython);
   write_file(scratch / "OLD.TXT", "wrong one\r\nwrong two\r\n");
   write_file(scratch / "NEW.TXT", "right one\nright two");
   PtySession& s = start();
@@ -172,7 +154,7 @@ TEST_F(TrustedBatchTest, ACorrectedFileNameReplacesTheLines) {
 TEST_F(TrustedBatchTest, ADrivePrefixStampsTheArchivesOfThatDrive) {
   test_support::ScratchFolder elsewhere;
   make_archive(scratch / "a.zip", "a");
-  make_archive(scratch / "b.zip", "b", true);
+  make_archive(scratch / "b.zip", "b", ZipMaker::kPython);
   write_file(elsewhere / "IDS.TXT", "first\nsecond\n");
   start({}, elsewhere.path());
   fill("D:*.ZIP", "IDS.TXT", "B.ZIP", "second");
@@ -181,7 +163,7 @@ TEST_F(TrustedBatchTest, ADrivePrefixStampsTheArchivesOfThatDrive) {
 
   EXPECT_EQ(description_of(scratch / "a.zip"), "first");
   EXPECT_EQ(description_of(scratch / "b.zip"), "second");
-  EXPECT_EQ(read_file(scratch / "FILE_ID.DIZ"), "second");
+  EXPECT_FALSE(fs::exists(scratch / "FILE_ID.DIZ"));
   std::vector<std::string> in_elsewhere;
   for (const auto& entry : fs::directory_iterator(elsewhere.path())) {
     in_elsewhere.push_back(entry.path().filename().string());
@@ -195,7 +177,7 @@ TEST_F(TrustedBatchTest, ADrivePrefixStampsTheArchivesOfThatDrive) {
 TEST_F(TrustedBatchTest, TheReportNamesTheArchivesTheArchiverRefusedOrFoundInUse) {
   make_archive(arc / "a.zip", "a");
   write_file(arc / "b.zip", "this is no ZIP archive\n");
-  make_archive(arc / "c.zip", "c", true);
+  make_archive(arc / "c.zip", "c", ZipMaker::kPython);
   make_archive(arc / "d.zip", "d");
   const std::string held_before = read_file(arc / "d.zip");
   const int held = open((arc / "d.zip").c_str(), O_RDONLY | O_CLOEXEC);
@@ -217,7 +199,7 @@ TEST_F(TrustedBatchTest, TheReportNamesTheArchivesTheArchiverRefusedOrFoundInUse
 // A long-named archive that arrives after the list was filled shifts the generated short
 // names: the listed names now lead to other files, which are left alone.
 TEST_F(TrustedBatchTest, ANameThatNowLeadsToAnotherFileIsNotStamped) {
-  make_archive(arc / "Report 2024 b.zip", "b", true);
+  make_archive(arc / "Report 2024 b.zip", "b", ZipMaker::kPython);
   make_archive(arc / "Report 2024 c.zip", "c");
   write_file(scratch / "IDS.TXT", "for b\nfor c\n");
   start();
@@ -237,7 +219,7 @@ TEST_F(TrustedBatchTest, ANameThatNowLeadsToAnotherFileIsNotStamped) {
 // is not stamped: the file that took its name keeps its content.
 TEST_F(TrustedBatchTest, AnArchiveRenamedOverDuringTheBatchIsNotStamped) {
   make_archive(arc / "a.zip", "a");
-  make_archive(arc / "b.zip", "b", true);
+  make_archive(arc / "b.zip", "b", ZipMaker::kPython);
   make_archive(scratch / "other.zip", "other");
   const std::string other_bytes = read_file(scratch / "other.zip");
   write_file(scratch / "WRAP.SH",
