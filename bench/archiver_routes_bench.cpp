@@ -2,13 +2,16 @@
 // highest round beside it:
 // - the whole route: FILE_ID.DIZ stored first in archives of 1 MB and 100 MB of random data,
 //   so that PKZIP.EXE rewrites the archive, against zip -u -j followed by a sync of the
-//   archive and its folder (PKZIP flushes both); targets 1.0 at 1 MB and 0.6 at 100 MB;
+//   archive and its folder (PKZIP flushes both); targets 1.0 at 1 MB and 0.6 at 100 MB; and
+//   the first stamp of a tiny archive (one entry of 9 bytes: too few in front of the cut for
+//   an update in place), target 1.0;
 // - with QUILLET_BENCH_REFERENCE_PKZIP naming a PKZIP.EXE built from an earlier commit, the
 //   same runs by it, and the in-place route against it at 1 MB and at 300,000 entries, in time
 //   (target 1.05) and in peak memory (target 1.0).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -88,6 +91,18 @@ const char* verdict(double value, double target) {
   return value <= target ? "met" : "MISSED";
 }
 
+// An archive of README.TXT alone, 9 bytes, made once into the cache.
+fs::path tiny_archive(const fs::path& cache) {
+  const fs::path archive = cache / "TINY.ZIP";
+  if (fs::exists(archive)) return archive;
+  std::ofstream(cache / "README.TXT") << "Read me\r\n";
+  zip_t* zip = zip_open((archive.string() + ".part").c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
+  zip_file_add(zip, "README.TXT", zip_source_file(zip, (cache / "README.TXT").c_str(), 0, -1), 0);
+  if (zip_close(zip) != 0) std::abort();
+  fs::rename(archive.string() + ".part", archive);
+  return archive;
+}
+
 void whole_rows(const fs::path& cache, const fs::path& work, const char* reference) {
   struct Row {
     const char* label;
@@ -95,12 +110,14 @@ void whole_rows(const fs::path& cache, const fs::path& work, const char* referen
     int rounds;
     double target;
   };
-  const Row rows[] = {{"1 MB", std::uint64_t{1} << 20, 11, 1.0},
+  const Row rows[] = {{"tiny", 0, 21, 1.0},
+                      {"1 MB", std::uint64_t{1} << 20, 11, 1.0},
                       {"100 MB", std::uint64_t{100} << 20, 5, 0.6}};
   const std::string zip = bench::host_program("zip").string();
   const std::string sync = bench::host_program("sync").string();
   for (const Row& row : rows) {
-    const fs::path archive = bench::cached_archive(cache, row.bytes, true);
+    const fs::path archive =
+        row.bytes == 0 ? tiny_archive(cache) : bench::cached_archive(cache, row.bytes, true);
     std::vector<Contestant> contestants = {
         {"PKZIP", {pkzip(QUILLET_PKZIP_EXE)}},
         {"zip -u -j + sync",
@@ -159,6 +176,7 @@ void make_archives(const fs::path& cache) {
       bench::cached_archive(cache, std::uint64_t{1} << 20, diz_first);
     bench::cached_archive(cache, std::uint64_t{100} << 20, true);
     bench::cached_entries_archive(cache, 300000);
+    tiny_archive(cache);
     _exit(0);
   }
   int status = 0;
