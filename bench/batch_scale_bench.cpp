@@ -2,6 +2,8 @@
 // stamps F01*.ZIP with the lines of a description file, from Go to the report that ends the
 // batch, against the synced zip loop over the same archives (zip_loop.h). Printed:
 // - 1,000 archives in a folder of 10,000, against the loop;
+// - the same with tiny archives stamped for the first time (one entry of 9 bytes, no
+//   FILE_ID.DIZ: under 64 bytes lie in front of the cut, so PKZIP takes the whole route);
 // - 100 archives in folders of 100, 1,000 and 10,000: the cost per archive of each, the
 //   loop's, and the growth from 100 to 10,000;
 // - the same two with long host names ("f01 archive nnnnn.zip"), under the same goals.
@@ -48,6 +50,7 @@ struct Shape {
   int folder_size;
   int stamped;
   bool long_names;
+  bool tiny = false;  // README.TXT alone
 };
 
 std::string host_name(int index, int stamped, bool long_names) {
@@ -64,7 +67,7 @@ std::string line_of(std::size_t index) {
   return "Archive " + std::to_string(index + 1) + " stamped";
 }
 
-std::string make_archive_bytes(int seed) {
+std::string make_archive_bytes(int seed, bool tiny) {
   std::mt19937 generator(static_cast<unsigned>(seed));
   std::string data(4096, '\0');
   for (char& byte : data) byte = static_cast<char>(generator());
@@ -75,9 +78,9 @@ std::string make_archive_bytes(int seed) {
   if (archive == nullptr) std::abort();
   const std::string text = "Read me\r\n";
   const std::string old = "old description";
-  for (const auto& [name, bytes] : {std::pair<const char*, const std::string*>{"README.TXT", &text},
-                                    {"DATA.BIN", &data},
-                                    {"FILE_ID.DIZ", &old}}) {
+  std::vector<std::pair<const char*, const std::string*>> entries = {{"README.TXT", &text}};
+  if (!tiny) entries.insert(entries.end(), {{"DATA.BIN", &data}, {"FILE_ID.DIZ", &old}});
+  for (const auto& [name, bytes] : entries) {
     zip_source_t* source = zip_source_buffer(archive, bytes->data(), bytes->size(), 0);
     const zip_int64_t index = zip_file_add(archive, name, source, 0);
     if (index < 0) std::abort();
@@ -99,14 +102,15 @@ std::string make_archive_bytes(int seed) {
 // stamped, LF-ended.
 fs::path make_folder(const Shape& shape) {
   const std::string name = "f" + std::to_string(shape.folder_size) + "-s" +
-                           std::to_string(shape.stamped) + (shape.long_names ? "-long" : "");
+                           std::to_string(shape.stamped) + (shape.long_names ? "-long" : "") +
+                           (shape.tiny ? "-tiny" : "");
   const fs::path cache(QUILLET_BENCH_CACHE);
   const fs::path folder = cache / name;
   const fs::path done = cache / (name + ".done");
   if (fs::exists(done)) return folder;
   fs::remove_all(folder);
   fs::create_directories(folder);
-  const std::string bytes = make_archive_bytes(shape.folder_size);
+  const std::string bytes = make_archive_bytes(shape.folder_size, shape.tiny);
   for (int i = 0; i < shape.folder_size; ++i) {
     std::ofstream(folder / host_name(i, shape.stamped, shape.long_names), std::ios::binary)
         << bytes;
@@ -184,18 +188,17 @@ const char* names_of(bool long_names) {
   return long_names ? "long host names" : "short host names";
 }
 
-void large_batch_row(bool long_names) {
-  const Shape shape{10000, 1000, long_names};
+void large_batch_row(const char* label, const Shape& shape) {
   Rounds rounds;
   for (int round = 0; round < kRounds; ++round) add_round(shape, rounds);
   const Spread program = spread_of(rounds.program_s);
   const Spread loop = spread_of(rounds.loop_s);
   const Spread against = spread_of(per_round(rounds.program_s, rounds.loop_s, ratio));
   std::printf(
-      "batch of 1,000 (F01*.ZIP) in a folder of 10,000 (%s): program %.2f s (%.2f-%.2f), "
+      "%s in a folder of 10,000 (%s): program %.2f s (%.2f-%.2f), "
       "zip -u -j + sync %.2f s (%.2f-%.2f), ratio %.2f (%.2f-%.2f; target <= %.1f)%s\n",
-      names_of(long_names), program.median, program.low, program.high, loop.median, loop.low,
-      loop.high, against.median, against.low, against.high, kLargeBatchTarget,
+      label, names_of(shape.long_names), program.median, program.low, program.high, loop.median,
+      loop.low, loop.high, against.median, against.low, against.high, kLargeBatchTarget,
       verdict(against.median <= kLargeBatchTarget));
 }
 
@@ -232,9 +235,10 @@ void per_archive_rows(bool long_names) {
 
 int main() {
   ::unsetenv("COMSPEC");  // the program's start-up supplies Z:\COMMAND.COM
-  for (const bool long_names : {false, true}) {
-    large_batch_row(long_names);
-    per_archive_rows(long_names);
-  }
+  large_batch_row("batch of 1,000 (F01*.ZIP)", Shape{10000, 1000, false});
+  large_batch_row("batch of 1,000 (F01*.ZIP)", Shape{10000, 1000, true});
+  large_batch_row("batch of 1,000 tiny archives, first stamp,", Shape{10000, 1000, false, true});
+  per_archive_rows(false);
+  per_archive_rows(true);
   return 0;
 }

@@ -3,7 +3,6 @@
 #   bin/quillet                       the program
 #   libexec/quillet/COMMAND.COM       the Z: folder: the command interpreter
 #   libexec/quillet/PKZIP.EXE         and the archiver
-#   libexec/quillet/.pkzip-rewrite    the archiver's rewriting update, which PKZIP.EXE runs
 #   share/man/man1/quillet.1.gz       the manual page
 #   share/doc/quillet/copyright       the licence, in Debian's machine-readable form
 #   share/doc/quillet/changelog.gz    an entry for this version (the package is native)
@@ -22,7 +21,7 @@ set(QUILLET_INSTALL_TOOLDIR libexec/quillet)
 set(QUILLET_INSTALL_MAN1DIR share/man/man1)
 
 install(TARGETS quillet RUNTIME DESTINATION ${QUILLET_INSTALL_BINDIR})
-install(TARGETS quillet_command_com quillet_pkzip_exe quillet_pkzip_rewriter
+install(TARGETS quillet_command_com quillet_pkzip_exe
         RUNTIME DESTINATION ${QUILLET_INSTALL_TOOLDIR})
 
 set(CPACK_GENERATOR DEB)
@@ -46,15 +45,15 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 
-# The package depends on the run-time libraries the programs link (ncursesw, libzip and
-# what they need), as dpkg-shlibdeps finds them; without it, the Debian 12 names.
+# The package depends on the run-time libraries the programs link (ncursesw and what it
+# needs), as dpkg-shlibdeps finds them; without it, the Debian 12 names.
 # CPack reads the programs' kind with file(1) before it runs dpkg-shlibdeps.
 find_program(QUILLET_DPKG_SHLIBDEPS dpkg-shlibdeps)
 find_program(QUILLET_FILE file)
 if(QUILLET_DPKG_SHLIBDEPS AND QUILLET_FILE)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libncursesw6, libtinfo6, libzip4, zlib1g")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libncursesw6, libtinfo6")
 endif()
 
 include(CPack)
@@ -99,8 +98,7 @@ if(CMAKE_STRIP)
   set(stripped_programs
       ${QUILLET_INSTALL_BINDIR}/$<TARGET_FILE_NAME:quillet>
       ${QUILLET_INSTALL_TOOLDIR}/$<TARGET_FILE_NAME:quillet_command_com>
-      ${QUILLET_INSTALL_TOOLDIR}/$<TARGET_FILE_NAME:quillet_pkzip_exe>
-      ${QUILLET_INSTALL_TOOLDIR}/$<TARGET_FILE_NAME:quillet_pkzip_rewriter>)
+      ${QUILLET_INSTALL_TOOLDIR}/$<TARGET_FILE_NAME:quillet_pkzip_exe>)
   string(CONFIGURE [[
 if(NOT CMAKE_INSTALL_CONFIG_NAME STREQUAL "Debug")
   foreach(program @stripped_programs@)

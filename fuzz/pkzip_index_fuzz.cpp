@@ -46,8 +46,8 @@ void require(bool holds) {
 
 void write_file(const std::filesystem::path& path, std::string_view bytes, std::time_t when) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  require(fd >= 0 && pkzip::write_at(fd, 0, reinterpret_cast<const unsigned char*>(bytes.data()),
-                                     bytes.size()));
+  require(fd >= 0 && !pkzip::write_at(fd, 0, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                      bytes.size()));
   const timespec times[2] = {{when, 0}, {when, 0}};
   require(::futimens(fd, times) == 0);
   ::close(fd);
@@ -127,7 +127,7 @@ void check_decisions(const Plan& plan, const std::vector<InputFile>& inputs,
     require(decision.input == at);
     if (decision.action != Action::kReplace && decision.action != Action::kCurrent) continue;
     require(index.records && decision.held < index.records->size());
-    require((*index.records)[decision.held].name == decision.held_name);
+    require(pkzip::carries_name((*index.records)[decision.held], decision.held_name));
     require(pkzip::same_name_but_case(decision.held_name, inputs[at].stored_name()));
   }
 }
@@ -155,10 +155,7 @@ void check_plan(const Plan& plan, const std::vector<InputFile>& inputs,
     return;
   }
   require(index.layout == pkzip::Layout::kArchive);
-  if (!plan.decided) {
-    require(plan.route == Route::kRewrite && plan.decisions.empty());
-    return;
-  }
+  require(index.records.has_value());
   check_decisions(plan, inputs, index);
   const auto changed = std::count_if(plan.decisions.begin(), plan.decisions.end(),
                                      [](const pkzip::Decision& d) { return changes(d.action); });
@@ -216,7 +213,7 @@ int archive_fd() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const int fd = archive_fd();
-  require(::ftruncate(fd, 0) == 0 && pkzip::write_at(fd, 0, data, size));
+  require(::ftruncate(fd, 0) == 0 && !pkzip::write_at(fd, 0, data, size));
   check_archive(fd, size);
   return 0;
 }

@@ -113,7 +113,7 @@ TEST_F(InstalledCopy, CarriesNoTestHooks) {
     }
   }
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{".pkzip-rewrite", "COMMAND.COM", "PKZIP.EXE"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"COMMAND.COM", "PKZIP.EXE"}));
 }
 
 TEST_F(InstalledCopy, HelpNamesTheInstalledManualPage) {
@@ -217,17 +217,17 @@ TEST_F(DebianPackage, HoldsTheLayoutAndNamesTheLibraries) {
   ASSERT_EQ(contents.status, 0) << contents.output;
   for (const char* file :
        {"./usr/bin/quillet", "./usr/libexec/quillet/COMMAND.COM", "./usr/libexec/quillet/PKZIP.EXE",
-        "./usr/libexec/quillet/.pkzip-rewrite", "./usr/share/man/man1/quillet.1.gz",
-        "./usr/share/doc/quillet/copyright", "./usr/share/doc/quillet/changelog.gz",
-        "./usr/share/lintian/overrides/quillet"}) {
+        "./usr/share/man/man1/quillet.1.gz", "./usr/share/doc/quillet/copyright",
+        "./usr/share/doc/quillet/changelog.gz", "./usr/share/lintian/overrides/quillet"}) {
     EXPECT_NE(contents.output.find(std::string(file) + "\n"), std::string::npos) << file << "\n"
                                                                                  << contents.output;
   }
   const Finished depends = run(QUILLET_DPKG_DEB, {"-f", package_.string(), "Depends"}, {});
   ASSERT_EQ(depends.status, 0) << depends.output;
-  for (const char* library : {"libncursesw6", "libzip4", "libc6"}) {
+  for (const char* library : {"libncursesw6", "libc6"}) {
     EXPECT_NE(depends.output.find(library), std::string::npos) << depends.output;
   }
+  EXPECT_EQ(depends.output.find("libzip"), std::string::npos) << depends.output;
 }
 
 // lintian passes the package with no error or warning, shows no hardening tag among its
@@ -250,9 +250,7 @@ TEST_F(DebianPackage, LintianFindsNothingBeyondTheDocumentedOverrides) {
   EXPECT_EQ(overrides, (std::vector<std::string>{
                            "quillet: statically-linked-binary [usr/libexec/quillet/COMMAND.COM]",
                            "quillet: statically-linked-binary [usr/libexec/quillet/PKZIP.EXE]",
-                           "quillet: hardening-no-fortify-functions [usr/bin/quillet]",
-                           "quillet: hardening-no-fortify-functions "
-                           "[usr/libexec/quillet/.pkzip-rewrite]"}));
+                           "quillet: hardening-no-fortify-functions [usr/bin/quillet]"}));
 }
 
 // The copyright file gives the licence of LICENSE, terms and all; the changelog's latest

@@ -24,10 +24,11 @@ std::vector<std::string> words(const std::string& line) {
 
 // The packages only the tests or the benchmarks use, and those building always needs.
 const std::vector<std::string> kToolPackages = words(
-    "clang libclang-rt-14-dev libgtest-dev libgmock-dev libvterm-dev python3 tmux zip unzip "
+    "libzip-dev clang libclang-rt-14-dev libgtest-dev libgmock-dev libvterm-dev python3 tmux zip "
+    "unzip "
     "p7zip-full zipcmp groff-base dpkg-dev lintian dialog");
 const std::vector<std::string> kBuildPackages =
-    words("build-essential cmake ninja-build pkg-config libncurses-dev libzip-dev zlib1g-dev");
+    words("build-essential cmake ninja-build pkg-config libncurses-dev zlib1g-dev");
 
 Finished listed(const std::vector<std::string>& sets) {
   std::vector<std::string> arguments = {
@@ -54,10 +55,10 @@ TEST(SetupSets, EachHoldsWhatItRunsAndNoOtherTool) {
   const SetCase cases[] = {
       {"run", ""},
       {"test",
-       "clang libclang-rt-14-dev libgtest-dev libgmock-dev libvterm-dev python3 tmux zip unzip "
-       "p7zip-full zipcmp groff-base dpkg-dev lintian"},
-      {"bench", "libvterm-dev zip dialog"},
-      {"run bench", "libvterm-dev zip dialog"},
+       "libzip-dev clang libclang-rt-14-dev libgtest-dev libgmock-dev libvterm-dev python3 tmux "
+       "zip unzip p7zip-full zipcmp groff-base dpkg-dev lintian"},
+      {"bench", "libzip-dev libvterm-dev zip dialog"},
+      {"run bench", "libzip-dev libvterm-dev zip dialog"},
   };
   for (const SetCase& c : cases) {
     SCOPED_TRACE(c.sets);

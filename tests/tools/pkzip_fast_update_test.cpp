@@ -201,6 +201,21 @@ TEST_F(PkzipFastUpdate, ACrashAfterAnyWriteStepLeavesTheOldOrTheNewArchive) {
   }
 }
 
+// An interrupted update is undone first, even by a run whose file to put in is missing.
+TEST_F(PkzipFastUpdate, RecoveryComesBeforeTheFilesToPutIn) {
+  make_old(kCases[0]);
+  write_file(archive(), old_);
+  const int step = static_cast<int>(pkzip::WriteStep::kTailFirstHalf);
+  const auto killed = stamp_with_hook("QUILLET_PKZIP_KILL_AFTER_STEP=" + std::to_string(step));
+  ASSERT_EQ(killed.status, 128 + SIGKILL) << killed.output;
+  const auto missing = pkzip({"-U", "X:\\A.ZIP", "X:\\MISSING.TXT"});
+  EXPECT_EQ(missing.status, 2) << missing.output;
+  EXPECT_NE(missing.output.find("Restored X:\\A.ZIP"), std::string::npos) << missing.output;
+  EXPECT_NE(missing.output.find("MISSING.TXT"), std::string::npos) << missing.output;
+  EXPECT_TRUE(read_file(archive()) == old_);
+  EXPECT_TRUE(temp_files(x_.path()).empty());
+}
+
 // The hooks live in the test build only: the archiver that is installed ignores them.
 TEST_F(PkzipFastUpdate, TheProductArchiverHasNoFaultHooks) {
   make_old(kCases[0]);
@@ -296,10 +311,9 @@ TEST_F(PkzipFastUpdate, OtherArchivesAreRewrittenWhole) {
   }
 }
 
-// PKZIP.EXE has no libzip: with a broken one in the way the in-place update still works; a
-// rewrite is handed over to the rewriting archiver beside it, which prints the run's lines
-// once, or fails with a message that names the cause when it cannot start.
-TEST_F(PkzipFastUpdate, NeedsLibzipOnlyToRewrite) {
+// PKZIP.EXE needs no libzip on either route: with a broken one in the way the in-place update
+// and a new archive both work, and so does a copy of PKZIP.EXE alone in a folder of its own.
+TEST_F(PkzipFastUpdate, NeedsNoLibzip) {
   make_old(kCases[0]);
   write_file(archive(), old_);
   const std::filesystem::path libraries = x_ / "lib";
@@ -319,32 +333,15 @@ TEST_F(PkzipFastUpdate, NeedsLibzipOnlyToRewrite) {
   EXPECT_EQ(find_entry(read_archive(archive()), "FILE_ID.DIZ")->size, kNewDiz.size());
 
   const auto created = run_pkzip(QUILLET_PKZIP_EXE, "X:\\NEW.ZIP", {broken});
-  EXPECT_NE(created.status, 0);
-  EXPECT_NE(created.output.find("libzip.so.4"), std::string::npos) << created.output;
-  EXPECT_FALSE(std::filesystem::exists(x_ / "NEW.ZIP"));
+  EXPECT_EQ(created.status, 0) << created.output;
+  EXPECT_EQ(find_entry(read_archive(x_ / "NEW.ZIP"), "FILE_ID.DIZ")->size, kNewDiz.size());
 
   const std::filesystem::path alone = x_ / "alone";
   std::filesystem::create_directory(alone);
   std::filesystem::copy_file(QUILLET_PKZIP_EXE, alone / "PKZIP.EXE");
-  const auto no_rewriter = run_pkzip(alone / "PKZIP.EXE", "X:\\NEW.ZIP", {});
-  EXPECT_NE(no_rewriter.status, 0);
-  EXPECT_NE(no_rewriter.output.find("Cannot rewrite the archive: cannot start"), std::string::npos)
-      << no_rewriter.output;
-  EXPECT_FALSE(std::filesystem::exists(x_ / "NEW.ZIP"));
-
-  const auto rewritten = run_pkzip(QUILLET_PKZIP_EXE, "X:\\NEW.ZIP", {});
-  EXPECT_EQ(rewritten.status, 0) << rewritten.output;
-  const auto count = [&](std::string_view line) {
-    std::size_t found = 0;
-    for (std::size_t at = rewritten.output.find(line); at != std::string::npos;
-         at = rewritten.output.find(line, at + 1)) {
-      ++found;
-    }
-    return found;
-  };
-  EXPECT_EQ(count("PKZIP  DOS archive utility"), 1U) << rewritten.output;
-  EXPECT_EQ(count("Creating ZIP: X:\\NEW.ZIP"), 1U) << rewritten.output;
-  EXPECT_EQ(find_entry(read_archive(x_ / "NEW.ZIP"), "FILE_ID.DIZ")->size, kNewDiz.size());
+  const auto by_itself = run_pkzip(alone / "PKZIP.EXE", "X:\\ALONE.ZIP", {});
+  EXPECT_EQ(by_itself.status, 0) << by_itself.output;
+  EXPECT_EQ(find_entry(read_archive(x_ / "ALONE.ZIP"), "FILE_ID.DIZ")->size, kNewDiz.size());
 }
 
 // Another program's lock: the run says it waits, goes on once the lock is let go, and gives

@@ -106,8 +106,8 @@ TEST(PkzipCentralDirectory, DecodesOnlyWhatIsExactlyItsRecords) {
     EXPECT_EQ(record.uncompressed_size, *c.uncompressed);
     EXPECT_EQ(record.local_offset, c.offset);
     EXPECT_TRUE(record.size_known);
-    EXPECT_EQ(record.name, "A");
-    const auto comment = pkzip::comment_of(record);
+    EXPECT_EQ(record.name(), "A");
+    const auto comment = record.comment();
     EXPECT_EQ(std::string(comment.begin(), comment.end()), "hi");
     EXPECT_EQ(record.crc, 0xCAFEF00DU);
     EXPECT_EQ(record.external_attributes, 0x81A40000U);

@@ -78,8 +78,6 @@ class PkzipShared : public Pkzip {
     if (!fs::exists(copy)) {
       fs::permissions(folder.path(), fs::perms(0755));
       fs::copy_file(QUILLET_PKZIP_TEST_EXE, copy);
-      const fs::path rewriter = fs::path(QUILLET_PKZIP_TEST_EXE).parent_path() / ".pkzip-rewrite";
-      if (fs::exists(rewriter)) fs::copy_file(rewriter, folder / ".pkzip-rewrite");
     }
     return copy.string();
   }

@@ -178,8 +178,12 @@ TEST_F(Pkzip, RefusesWhatARewriteWouldNotKeepAndLeavesTheArchiveAlone) {
     int status;
     std::string message;
   };
+  // Bytes in front whose end record places the directory further on than it lies: the offsets
+  // do not account for them (a self-extracting program is taken; see the data-file cases).
+  std::string misplaced = "MZ self-extractor stub" + plain;
+  misplaced[misplaced.size() - 6] = static_cast<char>(misplaced[misplaced.size() - 6] + 100);
   const RefusalCase cases[] = {
-      {"stub in front", "MZ self-extractor stub" + plain, 10,
+      {"data in front, offsets past it", misplaced, 10,
        "X:\\ODD.ZIP has data in front of its first entry"},
       {"data behind the end", plain + "trailing junk", 11,
        "X:\\ODD.ZIP has data after its end record"},
@@ -197,9 +201,9 @@ TEST_F(Pkzip, RefusesWhatARewriteWouldNotKeepAndLeavesTheArchiveAlone) {
   }
 }
 
-// An encrypted FILE_ID.DIZ is not replaced, and one part of a split archive is not
-// rewritten; another encrypted entry is kept as it is stored.
-TEST_F(Pkzip, RefusesAnEncryptedCopyOrASplitArchiveAndKeepsOtherEncryptedEntries) {
+// One part of a split archive is not rewritten. An encrypted FILE_ID.DIZ is replaced without a
+// password, and another encrypted entry is kept as it is stored.
+TEST_F(Pkzip, RefusesASplitArchiveAndKeepsEncryptedEntriesAsStored) {
   write_file(x_ / "FILE_ID.DIZ", "old");
   write_file(x_ / "data.bin", random_bytes(300000, 9));
   const auto zip = [&](const std::vector<std::string>& arguments) {
@@ -213,26 +217,26 @@ TEST_F(Pkzip, RefusesAnEncryptedCopyOrASplitArchiveAndKeepsOtherEncryptedEntries
   zip({"-q", "-P", "secret", "MIXED.ZIP", "data.bin"});
   zip({"-q", "MIXED.ZIP", "FILE_ID.DIZ"});
   const Entry secret = *find_entry(read_archive(x_ / "MIXED.ZIP"), "data.bin");
+  const Entry locked = *find_entry(read_archive(x_ / "LOCKED.ZIP"), "data.bin");
   write_file(x_ / "FILE_ID.DIZ", "newer");
   set_mtime(x_ / "FILE_ID.DIZ", std::time(nullptr) + 10);
 
-  const std::tuple<const char*, int, std::string> refusals[] = {
-      {"LOCKED.ZIP", 8, "FILE_ID.DIZ in X:\\LOCKED.ZIP is encrypted"},
-      {"SPLIT.ZIP", 9, "X:\\SPLIT.ZIP is one part of an archive split over several disks"},
-  };
-  for (const auto& [name, status, message] : refusals) {
+  const std::string split = read_file(x_ / "SPLIT.ZIP");
+  const auto refused = pkzip({"-U", "X:\\SPLIT.ZIP", "X:\\FILE_ID.DIZ"});
+  EXPECT_EQ(refused.status, 9) << refused.output;
+  EXPECT_NE(refused.output.find("X:\\SPLIT.ZIP is one part of an archive split over several disks"),
+            std::string::npos)
+      << refused.output;
+  EXPECT_EQ(read_file(x_ / "SPLIT.ZIP"), split);
+  for (const auto& [name, kept] :
+       {std::pair{"MIXED.ZIP", secret}, std::pair{"LOCKED.ZIP", locked}}) {
     SCOPED_TRACE(name);
-    const std::string before = read_file(x_ / name);
     const auto finished = pkzip({"-U", std::string("X:\\") + name, "X:\\FILE_ID.DIZ"});
-    EXPECT_EQ(finished.status, status) << finished.output;
-    EXPECT_NE(finished.output.find(message), std::string::npos) << finished.output;
-    EXPECT_EQ(read_file(x_ / name), before);
+    EXPECT_EQ(finished.status, 0) << finished.output;
+    const Archive after = read_archive(x_ / name);
+    EXPECT_EQ(*find_entry(after, "data.bin"), kept);
+    EXPECT_EQ(find_entry(after, "FILE_ID.DIZ")->size, 5U);
   }
-  const auto finished = pkzip({"-U", "X:\\MIXED.ZIP", "X:\\FILE_ID.DIZ"});
-  EXPECT_EQ(finished.status, 0) << finished.output;
-  const Archive mixed = read_archive(x_ / "MIXED.ZIP");
-  EXPECT_EQ(*find_entry(mixed, "data.bin"), secret);
-  EXPECT_EQ(find_entry(mixed, "FILE_ID.DIZ")->size, 5U);
 }
 
 // Replacing a large entry stored last with a small file rewrites the archive, rather than

@@ -69,19 +69,14 @@ class PkzipTrust : public Pkzip {
   fs::path archive() const { return x_ / "A.ZIP"; }
   fs::path record() const { return x_ / ".A.ZIP.pkzip-undo"; }
 
-  // A copy of program and of the rewriting archiver beside it, in a folder that every user
-  // may reach: the build tree may lie below a folder that only its owner may enter.
+  // A copy of program in a folder that every user may reach: the build tree may lie below a
+  // folder that only its owner may enter.
   static fs::path reachable_copy(const fs::path& program) {
     static const test_support::ScratchFolder folder;
     const fs::path copy = folder / program.filename().string();
     if (!fs::exists(copy)) {
       fs::permissions(folder.path(), fs::perms(0755));
-      for (const fs::path& file : {program, program.parent_path() / ".pkzip-rewrite"}) {
-        if (fs::exists(file)) {
-          fs::copy_file(file, folder / file.filename().string(),
-                        fs::copy_options::overwrite_existing);
-        }
-      }
+      fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
     }
     return copy;
   }
@@ -585,26 +580,44 @@ TEST_F(PkzipTrust, AnArchiveReplacedDuringTheRewriteIsKept) {
   }
 }
 
-// Killed with the copy complete, or once it is named just before its rename: a copy without
-// a name goes with the process; one that has a name is removed by the next run.
-TEST_F(PkzipTrust, AKilledRewriteLeavesTheOldArchiveAndNoCopyForLong) {
-  const std::tuple<const char*, std::vector<std::string>, WriteStep, std::size_t> cases[] = {
-      {"copy without a name, killed before naming it", {}, WriteStep::kCopyFlushed, 0},
-      {"copy without a name, killed once named", {}, WriteStep::kCopyNamed, 1},
-      {"named copy", {"QUILLET_PKZIP_NAMED_TEMP=1"}, WriteStep::kCopyFlushed, 1},
+// Killed after any step of the whole route: until the rename the old archive stays, and a copy
+// without a name goes with the process; one that has a name is removed by the next run. After
+// the rename the archive is the new one. A later run that writes its copies without a name
+// removes one left with a name all the same.
+TEST_F(PkzipTrust, AKilledRewriteLeavesTheOldOrTheNewArchiveAndNoCopyForLong) {
+  struct KilledCase {
+    const char* label;
+    std::vector<std::string> environment;
+    WriteStep step;
+    std::size_t left;  // copies left beside the archive
+    bool updated;
   };
-  for (const auto& [copy, environment, step, left] : cases) {
-    SCOPED_TRACE(copy);
+  const std::vector<std::string> named{"QUILLET_PKZIP_NAMED_TEMP=1"};
+  const KilledCase cases[] = {
+      {"copy without a name, entries copied", {}, WriteStep::kCopyEntries, 0, false},
+      {"copy without a name, killed before naming it", {}, WriteStep::kCopyFlushed, 0, false},
+      {"copy without a name, killed once named", {}, WriteStep::kCopyNamed, 1, false},
+      {"copy without a name, renamed", {}, WriteStep::kCopyReplaced, 0, true},
+      {"named copy, entries copied", named, WriteStep::kCopyEntries, 1, false},
+      {"named copy, complete", named, WriteStep::kCopyFlushed, 1, false},
+      {"named copy, renamed", named, WriteStep::kCopyReplaced, 0, true},
+  };
+  const std::vector<std::string> arguments{"-U", "X:\\A.ZIP", "X:\\FILE_ID.DIZ"};
+  for (const KilledCase& c : cases) {
+    SCOPED_TRACE(c.label);
     make_rewritten();
     const std::string before = read_file(archive());
-    std::vector<std::string> hooks = environment;
-    hooks.push_back(after_step("QUILLET_PKZIP_KILL_AFTER_STEP", step));
-    const std::vector<std::string> arguments{"-U", "X:\\A.ZIP", "X:\\FILE_ID.DIZ"};
+    std::vector<std::string> hooks = c.environment;
+    hooks.push_back(after_step("QUILLET_PKZIP_KILL_AFTER_STEP", c.step));
     const auto killed = run_as(User::kSelf, QUILLET_PKZIP_TEST_EXE, arguments, hooks);
     EXPECT_EQ(killed.status, 128 + SIGKILL) << killed.output;
-    EXPECT_TRUE(read_file(archive()) == before);
-    EXPECT_EQ(temp_files(x_.path()).size(), left);
-    EXPECT_EQ(run_as(User::kSelf, QUILLET_PKZIP_TEST_EXE, arguments, environment).status, 0);
+    EXPECT_EQ(read_file(archive()) != before, c.updated);
+    EXPECT_EQ(temp_files(x_.path()).size(), c.left);
+    // The next run writes its copy without a name, and still finds a named one left behind.
+    const auto again = run_as(User::kSelf, QUILLET_PKZIP_TEST_EXE, arguments);
+    EXPECT_EQ(again.status, 0) << again.output;
+    EXPECT_EQ(again.output.find("Current: FILE_ID.DIZ") != std::string::npos, c.updated)
+        << again.output;
     EXPECT_TRUE(temp_files(x_.path()).empty());
     expect_valid(archive());
   }

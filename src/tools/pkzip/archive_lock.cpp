@@ -99,8 +99,8 @@ ArchiveLock& ArchiveLock::operator=(ArchiveLock&& other) noexcept {
   return *this;
 }
 
-LockResult ArchiveLock::acquire(const std::filesystem::path& target,
-                                const std::function<void()>& on_wait, unsigned wait_s) {
+LockOutcome ArchiveLock::acquire(const std::filesystem::path& target,
+                                 const std::function<void()>& on_wait, unsigned wait_s) {
   std::optional<WaitTimer> timer;
   for (;;) {
     bool writable = true;
@@ -109,12 +109,13 @@ LockResult ArchiveLock::acquire(const std::filesystem::path& target,
       writable = false;
       fd = open_archive(target, O_RDONLY);
     }
-    if (fd < 0 && errno == ENXIO) return LockResult::kNotAFile;  // a socket, or a lone pipe
-    if (fd < 0) return errno == ENOENT ? LockResult::kLocked : LockResult::kFailed;
+    if (fd < 0 && errno == ENXIO) return {LockResult::kNotAFile};  // a socket, or a lone pipe
+    if (fd < 0 && errno == ENOENT) return {LockResult::kLocked};
+    if (fd < 0) return {LockResult::kFailed, errno};
     struct stat opened {};
     if (fstat(fd, &opened) == 0 && !S_ISREG(opened.st_mode) && !S_ISDIR(opened.st_mode)) {
       close(fd);
-      return LockResult::kNotAFile;
+      return {LockResult::kNotAFile};
     }
     int status = take_lock([fd] { return flock(fd, LOCK_EX | LOCK_NB); },
                            [fd] { return flock(fd, LOCK_EX); }, timer, on_wait, wait_s);
@@ -125,21 +126,20 @@ LockResult ArchiveLock::acquire(const std::filesystem::path& target,
     }
     if (status != 0 && errno == EINTR) {
       close(fd);
-      return LockResult::kInUse;
+      return {LockResult::kInUse};
     }
     struct stat locked {};
     struct stat named {};
     if (status != 0 || fstat(fd, &locked) != 0) {
       const int error = errno;
       close(fd);
-      errno = error;
-      return LockResult::kFailed;
+      return {LockResult::kFailed, error};
     }
     if (lstat(target.c_str(), &named) == 0 && named.st_dev == locked.st_dev &&
         named.st_ino == locked.st_ino) {
       fd_ = fd;
       writable_ = writable;
-      return LockResult::kLocked;
+      return {LockResult::kLocked};
     }
     close(fd);  // replaced while waiting: lock what the name leads to now
   }

@@ -18,8 +18,13 @@ inline constexpr unsigned kLockWait_s = 10;
 enum class LockResult {
   kLocked,    // or there is no archive: fd() is then -1
   kInUse,     // another holder kept it for the whole wait
-  kFailed,    // errno tells why
+  kFailed,    // the error of the call that failed comes with it
   kNotAFile,  // a pipe, a device or a socket: opened without waiting, and not locked
+};
+
+struct LockOutcome {
+  LockResult result = LockResult::kFailed;
+  int error = 0;  // for kFailed: the errno of the call that failed
 };
 
 class ArchiveLock {
@@ -33,8 +38,8 @@ class ArchiveLock {
 
   // Locks target (never through a link). When another holds it, on_wait is called once and
   // the lock is waited for up to wait_s seconds in all.
-  LockResult acquire(const std::filesystem::path& target, const std::function<void()>& on_wait,
-                     unsigned wait_s = kLockWait_s);
+  LockOutcome acquire(const std::filesystem::path& target, const std::function<void()>& on_wait,
+                      unsigned wait_s = kLockWait_s);
 
   // The locked file, open for reading and, when its permissions allow, writing; -1 when
   // there is no archive.

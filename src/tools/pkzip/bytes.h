@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "tools/pkzip/result.h"
+
 namespace pkzip {
 
 // An allocator whose elements made without a value are left as they are, not zeroed: a
@@ -46,11 +48,11 @@ inline void append_bytes(Bytes& out, std::string_view text) {
   out.insert(out.end(), text.begin(), text.end());
 }
 
-// All count bytes at offset; nothing with errno set (EIO for a file that is shorter) when
-// they cannot be read.
-std::optional<Bytes> read_at(int fd, std::uint64_t offset, std::uint64_t count);
+// All count bytes at offset, or the error of the read that failed (EIO for a file that is
+// shorter).
+Result<Bytes> read_at(int fd, std::uint64_t offset, std::uint64_t count);
 
-// Writes all of bytes at offset; false with errno set when a write fails.
-bool write_at(int fd, std::uint64_t offset, const unsigned char* bytes, std::size_t count);
+// Writes all of bytes at offset; the error of a write that fails.
+Status write_at(int fd, std::uint64_t offset, const unsigned char* bytes, std::size_t count);
 
 }  // namespace pkzip

@@ -15,18 +15,8 @@ using namespace zip_format;
 
 namespace {
 
-// A name as it may be shown on a terminal: control bytes become '?'.
-std::string printable(std::string_view name) {
-  std::string shown(name);
-  for (char& c : shown) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = '?';
-  }
-  return shown;
-}
-
 std::string label(const ArchiveIndex& index, std::size_t entry) {
-  const std::string name = printable((*index.records)[entry].name);
+  const std::string name = printable_name((*index.records)[entry].name());
   return message_text(Message::kEntryLabel, {.file = name, .count = std::to_string(entry + 1)});
 }
 
@@ -95,89 +85,120 @@ struct Extent {
   std::optional<std::string> damage;
 };
 
-Extent check_one(int fd, const ArchiveIndex& index, std::size_t entry) {
-  const CentralRecord& record = (*index.records)[entry];
-  const std::uint64_t limit = index.end.directory_offset;
-  Extent extent{.begin = record.local_offset, .end = record.local_offset, .damage = {}};
-  const std::string entry_label = label(index, entry);
-  const auto damaged = [&](std::string clause) {
-    extent.damage = std::move(clause);
-    return extent;
-  };
-  const auto outside = [&] {
-    return damaged(message_text(Message::kDamageOutside, {.file = entry_label}));
-  };
-  if (record.disk != 0 || record.local_offset >= limit ||
-      limit - record.local_offset < kLocalSize) {
-    return outside();
-  }
-  const std::optional<Bytes> fixed = read_at(fd, record.local_offset, kLocalSize);
-  Reader header(fixed ? std::span<const unsigned char>(*fixed) : std::span<const unsigned char>());
-  if (!header.magic(kLocalMagic)) {
-    return damaged(message_text(Message::kDamageNoLocalHeader, {.file = entry_label}));
-  }
-  header.skip(2);  // the version needed
-  const std::uint16_t flags = header.u16();
-  const std::uint16_t method = header.u16();
-  header.skip(4);  // time and date
-  Figures local;
-  local.crc = header.u32();
-  local.compressed = header.u32();
-  local.uncompressed = header.u32();
-  const std::uint16_t name_length = header.u16();
-  const std::uint16_t extra_length = header.u16();
-  const std::uint64_t data_begin = record.local_offset + kLocalSize + name_length + extra_length;
-  if (data_begin > limit) return outside();
-  const std::optional<Bytes> variable =
-      read_at(fd, record.local_offset + kLocalSize, std::uint64_t{name_length} + extra_length);
-  if (!variable) return outside();
+// A local header, decoded whole from the file before anything of it is judged.
+struct LocalHeader {
+  std::uint16_t flags = 0;
+  std::uint16_t method = 0;
+  Figures figures;  // from the fixed part, with its ZIP64 extra field where they stand in it
+  bool figures_read = true;  // false when a ZIP64 field they need is missing or short
+  Bytes name;
+  std::uint64_t data_begin = 0;  // in the file
+};
+
+enum class HeaderRead { kRead, kNoHeader, kOutside };
+
+// The local header at offset, which must end by limit.
+HeaderRead read_local_header(int fd, std::uint64_t offset, std::uint64_t limit,
+                             LocalHeader& header) {
+  if (offset >= limit || limit - offset < kLocalSize) return HeaderRead::kOutside;
+  const Result<Bytes> fixed = read_at(fd, offset, kLocalSize);
+  Reader reader(fixed ? std::span<const unsigned char>(*fixed) : std::span<const unsigned char>());
+  if (!reader.magic(kLocalMagic)) return HeaderRead::kNoHeader;
+  reader.skip(2);  // the version needed
+  header.flags = reader.u16();
+  header.method = reader.u16();
+  reader.skip(4);  // time and date
+  header.figures.crc = reader.u32();
+  header.figures.compressed = reader.u32();
+  header.figures.uncompressed = reader.u32();
+  const std::uint16_t name_length = reader.u16();
+  const std::uint16_t extra_length = reader.u16();
+  header.data_begin = offset + kLocalSize + name_length + extra_length;
+  if (header.data_begin > limit) return HeaderRead::kOutside;
+  const Result<Bytes> variable =
+      read_at(fd, offset + kLocalSize, std::uint64_t{name_length} + extra_length);
+  if (!variable) return HeaderRead::kOutside;
   const std::span<const unsigned char> all(*variable);
-  const std::span<const unsigned char> name = all.first(name_length);
-  if (!std::equal(name.begin(), name.end(), record.name.begin(), record.name.end(),
+  header.figures_read = take_zip64(all.subspan(name_length), header.figures);
+  header.name.assign(all.begin(), all.begin() + name_length);
+  return HeaderRead::kRead;
+}
+
+// The first field of the local header that disagrees with the central record; the figures
+// only where no data descriptor holds them.
+std::optional<Message> header_disagreement(const LocalHeader& header, const CentralRecord& record) {
+  const std::string_view name = record.name();
+  if (!std::equal(header.name.begin(), header.name.end(), name.begin(), name.end(),
                   [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); })) {
-    return damaged(field_clause(Message::kDamageLocalField, entry_label, Message::kFieldName));
+    return Message::kFieldName;
   }
-  if (method != record.method) {
-    return damaged(field_clause(Message::kDamageLocalField, entry_label, Message::kFieldMethod));
+  if (header.method != record.method) return Message::kFieldMethod;
+  if ((header.flags & kFlagEncrypted) != (record.flags & kFlagEncrypted)) {
+    return Message::kFieldEncryption;
   }
-  if ((flags & kFlagEncrypted) != (record.flags & kFlagEncrypted)) {
-    return damaged(
-        field_clause(Message::kDamageLocalField, entry_label, Message::kFieldEncryption));
+  if ((header.flags & kFlagDataDescriptor) != (record.flags & kFlagDataDescriptor)) {
+    return Message::kFieldDescriptorFlag;
   }
-  if ((flags & kFlagDataDescriptor) != (record.flags & kFlagDataDescriptor)) {
-    return damaged(
-        field_clause(Message::kDamageLocalField, entry_label, Message::kFieldDescriptorFlag));
-  }
-  if (limit - data_begin < record.compressed_size) return outside();
-  const std::uint64_t data_end = data_begin + record.compressed_size;
-  if ((flags & kFlagDataDescriptor) == 0) {
-    if (!take_zip64(all.subspan(name_length), local)) {
-      return damaged(field_clause(Message::kDamageLocalField, entry_label, Message::kFieldSize));
-    }
-    if (const std::optional<Message> field = differing(local, record)) {
-      return damaged(field_clause(Message::kDamageLocalField, entry_label, *field));
-    }
-    extent.end = data_end;
-    return extent;
-  }
-  // The descriptor follows the data; the first form whose figures agree is the one.
-  const std::uint64_t room = std::min(kLargestDescriptor, limit - data_end);
-  const std::optional<Bytes> tail = read_at(fd, data_end, room);
-  if (!tail) return outside();
-  std::optional<Message> first_difference;
+  if ((header.flags & kFlagDataDescriptor) != 0) return std::nullopt;
+  if (!header.figures_read) return Message::kFieldSize;
+  return differing(header.figures, record);
+}
+
+// The size of the data descriptor at data_end whose figures agree with the record: the first
+// form that does. Else the field of the first form that disagrees, or nothing at all when no
+// form can be read there.
+struct DescriptorFound {
+  std::optional<std::uint64_t> size;
+  std::optional<Message> difference;
+};
+DescriptorFound find_descriptor(int fd, std::uint64_t data_end, std::uint64_t limit,
+                                const CentralRecord& record) {
+  DescriptorFound found;
+  const Result<Bytes> tail = read_at(fd, data_end, std::min(kLargestDescriptor, limit - data_end));
+  if (!tail) return found;
   for (const DescriptorForm& form : kForms) {
     if (form.size() > tail->size()) continue;
     const std::optional<Figures> figures = descriptor_figures(*tail, form);
     if (!figures) continue;
     const std::optional<Message> field = differing(*figures, record);
-    if (!field) {
-      extent.end = data_end + form.size();
-      return extent;
-    }
-    if (!first_difference) first_difference = field;
+    if (!field) return DescriptorFound{.size = form.size(), .difference = std::nullopt};
+    if (!found.difference) found.difference = field;
   }
-  if (!first_difference) return outside();
-  return damaged(field_clause(Message::kDamageDescriptor, entry_label, *first_difference));
+  return found;
+}
+
+Extent check_one(int fd, const ArchiveIndex& index, std::size_t entry) {
+  const CentralRecord& record = (*index.records)[entry];
+  const std::uint64_t limit = index.end.directory_offset;
+  Extent extent{.begin = record.local_offset, .end = record.local_offset, .damage = {}};
+  const std::string entry_label = label(index, entry);
+  const auto damaged = [&](Message clause, std::optional<Message> field = std::nullopt) {
+    extent.damage = field ? field_clause(clause, entry_label, *field)
+                          : message_text(clause, {.file = entry_label});
+    return extent;
+  };
+  LocalHeader header;
+  const HeaderRead read = record.disk != 0
+                              ? HeaderRead::kOutside
+                              : read_local_header(fd, record.local_offset, limit, header);
+  if (read == HeaderRead::kNoHeader) return damaged(Message::kDamageNoLocalHeader);
+  if (read == HeaderRead::kOutside) return damaged(Message::kDamageOutside);
+  if (const std::optional<Message> field = header_disagreement(header, record)) {
+    return damaged(Message::kDamageLocalField, field);
+  }
+  if (limit - header.data_begin < record.compressed_size) return damaged(Message::kDamageOutside);
+  const std::uint64_t data_end = header.data_begin + record.compressed_size;
+  if ((header.flags & kFlagDataDescriptor) == 0) {
+    extent.end = data_end;
+    return extent;
+  }
+  const DescriptorFound descriptor = find_descriptor(fd, data_end, limit, record);
+  if (descriptor.size) {
+    extent.end = data_end + *descriptor.size;
+    return extent;
+  }
+  if (!descriptor.difference) return damaged(Message::kDamageOutside);
+  return damaged(Message::kDamageDescriptor, descriptor.difference);
 }
 
 }  // namespace
@@ -188,28 +209,36 @@ std::optional<std::uint64_t> entry_end(int fd, const ArchiveIndex& index, std::s
   return extent.end;
 }
 
-std::optional<std::string> entries_damage(int fd, const ArchiveIndex& index) {
+std::variant<std::vector<EntryExtent>, std::string> entry_extents(int fd,
+                                                                  const ArchiveIndex& index) {
   const std::vector<CentralRecord>& records = *index.records;
-  std::vector<std::pair<Extent, std::size_t>> extents;
+  std::vector<EntryExtent> extents;
   extents.reserve(records.size());
   for (std::size_t entry = 0; entry < records.size(); ++entry) {
     Extent extent = check_one(fd, index, entry);
-    if (extent.damage) return extent.damage;
-    extents.emplace_back(std::move(extent), entry);
+    if (extent.damage) return std::move(*extent.damage);
+    extents.push_back(EntryExtent{.begin = extent.begin, .end = extent.end});
   }
-  std::sort(extents.begin(), extents.end(), [](const auto& a, const auto& b) {
-    return a.first.begin != b.first.begin ? a.first.begin < b.first.begin : a.second < b.second;
+  std::vector<std::size_t> order(records.size());
+  for (std::size_t entry = 0; entry < order.size(); ++entry) order[entry] = entry;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return extents[a].begin != extents[b].begin ? extents[a].begin < extents[b].begin : a < b;
   });
-  for (std::size_t at = 1; at < extents.size(); ++at) {
-    const auto& [earlier, earlier_entry] = extents[at - 1];
-    const auto& [later, later_entry] = extents[at];
-    if (later.begin < earlier.end) {
-      const std::size_t shown = std::max(earlier_entry, later_entry);
-      const std::size_t other = std::min(earlier_entry, later_entry);
+  for (std::size_t at = 1; at < order.size(); ++at) {
+    const std::size_t earlier = order[at - 1];
+    const std::size_t later = order[at];
+    if (extents[later].begin < extents[earlier].end) {
       return message_text(Message::kDamageOverlap,
-                          {.file = label(index, shown), .reason = label(index, other)});
+                          {.file = label(index, std::max(earlier, later)),
+                           .reason = label(index, std::min(earlier, later))});
     }
   }
+  return extents;
+}
+
+std::optional<std::string> entries_damage(int fd, const ArchiveIndex& index) {
+  auto extents = entry_extents(fd, index);
+  if (auto* damage = std::get_if<std::string>(&extents)) return std::move(*damage);
   return std::nullopt;
 }
 

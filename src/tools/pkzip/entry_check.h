@@ -1,7 +1,7 @@
 #pragma once
 // Whether the entries of an archive are what its central directory says they are, read from
-// their local headers and data descriptors. A rewrite copies every entry it keeps by the
-// central directory's figures, so an archive whose entries disagree with it would come out
+// their local headers and data descriptors. A whole rewrite copies every entry it keeps by
+// the sizes checked here, so an archive whose entries disagree with it would come out
 // worse than it went in; such an archive is refused, with the entry and the field named.
 //
 // For each entry checked: a local header at the offset its central record gives, with the
@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "tools/pkzip/archive_index.h"
 
@@ -24,6 +26,18 @@ namespace pkzip {
 // every entry agrees; else the clause that names the first disagreement ("the local header of
 // entry 2 (B.TXT) gives another method than its central record").
 std::optional<std::string> entries_damage(int fd, const ArchiveIndex& index);
+
+// Where an entry lies in the file: its local header's offset, and where it ends, past its data
+// descriptor when it has one.
+struct EntryExtent {
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
+};
+
+// Every entry's extent, in central directory order, when every entry agrees; else the clause
+// that names the first disagreement, as entries_damage gives it.
+std::variant<std::vector<EntryExtent>, std::string> entry_extents(int fd,
+                                                                  const ArchiveIndex& index);
 
 // Where the entry at position entry of the central directory ends, past its data
 // descriptor when it has one; nothing when that entry alone is damaged. The index's records

@@ -1,7 +1,8 @@
 #pragma once
 // The in-place update of one entry, on the route the plan chose (plan.h): only the tail from
 // the cut point on is rewritten, that is the new entry, the central directory and the end
-// records, with the comment kept. Everything in front of the cut point is never touched.
+// records, with the comment kept, as the one writer of both routes builds them (new_tail.h).
+// Everything in front of the cut point is never touched.
 //
 // Crash safety: the old tail is saved in an undo record before the archive changes, and
 // removed once the changed archive is flushed. A failed write puts the old tail back. The

@@ -23,7 +23,6 @@ constexpr ExitStatus kWrite = ExitStatus::kArchiverWriteFailed;
 constexpr ExitStatus kFull = ExitStatus::kArchiverDiskFull;
 constexpr ExitStatus kInUse = ExitStatus::kArchiverInUse;
 constexpr ExitStatus kDamaged = ExitStatus::kArchiverDamaged;
-constexpr ExitStatus kEncrypted = ExitStatus::kArchiverEncrypted;
 constexpr ExitStatus kSplit = ExitStatus::kArchiverSplit;
 constexpr ExitStatus kLeading = ExitStatus::kArchiverLeadingData;
 constexpr ExitStatus kTrailing = ExitStatus::kArchiverTrailingData;
@@ -37,7 +36,7 @@ constexpr ExitStatus kNotAFile = ExitStatus::kArchiverNotAFile;
 constexpr ExitStatus kForeignFile = ExitStatus::kArchiverForeignFile;
 
 constexpr auto kMessages = std::to_array<MessageRow>({
-    {Message::kBanner, kLine, "PKZIP  DOS archive utility of Quillet (on libzip)"},
+    {Message::kBanner, kLine, "PKZIP  DOS archive utility of Quillet"},
     {Message::kUsage, kUsage, "Usage: PKZIP [-A | -U] archive[.ZIP] file..."},
     {Message::kRestored, kLine, "Restored {archive} as it was before an interrupted update"},
     {Message::kRemovedFinished, kLine, "Removed the undo record of a finished update of {archive}"},
@@ -93,22 +92,28 @@ constexpr auto kMessages = std::to_array<MessageRow>({
     {Message::kCannotRestore, kWrite, "Cannot restore {archive} from its undo record: {reason}"},
     {Message::kRefusedLayout, kRefused, "Refusing {archive}: {reason}; left unchanged"},
     {Message::kDamaged, kDamaged, "{archive} is damaged: {reason}; left unchanged"},
-    {Message::kEncryptedCopy, kEncrypted,
-     "{file} in {archive} is encrypted and cannot be replaced; left unchanged"},
+    {Message::kFolderEntry, kRefused,
+     "{archive} holds a folder entry {file} (entry {count}) of the name of a file to put in; "
+     "left unchanged"},
     {Message::kSplitArchive, kSplit,
      "{archive} is one part of an archive split over several disks; left unchanged"},
     {Message::kLeadingData, kLeading,
-     "{archive} has data in front of its first entry (a self-extracting program, or a damaged "
-     "archive); left unchanged"},
+     "{archive} has data in front of its first entry that its offsets do not account for (a "
+     "damaged archive); left unchanged"},
     {Message::kTrailingData, kTrailing, "{archive} has data after its end record; left unchanged"},
+    {Message::kAmbiguousEnd, kDamaged,
+     "{archive} has a second end record inside its archive comment, which other programs take "
+     "for the archive's own; left unchanged"},
+    {Message::kBadLocator, kDamaged,
+     "{archive} is damaged: its ZIP64 end locator points where no ZIP64 end record lies; left "
+     "unchanged"},
+    {Message::kCutShort, kDamaged,
+     "{archive} is cut short: its end record's comment runs past the end of the file; left "
+     "unchanged"},
     {Message::kNotZip, kNotZip, "{archive} is not a ZIP archive; left unchanged"},
     {Message::kEmptyFile, kNotZip, "{archive} is an empty file, not a ZIP archive; left unchanged"},
     {Message::kArchiveHasLinks, kRefused,
      "{archive} has {count} links; rewriting it would split them. Left unchanged"},
-    {Message::kRewriterNotFound, kWrite,
-     "Cannot rewrite the archive: cannot find the rewriting archiver: {reason}"},
-    {Message::kRewriterNotStarted, kWrite,
-     "Cannot rewrite the archive: cannot start {file}: {reason}"},
     {Message::kCannotReadArchive, kRefused, "Cannot read {archive}: {reason}"},
     {Message::kRewriteRefused, kRefused, "{archive} {reason}"},
     {Message::kCannotWrite, kWrite, "Cannot write {archive}: {reason}; archive left unchanged"},
@@ -117,13 +122,19 @@ constexpr auto kMessages = std::to_array<MessageRow>({
      "Cannot write {archive}: {reason}; the next run of PKZIP restores it from {record}"},
     {Message::kDiskFullRecordKept, kFull,
      "Disk full writing {archive}: {reason}; the next run of PKZIP restores it from {record}"},
+    {Message::kUpdatedNotLasting, kWrite,
+     "{archive} was updated, but the disk reported an error while making the change last "
+     "({reason}); run PKZIP again to be sure it holds"},
     {Message::kCannotRemoveRecord, kWrite,
      "Cannot remove {record}: {reason}; the next run of PKZIP removes it"},
 
     {Message::kLayoutUnreadable, kLine, "it cannot be read"},
+    {Message::kDirectoryTooLarge, kLine, "its central directory is larger than 256 MB"},
     {Message::kEntryLabel, kLine, "entry {count} ({file})"},
     {Message::kDamageDirectory, kLine,
      "its central directory does not hold the {count} entries its end record announces"},
+    {Message::kDamageExtraField, kLine,
+     "the central record of entry {count} has a malformed extra field"},
     {Message::kDamageEnd, kLine, "its end record places the central directory where it cannot lie"},
     {Message::kDamageNoLocalHeader, kLine,
      "{file} has no local header where its central record says"},

@@ -1,5 +1,6 @@
 #include "tools/pkzip/new_entry.h"
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -93,18 +94,17 @@ NewEntry make_entry(const EntrySource& source, std::uint64_t local_offset) {
     append_number(extra, local_offset, 8);
   }
   Bytes comment;
-  std::uint16_t made_by = kMadeByUnix;
-  std::uint32_t attributes = static_cast<std::uint32_t>(source.mode & 0xFFFF) << 16;
+  // Always a regular file with its permissions alone: never the replaced entry's type (a link,
+  // a folder) or its set-user, set-group or sticky bits.
+  const std::uint32_t attributes = static_cast<std::uint32_t>(S_IFREG | (source.mode & 0777)) << 16;
   if (old != nullptr) {
-    made_by = old->made_by;
-    attributes = old->external_attributes;
-    const std::span<const unsigned char> old_comment = comment_of(*old);
+    const std::span<const unsigned char> old_comment = old->comment();
     comment.assign(old_comment.begin(), old_comment.end());
     const std::span<const unsigned char> owner = unix_owner_of(*old);
     extra.insert(extra.end(), owner.begin(), owner.end());
   }
   append_bytes(entry.central, kCentralMagic);
-  append_number(entry.central, made_by, 2);
+  append_number(entry.central, kMadeByUnix, 2);
   entry.central.insert(entry.central.end(), common.begin(), common.end());
   append_number(entry.central, extra.size(), 2);
   append_number(entry.central, comment.size(), 2);

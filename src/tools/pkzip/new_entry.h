@@ -19,8 +19,8 @@ struct EntrySource {
   Bytes content;
   std::time_t mtime = 0;
   mode_t mode = 0;
-  // The record of the copy it replaces: its host, attributes, comment, name encoding and
-  // Unix owner are kept.
+  // The record of the copy it replaces: its comment, name encoding and Unix owner are kept;
+  // the new entry is a regular file made on Unix, with the file's permissions.
   const CentralRecord* replaced = nullptr;
 };
 

@@ -1,6 +1,6 @@
 #include "tools/pkzip/partial_copies.h"
 
-#include <random>
+#include <cerrno>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -32,10 +32,11 @@ bool same_file(const struct stat& a, const struct stat& b) {
 }
 
 // Removes path when it is a copy a killed run left: a plain file of the user's with one
-// link that no running archiver holds locked, still at that name.
-void remove_if_left(const std::filesystem::path& path) {
+// link that no running archiver holds locked, still at that name. False when there is no file
+// of that name at all.
+bool remove_if_left(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
+  if (fd < 0) return errno != ENOENT;
   struct stat opened {};
   struct stat named {};
   if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == geteuid() &&
@@ -44,6 +45,7 @@ void remove_if_left(const std::filesystem::path& path) {
     unlink(path.c_str());
   }
   close(fd);
+  return true;
 }
 
 }  // namespace
@@ -52,20 +54,8 @@ std::string partial_prefix(const std::filesystem::path& target) {
   return "." + target.filename().string() + std::string(kMarker);
 }
 
-std::string_view named_partial_suffix() {
-  return "NAMING";
-}
-
-std::string partial_suffix() {
-  static std::mt19937_64 generator{std::random_device{}()};
-  std::uniform_int_distribution<std::size_t> pick(0, kAlphabet.size() - 1);
-  std::string suffix(kRandomSize, 'A');
-  for (char& c : suffix) c = kAlphabet[pick(generator)];
-  return suffix;
-}
-
 bool unnamed_copies_possible(const std::filesystem::path& folder) {
-  if (named_temp_forced() || ::access(kProcFds.data(), X_OK) != 0) return false;
+  if (observer().named_copies_only() || ::access(kProcFds.data(), X_OK) != 0) return false;
   const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
   if (fd < 0) return false;
   ::close(fd);  // an unnamed file goes with its last descriptor
@@ -75,15 +65,17 @@ bool unnamed_copies_possible(const std::filesystem::path& folder) {
 void remove_stale_partials(const std::filesystem::path& target) {
   const std::string prefix = partial_prefix(target);
   const std::filesystem::path folder = folder_of(target);
-  if (unnamed_copies_possible(folder)) {
-    remove_if_left(folder / (prefix + std::string(named_partial_suffix())));
-    return;
+  // A run names its copy by the first name of the list that no file holds: where one name is
+  // free, none after it was taken since.
+  for (const std::string_view suffix : kCopySuffixes) {
+    if (!remove_if_left(folder / (prefix + std::string(suffix)))) break;
   }
+  if (unnamed_copies_possible(folder)) return;
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return;
   while (const dirent* record = ::readdir(dir)) {
     const std::string_view name(record->d_name);
-    if (is_partial_name(name, prefix)) remove_if_left(folder / name);
+    if (is_partial_name(name, prefix)) static_cast<void>(remove_if_left(folder / name));
   }
   ::closedir(dir);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <utility>
 
 #include "tools/pkzip/freshness.h"
@@ -14,11 +15,25 @@ using namespace zip_format;
 
 namespace {
 
+// A held copy as a decision sees it; without a time it is always replaced.
+struct HeldCopy {
+  std::size_t index = 0;
+  std::string name;  // as stored
+  std::optional<std::time_t> mtime;
+  std::uint64_t size = 0;
+  std::uint32_t crc = 0;
+  std::size_t copies = 1;  // entries that carry the name, in any case
+};
+using HeldLookup = std::function<std::optional<HeldCopy>(const std::string& name)>;
+
 constexpr auto kLayoutRefusals = std::to_array<std::pair<Layout, Message>>({
     {Layout::kEmptyFile, Message::kEmptyFile},
     {Layout::kSplit, Message::kSplitArchive},
     {Layout::kLeadingData, Message::kLeadingData},
     {Layout::kTrailingData, Message::kTrailingData},
+    {Layout::kAmbiguousEnd, Message::kAmbiguousEnd},
+    {Layout::kBadLocator, Message::kBadLocator},
+    {Layout::kCutShort, Message::kCutShort},
     {Layout::kNoEndRecord, Message::kNotZip},
 });
 
@@ -86,7 +101,7 @@ std::optional<InPlaceCut> in_place_cut(const Decision& change, const InputFile& 
   if (replaces) {
     const std::vector<CentralRecord>& records = *index->records;
     const auto exact = std::find_if(records.begin(), records.end(), [&](const CentralRecord& r) {
-      return r.name == change.held_name;
+      return r.name() == change.held_name;
     });
     if (index->count_exact(change.held_name) != 1 || !entries.last ||
         static_cast<std::size_t>(exact - records.begin()) != *entries.last) {
@@ -103,14 +118,6 @@ std::optional<InPlaceCut> in_place_cut(const Decision& change, const InputFile& 
   return cut;
 }
 
-// The index cannot tell: the rewriting archiver decides by libzip.
-Plan undecided() {
-  Plan plan;
-  plan.decided = false;
-  plan.route = Route::kRewrite;
-  return plan;
-}
-
 Plan refused(Failure refusal) {
   Plan plan;
   plan.route = Route::kRefused;
@@ -118,19 +125,13 @@ Plan refused(Failure refusal) {
   return plan;
 }
 
-}  // namespace
-
 std::vector<Decision> decide(const std::vector<InputFile>& inputs, Mode mode,
                              const ArchiveFacts& archive, const HeldLookup& lookup) {
   std::vector<Decision> decisions;
   for (std::size_t at = 0; at < inputs.size(); ++at) {
     const InputFile& input = inputs[at];
-    Decision decision{.input = at,
-                      .action = Action::kAdd,
-                      .held = 0,
-                      .held_name = {},
-                      .duplicated = false,
-                      .held_encrypted = false};
+    Decision decision{
+        .input = at, .action = Action::kAdd, .held = 0, .held_name = {}, .duplicated = false};
     if (is_the_archive(input, archive)) {
       decision.action = Action::kSkipSelf;
     } else if (const std::optional<HeldCopy> held = lookup(input.stored_name())) {
@@ -138,7 +139,6 @@ std::vector<Decision> decide(const std::vector<InputFile>& inputs, Mode mode,
       decision.held = held->index;
       decision.held_name = held->name;
       decision.duplicated = held->copies > 1;
-      decision.held_encrypted = held->encrypted;
     }
     decisions.push_back(std::move(decision));
   }
@@ -153,14 +153,6 @@ Plan choose_route(std::vector<Decision> decisions, const std::vector<InputFile>&
   for (const Decision& decision : plan.decisions) {
     if (decision.action == Action::kAdd || decision.action == Action::kReplace) {
       changes.push_back(&decision);
-    }
-  }
-  // An encrypted copy is replaced only by one who could read it.
-  for (const Decision* change : changes) {
-    if (change->action == Action::kReplace && change->held_encrypted) {
-      return refused(
-          failure(Message::kEncryptedCopy,
-                  {.archive = archive.dos_path, .file = inputs[change->input].stored_name()}));
     }
   }
   if (changes.empty()) {
@@ -185,6 +177,8 @@ Plan choose_route(std::vector<Decision> decisions, const std::vector<InputFile>&
   return plan;
 }
 
+}  // namespace
+
 Plan plan_update(const std::vector<InputFile>& inputs, Mode mode, const ArchiveFacts& archive,
                  const std::optional<ArchiveIndex>& index) {
   if (index) {
@@ -203,30 +197,40 @@ Plan plan_update(const std::vector<InputFile>& inputs, Mode mode, const ArchiveF
   }
   const bool readable = index && index->records;
   if (index && index->layout == Layout::kArchive && !readable) {
-    // Too large a directory is left to libzip; one that does not decode is damaged.
-    if (index->end.directory_size > kMaxDirectorySize) return undecided();
-    const std::string count = std::to_string(index->end.entry_count);
-    return refused(failure(Message::kDamaged,
-                           {.archive = archive.dos_path,
-                            .reason = message_text(Message::kDamageDirectory, {.count = count})}));
+    // Too large a directory is not read; one that does not decode is damaged.
+    if (index->end.directory_size > kMaxDirectorySize) {
+      return refused(failure(
+          Message::kRefusedLayout,
+          {.archive = archive.dos_path, .reason = message_text(Message::kDirectoryTooLarge)}));
+    }
+    const std::string count = std::to_string(index->malformed_extra ? *index->malformed_extra + 1
+                                                                    : index->end.entry_count);
+    const Message clause =
+        index->malformed_extra ? Message::kDamageExtraField : Message::kDamageDirectory;
+    return refused(failure(Message::kDamaged, {.archive = archive.dos_path,
+                                               .reason = message_text(clause, {.count = count})}));
   }
   const auto held = [&](const std::string& name) -> std::optional<HeldCopy> {
     const std::optional<std::size_t> at = readable ? index->find(name) : std::nullopt;
     if (!at) return std::nullopt;
     const CentralRecord& record = (*index->records)[*at];
-    return HeldCopy{.index = *at,
-                    .name = std::string(record.name),
-                    .mtime = dos_moment(record.dos_date, record.dos_time),
-                    .size = record.uncompressed_size,
-                    .crc = record.crc,
-                    .copies = index->count_any_case(name),
-                    .encrypted = (record.flags & kFlagEncrypted) != 0};
+    return HeldCopy{
+        .index = *at,
+        // The stored name when it is the file's in some case, not a path field's.
+        .name = same_name_but_case(record.name(), name) ? std::string(record.name()) : name,
+        .mtime = dos_moment(record.dos_date, record.dos_time),
+        .size = record.uncompressed_size,
+        .crc = record.crc,
+        .copies = index->count_any_case(name)};
   };
-  // Held copies whose size stands only in a missing ZIP64 field are left to libzip as well.
-  if (readable) {
-    for (const InputFile& input : inputs) {
-      const std::optional<std::size_t> at = index->find(input.stored_name());
-      if (at && !(*index->records)[*at].size_known) return undecided();
+  // A folder entry of a file's name would stand beside the new file: readers could not tell
+  // which of the two the name means.
+  for (const InputFile& input : inputs) {
+    if (const auto folder = readable ? index->find_folder(input.stored_name()) : std::nullopt) {
+      const CentralRecord& record = (*index->records)[*folder];
+      return refused(failure(Message::kFolderEntry, {.archive = archive.dos_path,
+                                                     .file = printable_name(record.name()),
+                                                     .count = std::to_string(*folder + 1)}));
     }
   }
   return choose_route(decide(inputs, mode, archive, held), inputs, archive, index);

@@ -12,21 +12,22 @@
 //    taken for a file of kMaxInPlaceFileSize or more, as much behind the cut point (the undo
 //    record holds it), an archive open only for reading, or fewer than kMinProofBytes in
 //    front of the cut point;
-//  - rewrite: any other change, and always where several entries carry a file's name (in
-//    any case): the archive then keeps one entry of the name, the new copy; the archive is written
-//    anew beside the old one by the rewriting archiver, on libzip;
+//  - rewrite (the whole route): any other change, and always where several entries carry a
+//    file's name (in any case): the archive then keeps one entry of the name, the new copy; the
+//    archive is written anew beside the old one, every kept entry copied as its bytes stand
+//    (whole_route.h);
 //  - refused: the archive's layout would not survive a rewrite (a part of a split archive,
 //    data in front of its first entry or behind its end record, no end record, an empty
-//    file, unreadable), it is damaged (an end record whose offsets cannot fit, a central
-//    directory that is not its records; the entries' own check is rewrite_damage's, in
-//    prepared_run.h), the copy to replace is encrypted, or a rewrite would split the file
-//    from its other names (links).
+//    file, unreadable, a central directory larger than kMaxDirectorySize), it is damaged (an end
+//    record whose offsets cannot fit, a central directory that is not its records; the entries' own
+//    check is the whole route's, in whole_route.h), it holds a folder entry of a file's name,
+//    or a rewrite would split the file from its other names (links). An encrypted copy is
+//    replaced like any other: the new copy needs no password, and nothing of the old is read.
 
 #include <sys/stat.h>
 
 #include <cstdint>
 #include <ctime>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,23 +59,10 @@ enum class Action {
 struct Decision {
   std::size_t input = 0;  // into the run's files
   Action action = Action::kAdd;
-  std::size_t held = 0;         // for kReplace: the held entry, numbered in central directory order
-  std::string held_name;        // for kReplace: as stored
-  bool duplicated = false;      // for kReplace: other entries carry the name too, in some case
-  bool held_encrypted = false;  // for kReplace: the held copy is encrypted
+  std::size_t held = 0;     // for kReplace: the held entry, numbered in central directory order
+  std::string held_name;    // for kReplace: as stored
+  bool duplicated = false;  // for kReplace: other entries carry the name too, in some case
 };
-
-// A held copy as a decision sees it; without a time it is always replaced.
-struct HeldCopy {
-  std::size_t index = 0;
-  std::string name;  // as stored
-  std::optional<std::time_t> mtime;
-  std::uint64_t size = 0;
-  std::uint32_t crc = 0;
-  std::size_t copies = 1;  // entries that carry the name, in any case
-  bool encrypted = false;
-};
-using HeldLookup = std::function<std::optional<HeldCopy>(const std::string& name)>;
 
 enum class Route {
   kNothingToDo,
@@ -90,9 +78,6 @@ struct InPlaceCut {
 };
 
 struct Plan {
-  // False when the index cannot tell what the archive holds: the rewriting archiver then
-  // decides by what libzip reads (decide and choose_route below), and decisions is empty.
-  bool decided = true;
   std::vector<Decision> decisions;
   Route route = Route::kNothingToDo;
   InPlaceCut in_place;             // for kInPlace
@@ -102,13 +87,5 @@ struct Plan {
 // The plan of a run. index: the archive's, nothing when there is no archive.
 Plan plan_update(const std::vector<InputFile>& inputs, Mode mode, const ArchiveFacts& archive,
                  const std::optional<ArchiveIndex>& index);
-
-// The decisions for the files, with the held copies that lookup finds.
-std::vector<Decision> decide(const std::vector<InputFile>& inputs, Mode mode,
-                             const ArchiveFacts& archive, const HeldLookup& lookup);
-
-// The route of the decisions, with the plan's other fields.
-Plan choose_route(std::vector<Decision> decisions, const std::vector<InputFile>& inputs,
-                  const ArchiveFacts& archive, const std::optional<ArchiveIndex>& index);
 
 }  // namespace pkzip

@@ -15,12 +15,12 @@
 #include "dos/path.h"
 #include "tools/pkzip/archive_target.h"
 #include "tools/pkzip/archive_trust.h"
-#include "tools/pkzip/entry_check.h"
 #include "tools/pkzip/in_place.h"
 #include "tools/pkzip/output.h"
 #include "tools/pkzip/partial_copies.h"
 #include "tools/pkzip/undo_record.h"
 #include "tools/pkzip/undo_recovery.h"
+#include "tools/pkzip/whole_route.h"
 #include "tools/pkzip/write_steps.h"
 
 namespace pkzip {
@@ -39,9 +39,9 @@ Failure names_folder(const std::string& archive_dos) {
                  {.archive = archive_dos, .reason = message_text(Message::kArchiveNameIsFolder)});
 }
 
-Failure cannot_open(const std::string& archive_dos) {
-  if (errno == EISDIR) return names_folder(archive_dos);
-  return failure(Message::kCannotOpen, {.archive = archive_dos, .reason = std::strerror(errno)});
+Failure cannot_open(const std::string& archive_dos, int error) {
+  if (error == EISDIR) return names_folder(archive_dos);
+  return failure(Message::kCannotOpen, {.archive = archive_dos, .reason = std::strerror(error)});
 }
 
 // What a run says of an undo record it acted on.
@@ -61,7 +61,7 @@ std::optional<Failure> recover_and_report(const std::filesystem::path& target, i
   if (recovery.outcome == Recovery::kNone) return std::nullopt;
   if (recovery.outcome == Recovery::kFailed) {
     return failure(Message::kCannotRestore,
-                   {.archive = archive_dos, .reason = std::strerror(errno)});
+                   {.archive = archive_dos, .reason = std::strerror(recovery.error)});
   }
   if (recovery.outcome == Recovery::kDistrusted) {
     const std::string record = undo_path(target).string();
@@ -86,7 +86,7 @@ std::variant<ArchiveFacts, Failure> archive_facts(const ArchiveLock& lock,
                      .status = {},
                      .writable = lock.writable()};
   if (lock.fd() < 0) return facts;
-  if (fstat(lock.fd(), &facts.status) != 0) return cannot_open(facts.dos_path);
+  if (fstat(lock.fd(), &facts.status) != 0) return cannot_open(facts.dos_path, errno);
   if (S_ISDIR(facts.status.st_mode)) return names_folder(facts.dos_path);
   if (!S_ISREG(facts.status.st_mode)) {
     return failure(Message::kArchiveLink,
@@ -132,7 +132,9 @@ std::optional<Failure> lock_archive(const std::filesystem::path& host,
     print_line(message_text(Message::kWaitingForLock, {.archive = archive_dos}));
     flush_lines();
   };
-  switch (run.lock.acquire(run.target, say_waiting, lock_wait_s(kLockWait_s))) {
+  const LockOutcome locking =
+      run.lock.acquire(run.target, say_waiting, observer().lock_wait_s(kLockWait_s));
+  switch (locking.result) {
     case LockResult::kLocked:
       break;
     case LockResult::kInUse:
@@ -140,10 +142,12 @@ std::optional<Failure> lock_archive(const std::filesystem::path& host,
     case LockResult::kNotAFile:
       return failure(Message::kArchiveNotAFile, {.archive = archive_dos});
     case LockResult::kFailed:
-      return cannot_open(archive_dos);
+      return cannot_open(archive_dos, locking.error);
   }
   struct stat locked {};
-  if (run.lock.fd() >= 0 && fstat(run.lock.fd(), &locked) != 0) return cannot_open(archive_dos);
+  if (run.lock.fd() >= 0 && fstat(run.lock.fd(), &locked) != 0) {
+    return cannot_open(archive_dos, errno);
+  }
   if (auto refused = archive_trust(run.lock.fd(), locked, run.target, archive_dos)) {
     return refused;
   }
@@ -159,11 +163,13 @@ std::variant<PreparedRun, Failure> prepare(const Request& request) {
   run.mode = request.mode;
   std::string archive_dos;
   std::filesystem::path archive_host;
+  // The archive is one file: a wildcard would be taken for part of its name.
+  if (request.archive.bytes().find_first_of("*?") != std::string::npos) {
+    const dos::RuntimeError wildcard(dos::ErrorCode::kBadFileName);
+    return failure(Message::kBadArchiveName,
+                   {.archive = request.archive.bytes(), .reason = wildcard.what()});
+  }
   try {
-    // The archive is one file: a wildcard would be taken for part of its name.
-    if (request.archive.bytes().find_first_of("*?") != std::string::npos) {
-      throw dos::RuntimeError(dos::ErrorCode::kBadFileName);
-    }
     const dos::Text full = dos::canonicalize(request.archive);
     archive_dos = full.bytes();
     if (archive_dos.ends_with('\\')) return names_folder(archive_dos);
@@ -175,8 +181,9 @@ std::variant<PreparedRun, Failure> prepare(const Request& request) {
     return failure(Message::kBadArchiveName,
                    {.archive = request.archive.bytes(), .reason = error.what()});
   }
-  if (auto failed = open_inputs(request, run)) return std::move(*failed);
+  // An interrupted update is undone first, whatever the rest of the command line holds.
   if (auto failed = lock_archive(archive_host, archive_dos, run)) return std::move(*failed);
+  if (auto failed = open_inputs(request, run)) return std::move(*failed);
   if (run.archive.exists) {
     run.index = read_index(run.lock.fd(), static_cast<std::uint64_t>(run.archive.status.st_size));
   }
@@ -185,13 +192,6 @@ std::variant<PreparedRun, Failure> prepare(const Request& request) {
 }
 
 }  // namespace
-
-std::optional<Failure> rewrite_damage(const PreparedRun& run) {
-  if (run.plan.route != Route::kRewrite || !run.index || !run.index->records) return std::nullopt;
-  const std::optional<std::string> damage = entries_damage(run.lock.fd(), *run.index);
-  if (!damage) return std::nullopt;
-  return failure(Message::kDamaged, {.archive = run.archive.dos_path, .reason = *damage});
-}
 
 std::variant<PreparedRun, Failure> prepare_run(int argc, char** argv) {
   // A file size limit then fails the write, like a full disk, instead of ending the run.
@@ -211,39 +211,67 @@ void print_decisions(const PreparedRun& run) {
   }
 }
 
-std::optional<Failure> act_without_rewrite(const PreparedRun& run) {
-  const Plan& plan = run.plan;
-  switch (plan.route) {
-    case Route::kNothingToDo:
-      print_line(message_text(Message::kNothingToDo));
-      return std::nullopt;
-    case Route::kRefused:
-      return plan.refusal;
-    case Route::kRewrite:
-      break;  // taken by the rewriting archiver alone
-    case Route::kInPlace: {
-      const Decision* change = nullptr;
-      for (const Decision& decision : plan.decisions) {
-        if (decision.action == Action::kAdd || decision.action == Action::kReplace) {
-          change = &decision;
-        }
-      }
-      const InputFile& input = run.inputs[change->input];
-      flush_lines();  // shown before the archive changes, whatever ends the run then
-      return update_in_place(InPlaceRequest{
-          .fd = run.lock.fd(),
-          .target = run.target,
-          .archive_dos = run.archive.dos_path,
-          .index = &*run.index,
-          .cut = plan.in_place,
-          .name = change->action == Action::kReplace ? change->held_name : input.stored_name(),
-          .file_dos = input.dos_path(),
-          .file_fd = input.fd(),
-          .file_status = input.status(),
-      });
-    }
+namespace {
+
+std::optional<Failure> update_one_in_place(const PreparedRun& run) {
+  const Decision* change = nullptr;
+  for (const Decision& decision : run.plan.decisions) {
+    if (decision.action == Action::kAdd || decision.action == Action::kReplace) change = &decision;
   }
-  return write_failure(ENOTSUP, run.archive.dos_path);
+  const InputFile& input = run.inputs[change->input];
+  return update_in_place(InPlaceRequest{
+      .fd = run.lock.fd(),
+      .target = run.target,
+      .archive_dos = run.archive.dos_path,
+      .index = &*run.index,
+      .cut = run.plan.in_place,
+      .name = change->action == Action::kReplace ? change->held_name : input.stored_name(),
+      .file_dos = input.dos_path(),
+      .file_fd = input.fd(),
+      .file_status = input.status(),
+  });
+}
+
+}  // namespace
+
+std::optional<Failure> take_route(const PreparedRun& run) {
+  const Plan& plan = run.plan;
+  if (plan.route == Route::kRefused) return plan.refusal;
+  // The whole route copies every entry by the extents its check finds: a damaged archive is
+  // refused before anything of the plan is printed.
+  std::vector<EntryExtent> extents;
+  const bool whole = plan.route == Route::kRewrite;
+  if (whole && run.index) {
+    auto checked = checked_extents(run.lock.fd(), *run.index, run.archive.dos_path);
+    if (auto* failed = std::get_if<Failure>(&checked)) return std::move(*failed);
+    extents = std::get<std::vector<EntryExtent>>(std::move(checked));
+  }
+  print_decisions(run);
+  if (plan.route == Route::kNothingToDo) {
+    print_line(message_text(Message::kNothingToDo));
+    return std::nullopt;
+  }
+  flush_lines();  // shown before the archive changes, whatever ends the run then
+  if (!whole) return update_one_in_place(run);
+  return rewrite_whole(WholeRequest{
+      .fd = run.lock.fd(),
+      .target = run.target,
+      .archive = &run.archive,
+      .index = run.index ? &*run.index : nullptr,
+      .extents = &extents,
+      .decisions = &plan.decisions,
+      .inputs = &run.inputs,
+  });
+}
+
+int run_archiver(int argc, char** argv) {
+  print_line(message_text(Message::kBanner));
+  const auto prepared = prepare_run(argc, argv);
+  if (const auto* failure = std::get_if<Failure>(&prepared)) return print_failure(*failure);
+  if (const auto failure = take_route(std::get<PreparedRun>(prepared))) {
+    return print_failure(*failure);
+  }
+  return 0;
 }
 
 }  // namespace pkzip

@@ -1,8 +1,8 @@
 #pragma once
-// A run of the archiver up to its plan, the same in PKZIP.EXE and in the rewriting archiver:
-// the archive's and the files' names resolved and the files opened, the archive locked, an
-// interrupted update undone (the one thing printed so far), the archive's index read once
-// and the plan made. Then the routes that need no libzip are taken here.
+// A run of the archiver: the archive's and the files' names resolved and the files opened,
+// the archive locked, an interrupted update undone (the one thing printed so far), the
+// archive's index read once and the plan made; then, for the whole route, every entry checked,
+// the decisions printed, and the plan's route taken.
 
 #include <filesystem>
 #include <optional>
@@ -32,16 +32,13 @@ struct PreparedRun {
 // printed.
 std::variant<PreparedRun, Failure> prepare_run(int argc, char** argv);
 
-// For the rewrite, which copies every entry by its central record, every entry checked
-// against its local header: the refusal of a damaged archive, or nothing when they agree.
-// (The update in place is taken only where the index found the entry stored last sound.)
-std::optional<Failure> rewrite_damage(const PreparedRun& run);
-
 // The archive's line and one line for each decision.
 void print_decisions(const PreparedRun& run);
 
-// Takes the plan's route when it is not the rewrite: nothing to do, in place, or refused. The
-// rewrite is for the rewriting archiver (rewrite/rewrite.h); here it fails.
-std::optional<Failure> act_without_rewrite(const PreparedRun& run);
+// Checks what the route needs, prints the decisions and takes the plan's route.
+std::optional<Failure> take_route(const PreparedRun& run);
+
+// The whole run, from the program's command line: its exit status.
+int run_archiver(int argc, char** argv);
 
 }  // namespace pkzip

@@ -55,22 +55,31 @@ Encoded encode(const UndoRecord& record) {
 }
 
 // Writes the bytes from begin to end of the encoded record, at their places in the file.
-bool write_range(int fd, const Encoded& encoded, std::size_t begin, std::size_t end) {
+Status write_range(int fd, const Encoded& encoded, std::size_t begin, std::size_t end) {
   std::size_t at = 0;
   for (const std::span<const unsigned char> piece :
        {std::span<const unsigned char>(encoded.header), encoded.tail,
         std::span<const unsigned char>(encoded.checksum)}) {
     const std::size_t from = std::max(begin, at);
     const std::size_t to = std::min(end, at + piece.size());
-    if (from < to && !write_at(fd, from, piece.data() + (from - at), to - from)) return false;
+    if (from < to) {
+      if (Status failed = write_at(fd, from, piece.data() + (from - at), to - from)) return failed;
+    }
     at += piece.size();
   }
-  return true;
+  return std::nullopt;
 }
 
-// Whether bytes begin with magic, or are all of a beginning of it.
+// Whether bytes begin with magic, or are all of a beginning of it; or whether the place of the
+// magic holds zero bytes alone, as where the record's length reached the disk but its first
+// block did not (a crash under writeback caching).
 bool starts_as(const Bytes& bytes, std::string_view magic) {
-  return starts_with_magic(bytes, magic.substr(0, std::min(bytes.size(), magic.size())));
+  const std::size_t head = std::min(bytes.size(), magic.size());
+  if (std::all_of(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(head),
+                  [](unsigned char byte) { return byte == 0; })) {
+    return true;
+  }
+  return starts_with_magic(bytes, magic.substr(0, head));
 }
 
 }  // namespace
@@ -79,11 +88,11 @@ std::uint32_t undo_checksum(const unsigned char* bytes, std::size_t count) {
   return static_cast<std::uint32_t>(crc32_z(crc32(0L, Z_NULL, 0), bytes, count));
 }
 
-std::optional<Proof> proof_before(int fd, std::uint64_t cut) {
-  if (cut < kMinProofBytes) return std::nullopt;
+Result<Proof> proof_before(int fd, std::uint64_t cut) {
+  if (cut < kMinProofBytes) return SystemError{EINVAL};
   const std::uint64_t length = std::min(cut, kMaxProofBytes);
-  const std::optional<Bytes> bytes = read_at(fd, cut - length, length);
-  if (!bytes) return std::nullopt;
+  const Result<Bytes> bytes = read_at(fd, cut - length, length);
+  if (!bytes) return SystemError{bytes.error()};
   return Proof{.length = length, .crc = undo_checksum(bytes->data(), bytes->size())};
 }
 
@@ -124,41 +133,52 @@ std::filesystem::path undo_path(const std::filesystem::path& target) {
   return folder_of(target) / ("." + target.filename().string() + std::string(kUndoSuffix));
 }
 
-bool write_undo(const std::filesystem::path& target, const UndoRecord& record) {
+namespace {
+
+// Writes the record into the new file fd in two halves, and flushes it.
+Status write_halves(int fd, const Encoded& encoded) {
+  const std::size_t half = encoded.size() / 2;
+  if (Status failed = write_range(fd, encoded, 0, half)) return failed;
+  step_done(WriteStep::kUndoFirstHalf);
+  if (Status failed = write_range(fd, encoded, half, encoded.size())) return failed;
+  step_done(WriteStep::kUndoComplete);
+  if (fsync(fd) != 0) return SystemError{errno};
+  return std::nullopt;
+}
+
+}  // namespace
+
+Status write_undo(const std::filesystem::path& target, const UndoRecord& record) {
   const std::filesystem::path path = undo_path(target);
   // A file of that name that turned up since the run looked for one is not ours to overwrite.
   const int fd =
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-  if (fd < 0) return false;
-  const Encoded encoded = encode(record);
-  const std::size_t half = encoded.size() / 2;
-  bool written = write_range(fd, encoded, 0, half);
-  if (written) step_done(WriteStep::kUndoFirstHalf);
-  written = written && write_range(fd, encoded, half, encoded.size());
-  if (written) step_done(WriteStep::kUndoComplete);
-  written = written && fsync(fd) == 0;
-  int error = errno;
+  if (fd < 0) return SystemError{errno};
+  Status failed = write_halves(fd, encode(record));
   close(fd);
-  written = written && sync_folder_of(target);
-  if (!written) {
-    error = errno;
+  if (!failed) failed = sync_folder_of(target);
+  if (failed) {
     unlink(path.c_str());
-    errno = error;
-    return false;
+    return failed;
   }
   step_done(WriteStep::kUndoSynced);
-  return true;
+  return std::nullopt;
 }
 
-bool remove_undo(const std::filesystem::path& target) {
+Status remove_undo(const std::filesystem::path& target) {
   // Not flushed: a record that comes back after a crash finds the update finished, or the
   // old archive put back, and is removed again.
-  return unlink(undo_path(target).c_str()) == 0 || errno == ENOENT;
+  if (unlink(undo_path(target).c_str()) != 0 && errno != ENOENT) return SystemError{errno};
+  return std::nullopt;
 }
 
-bool apply_undo(int fd, const UndoRecord& record) {
-  return write_at(fd, record.cut, record.tail.data(), record.tail.size()) &&
-         ftruncate(fd, static_cast<off_t>(record.old_length)) == 0 && fsync(fd) == 0;
+Status apply_undo(int fd, const UndoRecord& record) {
+  if (Status failed = write_at(fd, record.cut, record.tail.data(), record.tail.size())) {
+    return failed;
+  }
+  if (ftruncate(fd, static_cast<off_t>(record.old_length)) != 0) return SystemError{errno};
+  if (fsync(fd) != 0) return SystemError{errno};
+  return std::nullopt;
 }
 
 }  // namespace pkzip

@@ -15,8 +15,9 @@
 //   4 bytes  the proof: CRC-32 of those bytes, which the update never changes
 //   n bytes  the saved bytes
 //   4 bytes  CRC-32 of everything before it
-// A record shorter or longer than that, or with another CRC, was torn while being written,
-// which happens only before the archive's first byte changes.
+// A record shorter or longer than that, or with another CRC, or whose first bytes are zeros
+// (its length written back before its data), was torn while being written, which happens only
+// before the archive's first byte changes: the record is flushed before the archive is cut.
 //
 // The proof covers the last kMaxProofBytes before the cut point at most and kMinProofBytes at
 // least (the in-place update is not taken with fewer bytes in front of the cut): a record
@@ -54,14 +55,14 @@ struct UndoRecord {
 // CRC-32 of bytes, as the record keeps it.
 std::uint32_t undo_checksum(const unsigned char* bytes, std::size_t count);
 
-// The proof of the archive open as fd for a cut point: the length it covers and its CRC;
-// nothing when fewer than kMinProofBytes lie before the cut or they cannot be read.
+// The proof of the archive open as fd for a cut point: the length it covers and its CRC; an
+// error when fewer than kMinProofBytes lie before the cut (EINVAL) or they cannot be read.
 struct Proof {
   std::uint64_t length = 0;
   std::uint32_t crc = 0;
   bool operator==(const Proof&) const = default;
 };
-std::optional<Proof> proof_before(int fd, std::uint64_t cut);
+Result<Proof> proof_before(int fd, std::uint64_t cut);
 
 // What the bytes of a record file are.
 enum class RecordForm {
@@ -79,14 +80,14 @@ struct DecodedRecord {
 DecodedRecord decode_undo(const Bytes& bytes);
 
 // Writes the record as a new file (never through one already there) and flushes it and its
-// folder; false with errno set when that fails, in which case no record of its own is left.
-bool write_undo(const std::filesystem::path& target, const UndoRecord& record);
+// folder; the error when that fails, in which case no record of its own is left.
+Status write_undo(const std::filesystem::path& target, const UndoRecord& record);
 
-// Removes the record; false with errno set when it stays.
-bool remove_undo(const std::filesystem::path& target);
+// Removes the record; the error when it stays.
+Status remove_undo(const std::filesystem::path& target);
 
 // Puts the saved bytes back into the archive open as fd and cuts it to its old length,
 // flushed; the record stays.
-bool apply_undo(int fd, const UndoRecord& record);
+Status apply_undo(int fd, const UndoRecord& record);
 
 }  // namespace pkzip

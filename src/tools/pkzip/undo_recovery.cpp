@@ -43,7 +43,7 @@ std::optional<Doubt> doubt_of_fit(int fd, const UndoRecord& record, const Archiv
   if (length < record.cut || length > std::max(record.old_length, record.new_length)) {
     return Message::kRecordLength;
   }
-  const std::optional<Proof> proof = proof_before(fd, record.cut);
+  const Result<Proof> proof = proof_before(fd, record.cut);
   if (!proof || *proof != Proof{.length = record.proof_length, .crc = record.proof_crc}) {
     return Message::kRecordProof;
   }
@@ -54,7 +54,7 @@ std::optional<Doubt> doubt_of_fit(int fd, const UndoRecord& record, const Archiv
 bool finished(int fd, const UndoRecord& record, const ArchiveState& archive) {
   if (static_cast<std::uint64_t>(archive.status.st_size) != record.new_length) return false;
   const std::uint64_t count = record.new_length - record.cut;
-  const auto tail = count == 0 ? std::optional<Bytes>(Bytes{}) : read_at(fd, record.cut, count);
+  const auto tail = count == 0 ? Result<Bytes>(Bytes{}) : read_at(fd, record.cut, count);
   return tail && undo_checksum(tail->data(), tail->size()) == record.new_tail_crc;
 }
 
@@ -62,27 +62,33 @@ bool finished(int fd, const UndoRecord& record, const ArchiveState& archive) {
 struct OpenedRecord {
   int fd = -1;
   struct stat status {};
+  int open_error = 0;  // why fd is -1
 };
 
-// Nothing with errno set when it cannot be opened; ENOENT when there is none.
-std::optional<OpenedRecord> open_record(const std::filesystem::path& path) {
+// The error when it cannot be opened; ENOENT when there is none. A record that cannot be
+// opened but whose status can be taken has fd -1.
+Result<OpenedRecord> open_record(const std::filesystem::path& path) {
   OpenedRecord opened;
   opened.fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (opened.fd >= 0 && fstat(opened.fd, &opened.status) == 0) return opened;
   const int error = errno;
   if (opened.fd >= 0) close(opened.fd);
+  opened.open_error = error;
   // A link, or a file this user may not read: its status alone says what it is.
   if (error != ENOENT &&
       fstatat(AT_FDCWD, path.c_str(), &opened.status, AT_SYMLINK_NOFOLLOW) == 0) {
     opened.fd = -1;
     return opened;
   }
-  errno = error;
-  return std::nullopt;
+  return SystemError{error};
 }
 
-RecoveryResult failed() {
-  return {.outcome = Recovery::kFailed};
+RecoveryResult failed(int error) {
+  return {.outcome = Recovery::kFailed, .reason = Message::kRecordUnknown, .error = error};
+}
+
+RecoveryResult failed(const Status& status) {
+  return failed(status->error);
 }
 
 RecoveryResult distrusted(Doubt doubt) {
@@ -93,20 +99,17 @@ RecoveryResult distrusted(Doubt doubt) {
 RecoveryResult failing(const std::filesystem::path& target, const struct stat& record, Doubt doubt,
                        Recovery removed) {
   if (record.st_uid != geteuid()) return distrusted(doubt);
-  if (!remove_undo(target)) return failed();
+  if (const Status removing = remove_undo(target)) return failed(removing);
   return {.outcome = removed, .reason = doubt};
 }
 
 RecoveryResult recover_from(const std::filesystem::path& target, int fd, const OpenedRecord& opened,
                             const ArchiveState& archive) {
   if (const auto doubt = doubt_of_file(opened.status, archive)) return distrusted(*doubt);
-  if (opened.fd < 0) return failed();  // errno from the open
+  if (opened.fd < 0) return failed(opened.open_error);
   const auto size = static_cast<std::uint64_t>(opened.status.st_size);
-  const std::optional<Bytes> bytes = size == 0 ? Bytes{} : read_at(opened.fd, 0, size);
-  if (!bytes) {
-    errno = EIO;
-    return failed();
-  }
+  const Result<Bytes> bytes = size == 0 ? Result<Bytes>(Bytes{}) : read_at(opened.fd, 0, size);
+  if (!bytes) return failed(bytes.error());
   const DecodedRecord decoded = decode_undo(*bytes);
   switch (decoded.form) {
     case RecordForm::kOldFormat:
@@ -124,23 +127,23 @@ RecoveryResult recover_from(const std::filesystem::path& target, int fd, const O
     return failing(target, opened.status, *doubt, Recovery::kStray);
   }
   if (finished(fd, record, archive)) {
-    return remove_undo(target) ? RecoveryResult{.outcome = Recovery::kFinished} : failed();
+    if (const Status removing = remove_undo(target)) return failed(removing);
+    return {.outcome = Recovery::kFinished};
   }
-  if (!apply_undo(fd, record) || !remove_undo(target)) return failed();
+  if (const Status applying = apply_undo(fd, record)) return failed(applying);
+  if (const Status removing = remove_undo(target)) return failed(removing);
   return {.outcome = Recovery::kRestored};
 }
 
 }  // namespace
 
 RecoveryResult recover(const std::filesystem::path& target, int fd) {
-  const std::optional<OpenedRecord> opened = open_record(undo_path(target));
-  if (!opened) return errno == ENOENT ? RecoveryResult{} : failed();
+  const Result<OpenedRecord> opened = open_record(undo_path(target));
+  if (!opened) return opened.error() == ENOENT ? RecoveryResult{} : failed(opened.error());
   ArchiveState archive;
   archive.exists = fd >= 0 && fstat(fd, &archive.status) == 0;
   RecoveryResult result = recover_from(target, fd, *opened, archive);
-  const int error = errno;
   if (opened->fd >= 0) close(opened->fd);
-  errno = error;
   return result;
 }
 

@@ -28,12 +28,13 @@ enum class Recovery {
   kDiscarded,   // a torn record of the user's own was removed
   kStray,       // a record of the user's own that does not belong to the archive was removed
   kDistrusted,  // a record is there that cannot be trusted: it stays, the archive is refused
-  kFailed,      // a record is there and could not be applied or removed: errno is set
+  kFailed,      // a record is there and could not be read, applied or removed
 };
 
 struct RecoveryResult {
   Recovery outcome = Recovery::kNone;
   Message reason = Message::kRecordUnknown;  // for kStray and kDistrusted: why, as a clause
+  int error = 0;                             // for kFailed: the errno of the call that failed
 };
 
 // target: the archive's host path; fd: the archive, locked (-1 when it does not exist).

@@ -1,16 +1,12 @@
 #pragma once
 // The steps in which an update changes the disk, in order: those of an update in place,
-// then those of a rewrite. Each is passed to step_done once it has completed.
+// then those of a whole rewrite. Each is reported to the run's observer once it has completed.
 //
-// Test hooks, only in the archiver's test build (compiled with QUILLET_PKZIP_TEST_HOOKS):
-// when the environment variable QUILLET_PKZIP_KILL_AFTER_STEP holds a step's number, the
-// archiver ends itself with SIGKILL right after that step, as a crash would;
-// QUILLET_PKZIP_INTERRUPT_AFTER_STEP sends it SIGINT there instead, as a Ctrl+C would, and
-// QUILLET_PKZIP_STOP_AFTER_STEP stops it (SIGSTOP) until it is continued, so that a test can
-// change the folder at that moment. QUILLET_PKZIP_NAMED_TEMP makes the rewriting update write
-// its copy as a named file, as on a file system without O_TMPFILE, and QUILLET_PKZIP_LOCK_WAIT_S
-// sets how long a run waits for a held lock. Nothing else reads the
-// variables, and the product never does.
+// The observer is an object the program installs before the run: the archiver itself installs
+// none, and its steps then go to one that does nothing. The crash tests' build of the archiver
+// installs one that ends the run at a step (as a crash, a Ctrl+C or a stop would), writes the
+// whole route's copy as a named file from the start (as on a file system without O_TMPFILE),
+// or waits less long for a held lock.
 
 #include <array>
 #include <csignal>
@@ -29,19 +25,34 @@ enum class WriteStep {
   kArchiveCut,         // the archive is cut to its new length
   kArchiveSynced,      // the archive is flushed
   kUndoRemoved,        // the undo record is removed
-  // The rewriting update's own steps:
-  kCopyFlushed,  // the new copy is complete and flushed, and has no name yet
-  kCopyNamed,    // the copy has its name beside the archive, just before the rename
+  // The whole route's own steps:
+  kCopyFlushed,   // the new copy is complete and flushed, and has no name yet
+  kCopyNamed,     // the copy has its name beside the archive, just before the rename
+  kCopyEntries,   // the kept entries are copied into the new copy
+  kCopyReplaced,  // the copy is renamed over the archive (or linked in as the new archive)
 };
 
-void step_done(WriteStep step);
+class WriteObserver {
+ public:
+  virtual ~WriteObserver() = default;
+  // Called right after step has completed.
+  virtual void step_done(WriteStep /*step*/) {}
+  // Whether the whole route's copy must be a named file from the start.
+  virtual bool named_copies_only() { return false; }
+  // Whether the whole route copies kept entries by copy_file_range: standard tells what the
+  // file system offers (archive_copy.h).
+  virtual bool copy_ranges(bool standard) { return standard; }
+  // How long a run waits for another holder of the archive's lock.
+  virtual unsigned lock_wait_s(unsigned standard_s) { return standard_s; }
+};
 
-// True when the copy of a rewrite must be a named file from the start (a test hook).
-bool named_temp_forced();
+// The observer of this process's runs, until another is installed; it must outlive them.
+void install_observer(WriteObserver& observer);
+WriteObserver& observer();
 
-// How long a run waits for another holder of the archive's lock: standard_s, or the test
-// hook's figure.
-unsigned lock_wait_s(unsigned standard_s);
+inline void step_done(WriteStep step) {
+  observer().step_done(step);
+}
 
 // Holds back the ending signals for as long as it lives, so that the steps above run to their
 // end; a signal that arrived meanwhile takes effect when it is destroyed.

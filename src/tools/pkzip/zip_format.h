@@ -23,6 +23,7 @@ inline constexpr std::uint64_t kMaxComment = 0xFFFF;
 
 inline constexpr std::uint16_t kZip64ExtraId = 0x0001;
 inline constexpr std::uint16_t kUnixOwnerExtraId = 0x7875;
+inline constexpr std::uint16_t kUnicodePathExtraId = 0x7075;
 inline constexpr std::uint16_t kFlagEncrypted = 1 << 0;
 inline constexpr std::uint16_t kFlagDataDescriptor = 1 << 3;
 inline constexpr std::uint16_t kFlagUtf8Name = 1 << 11;

@@ -14,6 +14,7 @@ installed is left out, with a note on standard error.
 import argparse
 import os
 import random
+import struct
 import shutil
 import subprocess
 import sys
@@ -21,6 +22,7 @@ import tempfile
 import time
 import warnings
 import zipfile
+import zlib
 from pathlib import Path
 
 sys.dont_write_bytecode = True  # nothing is left in the source tree
@@ -359,21 +361,249 @@ def zipped(f):
     return f.archive.read_bytes()
 
 
-@case("data-in-front")
-def _(f):
-    f.archive.write_bytes(b"MZ" + noise_bytes(2000, 7) + zipped(f))
+# A self-extracting archive: a program in front, kept as it stands (STUB.BIN holds it, for the
+# test to compare), with offsets that count from the end of the program or, moved by zip -A,
+# from the start of the file.
+STUB = b"MZ" + noise_bytes(2000, 7)
 
 
-@case("data-in-front-adjusted")
+def stub_in_front(f, archive, adjusted):
+    f.archive.write_bytes(STUB + archive)
+    (f.path / "STUB.BIN").write_bytes(STUB)
+    if adjusted:
+        f.zip("-A", "A.ZIP")
+
+
+def diz_first(f):
+    f.files()
+    f.zip("A.ZIP", "FILE_ID.DIZ", "note.txt", "data.bin")
+    f.new_diz()
+    return f.archive.read_bytes()
+
+
+for name, make, adjusted in [
+    ("data-in-front", zipped, False),
+    ("data-in-front-adjusted", zipped, True),
+    ("data-in-front-rewrite", diz_first, False),
+    ("data-in-front-adjusted-rewrite", diz_first, True),
+]:
+    case(name)(lambda f, make=make, adjusted=adjusted: stub_in_front(f, make(f), adjusted))
+
+
+@case("zip64-data-in-front")
 def _(f):
-    # A self-extracting archive: zip -A moves the offsets past the program in front.
-    f.archive.write_bytes(b"MZ" + noise_bytes(2000, 7) + zipped(f))
-    f.zip("-A", "A.ZIP")
+    # ZIP64 end records too, whose locator counts from the end of the program.
+    f.files()
+    f.zip("-fz", "A.ZIP", "note.txt", "data.bin", "FILE_ID.DIZ")
+    stub_in_front(f, f.archive.read_bytes(), adjusted=False)
+    f.new_diz()
+
+
+@case("python-appended-to-stub", needs=())
+def _(f):
+    # Python's zipfile opened to append to a file that is no archive writes one behind it.
+    f.archive.write_bytes(STUB)
+    (f.path / "STUB.BIN").write_bytes(STUB)
+    with zipfile.ZipFile(f.archive, "a", zipfile.ZIP_DEFLATED) as archive:
+        for name, data in [("FILE_ID.DIZ", HELD_DIZ)] + python_entries():
+            archive.writestr(zipfile.ZipInfo(name, HELD_TIME), data)
+    f.new_diz()
+
+
+@case("comment-cut-short")
+def _(f):
+    # The file ends inside the archive comment.
+    f.files()
+    f.zip("-z", "A.ZIP", "note.txt", "FILE_ID.DIZ", stdin=b"Quillet test comment\n")
+    f.archive.write_bytes(f.archive.read_bytes()[:-5])
+    f.new_diz()
+
+
+@case("extra-field-malformed", needs=())
+def _(f):
+    # The second record's extra field claims more bytes than it holds.
+    with_extras(
+        f,
+        [
+            ("note.txt", text_bytes(6000, 1), b""),
+            ("data.bin", noise_bytes(3000, 2), struct.pack("<HH", 0xCAFE, 40) + b"short"),
+            ("FILE_ID.DIZ", HELD_DIZ, b""),
+        ],
+    )
+    f.new_diz()
+
+
+@case("zip64-locator-nowhere")
+def _(f):
+    # The ZIP64 end locator names a place past the end of the file.
+    f.files()
+    f.zip("-fz", "A.ZIP", "note.txt", "data.bin", "FILE_ID.DIZ")
+    data = bytearray(f.archive.read_bytes())
+    locator = data.rfind(b"PK\x06\x07")
+    struct.pack_into("<Q", data, locator + 8, len(data) + 1000)
+    f.archive.write_bytes(bytes(data))
+    f.new_diz()
 
 
 @case("data-after-end")
 def _(f):
     f.archive.write_bytes(zipped(f) + b"trailing bytes")
+
+
+# --- kinds the third hostile-archive run found ---------------------------------------------
+
+
+@case("zip-symlink-diz")
+def _(f):
+    # zip -y stores FILE_ID.DIZ as the link itself: the new copy must be a regular file.
+    f.files()
+    link = f.path / "FILE_ID.DIZ"
+    link.unlink()
+    os.symlink("note.txt", link)
+    os.utime(link, (moment(HELD_TIME),) * 2, follow_symlinks=False)
+    f.zip("-y", "A.ZIP", "note.txt", "data.bin", "FILE_ID.DIZ")
+    link.unlink()
+    f.new_diz()
+
+
+@case("zip-setuid-diz")
+def _(f):
+    f.files()
+    os.chmod(f.path / "FILE_ID.DIZ", 0o4755)
+    f.zip("A.ZIP", "note.txt", "data.bin", "FILE_ID.DIZ")
+    os.chmod(f.path / "FILE_ID.DIZ", 0o644)
+    f.new_diz()
+
+
+@case("zip-folder-diz")
+def _(f):
+    f.files()
+    (f.path / "FILE_ID.DIZ").unlink()
+    (f.path / "FILE_ID.DIZ").mkdir()
+    f.zip("A.ZIP", "note.txt", "FILE_ID.DIZ")
+    (f.path / "FILE_ID.DIZ").rmdir()
+    f.new_diz()
+
+
+def fake_end_record():
+    return struct.pack("<4sHHHHIIH", b"PK\x05\x06", 0, 0, 1, 1, 46, 0, 0)
+
+
+def commented(f, comment):
+    python_zip(f, zipfile.ZIP_DEFLATED, python_entries() + [("FILE_ID.DIZ", HELD_DIZ)])
+    with zipfile.ZipFile(f.archive, "a") as archive:
+        archive.comment = comment
+    f.new_diz()
+
+
+# The last end record of the file lies inside the comment of the one that reaches the end:
+# common readers take the last one, whose comment stops short.
+@case("comment-holds-end", needs=())
+def _(f):
+    commented(f, b"an end record inside: " + fake_end_record() + b" and text after it")
+
+
+# Here both reach the end of the file.
+@case("comment-ends-with-end", needs=())
+def _(f):
+    commented(f, b"an end record at the end: " + fake_end_record())
+
+
+@case("padded-after-end")
+def _(f):
+    # As a tape archiver writing to a pipe leaves it: NUL bytes up to a 10,240-byte block.
+    data = zipped(f)
+    f.archive.write_bytes(data + bytes(10240 - len(data) % 10240))
+
+
+@case("line-end-after-end")
+def _(f):
+    f.archive.write_bytes(zipped(f) + b"\n")
+
+
+def with_extras(f, entries):
+    """entries: (name, data, extra) triples, all deflated and dated HELD_TIME; each extra is
+    written into the local header and the central record as it stands."""
+    with zipfile.ZipFile(f.archive, "w", zipfile.ZIP_DEFLATED) as archive:
+        for name, data, extra in entries:
+            info = zipfile.ZipInfo(name, HELD_TIME)
+            info.compress_type = zipfile.ZIP_DEFLATED
+            info.extra = extra
+            archive.writestr(info, data)
+
+
+def unicode_path(stored, name):
+    """An Info-ZIP Unicode path field that gives stored the name name."""
+    utf8 = name.encode()
+    return struct.pack("<HHBI", 0x7075, 5 + len(utf8), 1, zlib.crc32(stored.encode())) + utf8
+
+
+@case("stray-extra-bytes", needs=())
+def _(f):
+    # Two bytes too few for a field's header, after the last field: readers pass over them.
+    with_extras(
+        f,
+        [
+            ("FILE_ID.DIZ", HELD_DIZ, b""),
+            ("note.txt", text_bytes(6000, 1), b"\x00\x00"),
+            ("data.bin", noise_bytes(3000, 2), b""),
+        ],
+    )
+    f.new_diz()
+
+
+@case("unicode-path-renames", needs=())
+def _(f):
+    # x.txt carries a Unicode path field naming it b-renamed.txt: a rewrite keeps both names.
+    with_extras(
+        f,
+        [
+            ("FILE_ID.DIZ", HELD_DIZ, b""),
+            ("x.txt", text_bytes(2000, 8), unicode_path("x.txt", "b-renamed.txt")),
+            ("data.bin", noise_bytes(3000, 2), b""),
+        ],
+    )
+    f.new_diz()
+
+
+@case("unicode-path-names-diz", needs=())
+def _(f):
+    # Readers take OTHER.TXT for a FILE_ID.DIZ: the update leaves one entry of that name.
+    with_extras(
+        f,
+        [
+            ("note.txt", text_bytes(6000, 1), b""),
+            ("OTHER.TXT", b"other", unicode_path("OTHER.TXT", "FILE_ID.DIZ")),
+            ("FILE_ID.DIZ", HELD_DIZ, b""),
+        ],
+    )
+    f.new_diz()
+
+
+@case("name-without-utf8-flag", needs=())
+def _(f):
+    # A name in UTF-8 bytes stored without the UTF-8 flag, as 7z stores one: kept as its bytes.
+    python_zip(
+        f,
+        zipfile.ZIP_DEFLATED,
+        [("FILE_ID.DIZ", HELD_DIZ), ("na\u00efve_caf\u00e9.txt", text_bytes(2000, 9))],
+    )
+    data = bytearray(f.archive.read_bytes())
+    for record in damage.central_records(bytes(data)):
+        local = damage.local_offset(bytes(data), record)
+        for at in (record + 8, local + 6):
+            data[at] &= ~0x08
+    f.archive.write_bytes(bytes(data))
+    f.new_diz()
+
+
+@case("undo-record-of-zeros")
+def _(f):
+    # A power cut under writeback caching left the record's length without its data.
+    zipped(f)
+    record = f.path / ".A.ZIP.pkzip-undo"
+    record.write_bytes(bytes(4096))
+    os.chmod(record, 0o600)
 
 
 # --- damaged -----------------------------------------------------------------------------

@@ -1,4 +1,4 @@
-#include "tools/pkzip/rewrite/removal_on_signal.h"
+#include "tools/pkzip/removal_on_signal.h"
 
 #include <signal.h>
 #include <unistd.h>

@@ -1,10 +1,10 @@
 #pragma once
-// While the rewrite's copy has a name beside the archive, a signal that ends the run (Ctrl+C,
+// While the whole route's copy has a name beside the archive, a signal that ends the run (Ctrl+C,
 // SIGTERM, a closed terminal, SIGQUIT) removes that name first, so that an interrupted
 // rewrite leaves the folder as it found it. Only a SIGKILL, which nothing can catch, leaves
 // the copy; the next run on the archive removes it (partial_copies.h).
 //
-// One name at a time, for the one rewrite a run makes. The handlers are in place only while
+// One name at a time, for the one copy a run makes. The handlers are in place only while
 // a name is held; what the signals did before comes back with release().
 
 #include <string>

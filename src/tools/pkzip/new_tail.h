@@ -1,0 +1,45 @@
+#pragma once
+// The one writer of both routes: the bytes an update writes after everything it keeps, that is
+// the entries of the files put in, the new central directory and the end records. The update
+// in place writes them after its cut point, the whole route after the kept entries it copied.
+//
+// The central directory keeps the order of the old one. A kept record is the old record's
+// bytes with only its offset changed, in the field that held it (the fixed part's, or the ZIP64
+// extra field's); a new entry takes the place of the record it replaces, or comes after all
+// others. The end records follow the old ones' manner: ZIP64
+// records when the old archive had them or the figures need them, a field left at its maximum
+// where the old one had it so, and the archive comment kept.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "tools/pkzip/archive_index.h"
+#include "tools/pkzip/bytes.h"
+#include "tools/pkzip/new_entry.h"
+
+namespace pkzip {
+
+// A place in the new central directory: old records whose entries stay where they were, one
+// old record whose entry moved, or a new entry's record.
+struct DirectorySlot {
+  enum class Kind { kUnmoved, kMoved, kAdded };
+  Kind kind = Kind::kUnmoved;
+  std::size_t at = 0;        // kUnmoved, kMoved: the old record's position; kAdded: the source's
+  std::size_t count = 1;     // kUnmoved: the records from at on, as the old directory holds them
+  std::uint64_t offset = 0;  // kMoved: where its entry now begins
+};
+
+struct TailRequest {
+  const ArchiveIndex* index = nullptr;  // the old archive's; nothing for a new archive
+  std::vector<DirectorySlot> slots;     // in the new central directory's order
+  std::vector<EntrySource> sources;     // the new entries, written in this order
+  std::uint64_t start = 0;              // where the tail begins in the new archive
+};
+
+Bytes build_tail(const TailRequest& request);
+
+// The bytes of a kept record with its entry's offset changed to offset.
+Bytes moved_record(const CentralRecord& record, std::uint64_t offset);
+
+}  // namespace pkzip
