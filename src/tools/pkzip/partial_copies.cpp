@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "tools/pkzip/folder.h"
+#include "tools/pkzip/result.h"
 #include "tools/pkzip/write_steps.h"
 
 namespace pkzip {
@@ -27,6 +28,13 @@ bool is_partial_name(std::string_view name, const std::string& prefix) {
   return name.substr(prefix.size()).find_first_not_of(kAlphabet) == std::string_view::npos;
 }
 
+// The descriptor of path opened with flags, or the open's errno, taken at the open.
+Result<int> open_path(const std::filesystem::path& path, int flags, mode_t mode = 0) {
+  const int fd = ::open(path.c_str(), flags, mode);
+  if (fd < 0) return SystemError{errno};
+  return fd;
+}
+
 bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -35,8 +43,9 @@ bool same_file(const struct stat& a, const struct stat& b) {
 // link that no running archiver holds locked, still at that name. False when there is no file
 // of that name at all.
 bool remove_if_left(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno != ENOENT;
+  const Result<int> opened_fd = open_path(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (!opened_fd) return opened_fd.error() != ENOENT;
+  const int fd = *opened_fd;
   struct stat opened {};
   struct stat named {};
   if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == geteuid() &&
@@ -56,9 +65,9 @@ std::string partial_prefix(const std::filesystem::path& target) {
 
 bool unnamed_copies_possible(const std::filesystem::path& folder) {
   if (observer().named_copies_only() || ::access(kProcFds.data(), X_OK) != 0) return false;
-  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
-  if (fd < 0) return false;
-  ::close(fd);  // an unnamed file goes with its last descriptor
+  const Result<int> fd = open_path(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (!fd) return false;
+  ::close(*fd);  // an unnamed file goes with its last descriptor
   return true;
 }
 
