@@ -3,6 +3,7 @@
 // where a field is saturated), and every message's blanks are ones the table fills.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "tools/pkzip/archive_index.h"
 #include "tools/pkzip/bytes.h"
+#include "tools/pkzip/failure.h"
 #include "tools/pkzip/messages.h"
 #include "tools/pkzip/reader.h"
 
@@ -122,6 +124,43 @@ TEST(PkzipMessages, EveryBlankIsOneTheTableFills) {
     const std::string text = pkzip::message_text(static_cast<pkzip::Message>(at), filled);
     EXPECT_FALSE(text.empty()) << at;
     EXPECT_EQ(text.find_first_of("{}"), std::string::npos) << text;
+  }
+}
+
+// A failure carries what failed; its reason is made from the errno or the clause only when
+// it is printed, and a sentence given as the reason stands as it is.
+TEST(PkzipMessages, FailuresAreTextOnlyWhenPrinted) {
+  using pkzip::Message;
+  struct Case {
+    const char* label;
+    pkzip::Failure failure;
+    std::string text;
+  };
+  const std::vector<Case> cases{
+      {"errno", pkzip::failure(Message::kCannotOpen, {.archive = "A.ZIP", .error = ENOENT}),
+       "Cannot open A.ZIP: No such file or directory"},
+      {"full disk", pkzip::write_failure(ENOSPC, "A.ZIP"),
+       "Disk full writing A.ZIP; archive left unchanged"},
+      {"clause",
+       pkzip::failure(Message::kArchiveLink, {.archive = "A.ZIP", .clause = Message::kLinkLoop}),
+       "A.ZIP is a link that leads on through too many links; left as it is"},
+      {"clause with errno and count",
+       pkzip::failure(Message::kRewriteRefused,
+                      {.archive = "A.ZIP", .error = EPERM, .clause = Message::kCopyOwnerNotKept}),
+       "A.ZIP cannot be rewritten with its owner and group kept (Operation not permitted); left "
+       "unchanged"},
+      {"clause with count",
+       pkzip::failure(Message::kDamaged,
+                      {.archive = "A.ZIP", .count = "3", .clause = Message::kDamageExtraField}),
+       "A.ZIP is damaged: the central record of entry 3 has a malformed extra field; left "
+       "unchanged"},
+      {"sentence", pkzip::failure(Message::kBadFileName, {.file = "B", .reason = "Bad name"}),
+       "B: Bad name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const pkzip::Failure copy = c.failure;  // owns what it names: no view into the caller
+    EXPECT_EQ(pkzip::message_text(copy.message, copy.fields()), c.text);
   }
 }
 

@@ -74,10 +74,10 @@ std::optional<Failure> ArchiveCopy::write_failed(int error) const {
   return write_failure(error, archive_dos_);
 }
 
-std::optional<Failure> ArchiveCopy::refused(Message clause, const std::string& reason) {
+std::optional<Failure> ArchiveCopy::refused(Message clause, int error) {
   discard();
   return failure(Message::kRewriteRefused,
-                 {.archive = archive_dos_, .reason = message_text(clause, {.reason = reason})});
+                 {.archive = archive_dos_, .error = error, .clause = clause});
 }
 
 std::optional<Failure> ArchiveCopy::create() {
@@ -139,7 +139,7 @@ std::optional<Failure> ArchiveCopy::copy_by_reading(int fd, std::uint64_t offset
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       return failure(Message::kCannotReadArchive,
-                     {.archive = archive_dos_, .reason = std::strerror(got == 0 ? EIO : errno)});
+                     {.archive = archive_dos_, .error = got == 0 ? EIO : errno});
     }
     if (auto failed = append({buffer.data(), static_cast<std::size_t>(got)})) return failed;
     offset += static_cast<std::uint64_t>(got);
@@ -160,8 +160,7 @@ std::optional<Failure> ArchiveCopy::copy_from(int fd, std::uint64_t offset, std:
     }
     if (copied < 0) return write_failed(errno);
     if (copied == 0) {
-      return failure(Message::kCannotReadArchive,
-                     {.archive = archive_dos_, .reason = std::strerror(EIO)});
+      return failure(Message::kCannotReadArchive, {.archive = archive_dos_, .error = EIO});
     }
     offset += static_cast<std::uint64_t>(copied);
     count -= static_cast<std::uint64_t>(copied);
@@ -177,7 +176,7 @@ std::optional<Failure> ArchiveCopy::keep_owner_and_mode() {
   }
   // The owner first: a change of owner clears the set-user and set-group bits.
   if (fchown(fd_, old_->st_uid, old_->st_gid) != 0) {
-    return refused(Message::kCopyOwnerNotKept, std::strerror(errno));
+    return refused(Message::kCopyOwnerNotKept, errno);
   }
   if (fchmod(fd_, static_cast<mode_t>(old_->st_mode & 07777)) != 0) return write_failed(errno);
   return std::nullopt;
@@ -235,8 +234,7 @@ std::optional<Failure> ArchiveCopy::put_in_place() {
   close(fd_);
   fd_ = -1;
   if (const Status failed = sync_folder_of(target_)) {
-    return failure(Message::kUpdatedNotLasting,
-                   {.archive = archive_dos_, .reason = std::strerror(failed->error)});
+    return failure(Message::kUpdatedNotLasting, {.archive = archive_dos_, .error = failed->error});
   }
   return std::nullopt;
 }

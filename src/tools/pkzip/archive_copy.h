@@ -53,7 +53,7 @@ class ArchiveCopy {
 
  private:
   std::optional<Failure> write_failed(int error) const;
-  std::optional<Failure> refused(Message clause, const std::string& reason = {});
+  std::optional<Failure> refused(Message clause, int error = 0);
   std::optional<Failure> copy_by_reading(int fd, std::uint64_t offset, std::uint64_t count);
   std::optional<Failure> keep_owner_and_mode();
   std::optional<Failure> name_copy();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 namespace pkzip {
 
@@ -18,8 +17,7 @@ bool is_disk_full(int error_number) {
 
 Failure write_failure(int error_number, std::string_view archive) {
   if (is_disk_full(error_number)) return failure(Message::kDiskFull, {.archive = archive});
-  return failure(Message::kCannotWrite,
-                 {.archive = archive, .reason = std::strerror(error_number)});
+  return failure(Message::kCannotWrite, {.archive = archive, .error = error_number});
 }
 
 }  // namespace pkzip

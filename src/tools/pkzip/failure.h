@@ -1,9 +1,11 @@
 #pragma once
 // How a run of the archiver fails: a message of the table in messages.h, which gives the
-// exit status, and its text.
+// exit status, and what failed: the archive, the file or the record concerned, the errno of
+// the system call that failed and the clause that says why. The text is made from these by
+// messages.h only when the failure is printed.
 
+#include <optional>
 #include <string>
-#include <string_view>
 
 #include "tools/pkzip/messages.h"
 
@@ -11,12 +13,38 @@ namespace pkzip {
 
 struct Failure {
   Message message = Message::kBadSwitch;
-  std::string text;
+  std::string archive;
+  std::string file;
+  std::string reason;  // a sentence the DOS layer or the entry check gave, where one did
+  std::string count;
+  std::string record;
+  std::string command;
+  int error = 0;  // the errno of the failing call; 0 when none failed
+  std::optional<Message> clause;
+
   int exit_status() const { return dos::status_number(message_status(message)); }
+  MessageFields fields() const {
+    return {.archive = archive,
+            .file = file,
+            .reason = reason,
+            .count = count,
+            .record = record,
+            .command = command,
+            .error = error,
+            .clause = clause};
+  }
 };
 
 inline Failure failure(Message message, const MessageFields& fields = {}) {
-  return Failure{.message = message, .text = message_text(message, fields)};
+  return Failure{.message = message,
+                 .archive = std::string(fields.archive),
+                 .file = std::string(fields.file),
+                 .reason = std::string(fields.reason),
+                 .count = std::string(fields.count),
+                 .record = std::string(fields.record),
+                 .command = std::string(fields.command),
+                 .error = fields.error,
+                 .clause = fields.clause};
 }
 
 // The failure of a write, a flush or a rename of the archive that failed with errno; the

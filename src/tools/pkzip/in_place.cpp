@@ -95,8 +95,7 @@ std::optional<Failure> update_in_place(const InPlaceRequest& request) {
   const auto content =
       read_whole_file(request.file_fd, static_cast<std::uint64_t>(request.file_status.st_size));
   if (!content) {
-    return failure(Message::kCannotReadFile,
-                   {.file = request.file_dos, .reason = std::strerror(content.error())});
+    return failure(Message::kCannotReadFile, {.file = request.file_dos, .error = content.error()});
   }
   const Bytes tail = build_in_place_tail(request, *content);
   const Result<UndoRecord> undo = undo_record_for(request, tail);
@@ -111,15 +110,13 @@ std::optional<Failure> update_in_place(const InPlaceRequest& request) {
     const bool put_back = !apply_undo(request.fd, *undo) && !remove_undo(request.target);
     if (put_back) return write_failure(failed->error, request.archive_dos);
     const std::string record = undo_path(request.target).filename().string();
-    return failure(
-        is_disk_full(failed->error) ? Message::kDiskFullRecordKept
-                                    : Message::kCannotWriteRecordKept,
-        {.archive = request.archive_dos, .reason = std::strerror(failed->error), .record = record});
+    return failure(is_disk_full(failed->error) ? Message::kDiskFullRecordKept
+                                               : Message::kCannotWriteRecordKept,
+                   {.archive = request.archive_dos, .record = record, .error = failed->error});
   }
   if (const Status failed = remove_undo(request.target)) {
     const std::string record = undo_path(request.target).string();
-    return failure(Message::kCannotRemoveRecord,
-                   {.reason = std::strerror(failed->error), .record = record});
+    return failure(Message::kCannotRemoveRecord, {.record = record, .error = failed->error});
   }
   step_done(WriteStep::kUndoRemoved);
   return std::nullopt;

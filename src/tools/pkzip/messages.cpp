@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 
 namespace pkzip {
 
@@ -200,10 +201,7 @@ std::string_view field(const MessageFields& fields, std::string_view name) {
   return {};
 }
 
-}  // namespace
-
-std::string message_text(Message message, const MessageFields& fields) {
-  const std::string_view text = row_of(message).text;
+std::string fill(std::string_view text, const MessageFields& fields) {
   std::string filled;
   filled.reserve(text.size() + 64);
   std::size_t at = 0;
@@ -219,6 +217,23 @@ std::string message_text(Message message, const MessageFields& fields) {
     at = close + 1;
   }
   return filled;
+}
+
+}  // namespace
+
+std::string message_text(Message message, const MessageFields& fields) {
+  const std::string error_text = fields.error != 0 ? std::strerror(fields.error) : "";
+  std::string clause_text;
+  if (fields.clause) {
+    clause_text = fill(row_of(*fields.clause).text, {.reason = error_text, .count = fields.count});
+  }
+  MessageFields filled = fields;
+  if (fields.clause) {
+    filled.reason = clause_text;
+  } else if (fields.reason.empty()) {
+    filled.reason = error_text;
+  }
+  return fill(row_of(message).text, filled);
 }
 
 dos::ExitStatus message_status(Message message) {

@@ -7,7 +7,11 @@
 // A text names its blanks in braces, filled from MessageFields: {archive} the archive's DOS
 // path, {file} a file's DOS path or stored name, {reason} a clause or a host error's text,
 // {count} a number, {record} the undo record's host path and {command} a shell command.
+// A failure's {reason} may also be given as what failed: the errno of the failing system call,
+// or a clause of the table (filled with that errno's text and {count}); the text is made here
+// alone, when the failure is printed.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -121,6 +125,8 @@ struct MessageFields {
   std::string_view count = {};
   std::string_view record = {};
   std::string_view command = {};
+  int error = 0;  // the errno of the call that failed: {reason} when none is given
+  std::optional<Message> clause{};  // {reason} as this clause
 };
 
 // The message's text with its blanks filled.

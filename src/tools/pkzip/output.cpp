@@ -28,7 +28,7 @@ void flush_lines() {
 
 int print_failure(const Failure& failure) {
   flush_lines();
-  write_line(stderr, "PKZIP: " + failure.text);
+  write_line(stderr, "PKZIP: " + message_text(failure.message, failure.fields()));
   if (message_status(failure.message) == dos::ExitStatus::kArchiverUsage) {
     write_line(stderr, message_text(Message::kUsage));
   }

@@ -186,29 +186,27 @@ Plan plan_update(const std::vector<InputFile>& inputs, Mode mode, const ArchiveF
       if (layout == index->layout) return refused(failure(message, {.archive = archive.dos_path}));
     }
     if (index->layout == Layout::kDamagedEnd) {
-      return refused(failure(Message::kDamaged, {.archive = archive.dos_path,
-                                                 .reason = message_text(Message::kDamageEnd)}));
+      return refused(
+          failure(Message::kDamaged, {.archive = archive.dos_path, .clause = Message::kDamageEnd}));
     }
     if (index->layout == Layout::kUnreadable) {
-      return refused(failure(
-          Message::kRefusedLayout,
-          {.archive = archive.dos_path, .reason = message_text(Message::kLayoutUnreadable)}));
+      return refused(failure(Message::kRefusedLayout,
+                             {.archive = archive.dos_path, .clause = Message::kLayoutUnreadable}));
     }
   }
   const bool readable = index && index->records;
   if (index && index->layout == Layout::kArchive && !readable) {
     // Too large a directory is not read; one that does not decode is damaged.
     if (index->end.directory_size > kMaxDirectorySize) {
-      return refused(failure(
-          Message::kRefusedLayout,
-          {.archive = archive.dos_path, .reason = message_text(Message::kDirectoryTooLarge)}));
+      return refused(failure(Message::kRefusedLayout,
+                             {.archive = archive.dos_path, .clause = Message::kDirectoryTooLarge}));
     }
     const std::string count = std::to_string(index->malformed_extra ? *index->malformed_extra + 1
                                                                     : index->end.entry_count);
     const Message clause =
         index->malformed_extra ? Message::kDamageExtraField : Message::kDamageDirectory;
-    return refused(failure(Message::kDamaged, {.archive = archive.dos_path,
-                                               .reason = message_text(clause, {.count = count})}));
+    return refused(failure(Message::kDamaged,
+                           {.archive = archive.dos_path, .count = count, .clause = clause}));
   }
   const auto held = [&](const std::string& name) -> std::optional<HeldCopy> {
     const std::optional<std::size_t> at = readable ? index->find(name) : std::nullopt;

@@ -36,12 +36,12 @@ std::string shell_word(const std::string& path) {
 
 Failure names_folder(const std::string& archive_dos) {
   return failure(Message::kBadArchiveName,
-                 {.archive = archive_dos, .reason = message_text(Message::kArchiveNameIsFolder)});
+                 {.archive = archive_dos, .clause = Message::kArchiveNameIsFolder});
 }
 
 Failure cannot_open(const std::string& archive_dos, int error) {
   if (error == EISDIR) return names_folder(archive_dos);
-  return failure(Message::kCannotOpen, {.archive = archive_dos, .reason = std::strerror(error)});
+  return failure(Message::kCannotOpen, {.archive = archive_dos, .error = error});
 }
 
 // What a run says of an undo record it acted on.
@@ -56,12 +56,10 @@ constexpr auto kRecoveryLines = std::to_array<std::pair<Recovery, Message>>({
 std::optional<Failure> recover_and_report(const std::filesystem::path& target, int fd,
                                           const std::string& archive_dos) {
   const RecoveryResult recovery = recover(target, fd);
-  const std::string reason = message_text(recovery.reason);
-  const MessageFields about{.archive = archive_dos, .reason = reason};
+  const MessageFields about{.archive = archive_dos, .clause = recovery.reason};
   if (recovery.outcome == Recovery::kNone) return std::nullopt;
   if (recovery.outcome == Recovery::kFailed) {
-    return failure(Message::kCannotRestore,
-                   {.archive = archive_dos, .reason = std::strerror(recovery.error)});
+    return failure(Message::kCannotRestore, {.archive = archive_dos, .error = recovery.error});
   }
   if (recovery.outcome == Recovery::kDistrusted) {
     const std::string record = undo_path(target).string();
@@ -90,7 +88,7 @@ std::variant<ArchiveFacts, Failure> archive_facts(const ArchiveLock& lock,
   if (S_ISDIR(facts.status.st_mode)) return names_folder(facts.dos_path);
   if (!S_ISREG(facts.status.st_mode)) {
     return failure(Message::kArchiveLink,
-                   {.archive = facts.dos_path, .reason = message_text(Message::kRecordNotRegular)});
+                   {.archive = facts.dos_path, .clause = Message::kRecordNotRegular});
   }
   facts.exists = true;
   return facts;

@@ -40,7 +40,7 @@ std::variant<NewEntries, Failure> read_new_entries(const WholeRequest& request) 
     Result<Bytes> content = size == 0 ? Result<Bytes>(Bytes{}) : read_at(input.fd(), 0, size);
     if (!content) {
       return failure(Message::kCannotReadFile,
-                     {.file = input.dos_path(), .reason = std::strerror(content.error())});
+                     {.file = input.dos_path(), .error = content.error()});
     }
     const bool replaces = decision.action == Action::kReplace && request.index != nullptr;
     entries.sources.push_back(EntrySource{
