@@ -117,9 +117,7 @@ ReadIndex index_of(const fs::path& archive) {
   ReadIndex read{.index = pkzip::read_index(fd, fs::file_size(archive)), .extents = {}};
   if (read.index.records) {
     auto extents = pkzip::entry_extents(fd, read.index);
-    if (auto* found = std::get_if<std::vector<pkzip::EntryExtent>>(&extents)) {
-      read.extents = std::move(*found);
-    }
+    if (extents) read.extents = std::move(*extents);
   }
   close(fd);
   return read;

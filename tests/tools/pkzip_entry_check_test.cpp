@@ -107,7 +107,7 @@ Bytes build(const std::vector<EntryShape>& entries) {
 // The whole check's finding on the archive, or "" when it finds nothing.
 std::string damage_of(const Bytes& archive) {
   const int fd = memfd_create("archive", MFD_CLOEXEC);
-  EXPECT_FALSE(pkzip::write_at(fd, 0, archive.data(), archive.size()));
+  EXPECT_TRUE(pkzip::write_at(fd, 0, archive.data(), archive.size()));
   const pkzip::ArchiveIndex index = pkzip::read_index(fd, archive.size());
   std::string found = "no records";
   if (index.records) found = pkzip::entries_damage(fd, index).value_or("");

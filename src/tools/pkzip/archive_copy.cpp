@@ -70,24 +70,24 @@ ArchiveCopy::~ArchiveCopy() {
   discard();
 }
 
-std::optional<Failure> ArchiveCopy::write_failed(int error) const {
+Result<void, Failure> ArchiveCopy::write_failed(int error) const {
   return write_failure(error, archive_dos_);
 }
 
-std::optional<Failure> ArchiveCopy::refused(Message clause, int error) {
+Result<void, Failure> ArchiveCopy::refused(Message clause, int error) {
   discard();
   return failure(Message::kRewriteRefused,
                  {.archive = archive_dos_, .error = error, .clause = clause});
 }
 
-std::optional<Failure> ArchiveCopy::create() {
+Result<void, Failure> ArchiveCopy::create() {
   const std::filesystem::path folder = folder_of(target_);
   if (!observer().named_copies_only() && access(kProcFds.data(), X_OK) == 0) {
     const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd >= 0 && flock(fd, LOCK_EX) == 0) {
       fd_ = fd;
       ranges_copied_ = observer().copy_ranges(copies_by_itself(fd_));
-      return std::nullopt;
+      return {};
     }
     const int error = errno;
     if (fd >= 0) close(fd);
@@ -116,21 +116,21 @@ std::optional<Failure> ArchiveCopy::create() {
     ranges_copied_ = observer().copy_ranges(copies_by_itself(fd_));
     named_ = name;
     remove_on_signal(named_.string());
-    return std::nullopt;
+    return {};
   }
   return write_failed(EEXIST);
 }
 
-std::optional<Failure> ArchiveCopy::append(std::span<const unsigned char> bytes) {
-  if (const Status failed = write_at(fd_, size_, bytes.data(), bytes.size())) {
-    return write_failed(failed->error);
+Result<void, Failure> ArchiveCopy::append(std::span<const unsigned char> bytes) {
+  if (const Status status = write_at(fd_, size_, bytes.data(), bytes.size()); !status) {
+    return write_failed(status.error().number);
   }
   size_ += bytes.size();
-  return std::nullopt;
+  return {};
 }
 
-std::optional<Failure> ArchiveCopy::copy_by_reading(int fd, std::uint64_t offset,
-                                                    std::uint64_t count) {
+Result<void, Failure> ArchiveCopy::copy_by_reading(int fd, std::uint64_t offset,
+                                                   std::uint64_t count) {
   std::vector<unsigned char> buffer(
       static_cast<std::size_t>(std::min<std::uint64_t>(count, kBufferSize)));
   while (count > 0) {
@@ -141,14 +141,14 @@ std::optional<Failure> ArchiveCopy::copy_by_reading(int fd, std::uint64_t offset
       return failure(Message::kCannotReadArchive,
                      {.archive = archive_dos_, .error = got == 0 ? EIO : errno});
     }
-    if (auto failed = append({buffer.data(), static_cast<std::size_t>(got)})) return failed;
+    if (auto done = append({buffer.data(), static_cast<std::size_t>(got)}); !done) return done;
     offset += static_cast<std::uint64_t>(got);
     count -= static_cast<std::uint64_t>(got);
   }
-  return std::nullopt;
+  return {};
 }
 
-std::optional<Failure> ArchiveCopy::copy_from(int fd, std::uint64_t offset, std::uint64_t count) {
+Result<void, Failure> ArchiveCopy::copy_from(int fd, std::uint64_t offset, std::uint64_t count) {
   while (ranges_copied_ && count > 0) {
     auto in = static_cast<off_t>(offset);
     auto out = static_cast<off_t>(size_);
@@ -166,12 +166,13 @@ std::optional<Failure> ArchiveCopy::copy_from(int fd, std::uint64_t offset, std:
     count -= static_cast<std::uint64_t>(copied);
     size_ += static_cast<std::uint64_t>(copied);
   }
-  return count == 0 ? std::nullopt : copy_by_reading(fd, offset, count);
+  if (count == 0) return {};
+  return copy_by_reading(fd, offset, count);
 }
 
-std::optional<Failure> ArchiveCopy::keep_owner_and_mode() {
+Result<void, Failure> ArchiveCopy::keep_owner_and_mode() {
   if (!old_) {
-    if (fchmod(fd_, new_file_mode()) == 0) return std::nullopt;
+    if (fchmod(fd_, new_file_mode()) == 0) return {};
     return write_failed(errno);
   }
   // The owner first: a change of owner clears the set-user and set-group bits.
@@ -179,7 +180,7 @@ std::optional<Failure> ArchiveCopy::keep_owner_and_mode() {
     return refused(Message::kCopyOwnerNotKept, errno);
   }
   if (fchmod(fd_, static_cast<mode_t>(old_->st_mode & 07777)) != 0) return write_failed(errno);
-  return std::nullopt;
+  return {};
 }
 
 bool ArchiveCopy::still_the_archive() const {
@@ -190,7 +191,7 @@ bool ArchiveCopy::still_the_archive() const {
   return old_ && same_file(named, *old_);
 }
 
-std::optional<Failure> ArchiveCopy::name_copy() {
+Result<void, Failure> ArchiveCopy::name_copy() {
   const std::string self = std::string(kProcFds) + std::to_string(fd_);
   // The first name of the list that no file holds, which the next run looks for.
   for (const std::string_view suffix : kCopySuffixes) {
@@ -206,11 +207,11 @@ std::optional<Failure> ArchiveCopy::name_copy() {
     }
   }
   if (named_.empty()) return write_failed(EEXIST);
-  return std::nullopt;
+  return {};
 }
 
-std::optional<Failure> ArchiveCopy::put_in_place() {
-  if (auto failed = keep_owner_and_mode()) return failed;
+Result<void, Failure> ArchiveCopy::put_in_place() {
+  if (auto done = keep_owner_and_mode(); !done) return done;
   if (fsync(fd_) != 0) return write_failed(errno);
   step_done(WriteStep::kCopyFlushed);
   const Message replaced = old_ ? Message::kArchiveReplaced : Message::kArchiveMadeMeanwhile;
@@ -221,7 +222,7 @@ std::optional<Failure> ArchiveCopy::put_in_place() {
       return errno == EEXIST ? refused(replaced) : write_failed(errno);
     }
   } else {
-    if (auto failed = name_copy()) return failed;
+    if (auto done = name_copy(); !done) return done;
     if (!still_the_archive()) return refused(replaced);
     // Once renamed, the name is the archive's: a signal must not find it still marked for
     // removal.
@@ -233,10 +234,11 @@ std::optional<Failure> ArchiveCopy::put_in_place() {
   step_done(WriteStep::kCopyReplaced);
   close(fd_);
   fd_ = -1;
-  if (const Status failed = sync_folder_of(target_)) {
-    return failure(Message::kUpdatedNotLasting, {.archive = archive_dos_, .error = failed->error});
+  if (const Status status = sync_folder_of(target_); !status) {
+    return failure(Message::kUpdatedNotLasting,
+                   {.archive = archive_dos_, .error = status.error().number});
   }
-  return std::nullopt;
+  return {};
 }
 
 void ArchiveCopy::discard() {

@@ -43,20 +43,20 @@ class ArchiveCopy {
   ArchiveCopy(const ArchiveCopy&) = delete;
   ArchiveCopy& operator=(const ArchiveCopy&) = delete;
 
-  std::optional<Failure> create();
+  Result<void, Failure> create();
   // Appends bytes, or count bytes of the file fd from offset on.
-  std::optional<Failure> append(std::span<const unsigned char> bytes);
-  std::optional<Failure> copy_from(int fd, std::uint64_t offset, std::uint64_t count);
+  Result<void, Failure> append(std::span<const unsigned char> bytes);
+  Result<void, Failure> copy_from(int fd, std::uint64_t offset, std::uint64_t count);
   std::uint64_t size() const { return size_; }
   // Keeps the owner and mode, flushes, names the copy and renames it over the archive.
-  std::optional<Failure> put_in_place();
+  Result<void, Failure> put_in_place();
 
  private:
-  std::optional<Failure> write_failed(int error) const;
-  std::optional<Failure> refused(Message clause, int error = 0);
-  std::optional<Failure> copy_by_reading(int fd, std::uint64_t offset, std::uint64_t count);
-  std::optional<Failure> keep_owner_and_mode();
-  std::optional<Failure> name_copy();
+  Result<void, Failure> write_failed(int error) const;
+  Result<void, Failure> refused(Message clause, int error = 0);
+  Result<void, Failure> copy_by_reading(int fd, std::uint64_t offset, std::uint64_t count);
+  Result<void, Failure> keep_owner_and_mode();
+  Result<void, Failure> name_copy();
   bool still_the_archive() const;
   void discard();
 

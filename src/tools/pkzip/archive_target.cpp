@@ -21,8 +21,8 @@ Failure link_refused(const std::string& archive_dos, Message clause) {
 
 }  // namespace
 
-std::variant<std::filesystem::path, Failure> archive_target(const std::filesystem::path& host,
-                                                            const std::string& archive_dos) {
+Result<std::filesystem::path, Failure> archive_target(const std::filesystem::path& host,
+                                                      const std::string& archive_dos) {
   std::filesystem::path path = host;
   for (int links = 0; links <= kMaxLinks; ++links) {
     struct stat status {};

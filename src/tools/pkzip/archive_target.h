@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <string>
-#include <variant>
 
 #include "tools/pkzip/failure.h"
 
@@ -17,7 +16,7 @@ namespace pkzip {
 // The host path of the archive itself, which need not exist yet; or its refusal, naming
 // archive_dos: a link to a file that does not exist (it is not replaced by a new archive),
 // a link the rule above does not follow (with its owner), links that lead on too long.
-std::variant<std::filesystem::path, Failure> archive_target(const std::filesystem::path& host,
-                                                            const std::string& archive_dos);
+Result<std::filesystem::path, Failure> archive_target(const std::filesystem::path& host,
+                                                      const std::string& archive_dos);
 
 }  // namespace pkzip

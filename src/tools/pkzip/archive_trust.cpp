@@ -11,9 +11,9 @@
 
 namespace pkzip {
 
-std::optional<Failure> archive_trust(int fd, const struct stat& status,
-                                     const std::filesystem::path& target,
-                                     const std::string& archive_dos) {
+Result<void, Failure> archive_trust(int fd, const struct stat& status,
+                                    const std::filesystem::path& target,
+                                    const std::string& archive_dos) {
   const char* listed_text = std::getenv(dos::kListedArchiveVariable.data());
   if (listed_text != nullptr) {
     const std::optional<dos::FileIdentity> listed = dos::parse_listed_archive(listed_text);
@@ -21,7 +21,7 @@ std::optional<Failure> archive_trust(int fd, const struct stat& status,
       return failure(Message::kArchiveNotListed, {.archive = archive_dos});
     }
   }
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) return {};
   struct stat folder {};
   if (status.st_uid != geteuid() &&
       (stat(folder_of(target).c_str(), &folder) != 0 || dos::open_to_others(folder))) {
@@ -29,7 +29,7 @@ std::optional<Failure> archive_trust(int fd, const struct stat& status,
     return failure(Message::kForeignArchive, {.archive = archive_dos, .reason = owner});
   }
   if (!dos::user_may_write(target)) return failure(Message::kReadOnly, {.archive = archive_dos});
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace pkzip

@@ -20,8 +20,8 @@
 namespace pkzip {
 
 // fd is the locked archive (-1 when there is none), status its status.
-std::optional<Failure> archive_trust(int fd, const struct stat& status,
-                                     const std::filesystem::path& target,
-                                     const std::string& archive_dos);
+Result<void, Failure> archive_trust(int fd, const struct stat& status,
+                                    const std::filesystem::path& target,
+                                    const std::string& archive_dos);
 
 }  // namespace pkzip

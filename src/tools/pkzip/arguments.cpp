@@ -34,7 +34,7 @@ dos::Text with_default_extension(std::string_view archive) {
 
 }  // namespace
 
-std::variant<Request, Failure> parse_arguments(const std::vector<std::string_view>& arguments) {
+Result<Request, Failure> parse_arguments(const std::vector<std::string_view>& arguments) {
   Request request;
   std::size_t index = 0;
   for (; index < arguments.size() && arguments[index].starts_with('-'); ++index) {

@@ -4,7 +4,6 @@
 
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "dos/text.h"
@@ -24,6 +23,6 @@ struct Request {
 };
 
 // The request, or a usage failure.
-std::variant<Request, Failure> parse_arguments(const std::vector<std::string_view>& arguments);
+Result<Request, Failure> parse_arguments(const std::vector<std::string_view>& arguments);
 
 }  // namespace pkzip

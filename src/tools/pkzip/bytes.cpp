@@ -29,7 +29,7 @@ Status write_at(int fd, std::uint64_t offset, const unsigned char* bytes, std::s
     if (put == 0) return SystemError{EIO};
     done += static_cast<std::size_t>(put);
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace pkzip

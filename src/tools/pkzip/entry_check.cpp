@@ -209,8 +209,7 @@ std::optional<std::uint64_t> entry_end(int fd, const ArchiveIndex& index, std::s
   return extent.end;
 }
 
-std::variant<std::vector<EntryExtent>, std::string> entry_extents(int fd,
-                                                                  const ArchiveIndex& index) {
+Result<std::vector<EntryExtent>, std::string> entry_extents(int fd, const ArchiveIndex& index) {
   const std::vector<CentralRecord>& records = *index.records;
   std::vector<EntryExtent> extents;
   extents.reserve(records.size());
@@ -238,7 +237,7 @@ std::variant<std::vector<EntryExtent>, std::string> entry_extents(int fd,
 
 std::optional<std::string> entries_damage(int fd, const ArchiveIndex& index) {
   auto extents = entry_extents(fd, index);
-  if (auto* damage = std::get_if<std::string>(&extents)) return std::move(*damage);
+  if (!extents) return std::move(extents.error());
   return std::nullopt;
 }
 

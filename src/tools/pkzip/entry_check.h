@@ -15,10 +15,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "tools/pkzip/archive_index.h"
+#include "tools/pkzip/result.h"
 
 namespace pkzip {
 
@@ -36,8 +36,7 @@ struct EntryExtent {
 
 // Every entry's extent, in central directory order, when every entry agrees; else the clause
 // that names the first disagreement, as entries_damage gives it.
-std::variant<std::vector<EntryExtent>, std::string> entry_extents(int fd,
-                                                                  const ArchiveIndex& index);
+Result<std::vector<EntryExtent>, std::string> entry_extents(int fd, const ArchiveIndex& index);
 
 // Where the entry at position entry of the central directory ends, past its data
 // descriptor when it has one; nothing when that entry alone is damaged. The index's records

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tools/pkzip/messages.h"
+#include "tools/pkzip/result.h"
 
 namespace pkzip {
 

@@ -53,17 +53,17 @@ Bytes build_in_place_tail(const InPlaceRequest& request, const Bytes& content) {
 
 Status write_tail(int fd, std::uint64_t cut, const Bytes& tail) {
   const std::size_t half = tail.size() / 2;
-  if (Status failed = write_at(fd, cut, tail.data(), half)) return failed;
+  if (Status done = write_at(fd, cut, tail.data(), half); !done) return done;
   step_done(WriteStep::kTailFirstHalf);
-  if (Status failed = write_at(fd, cut + half, tail.data() + half, tail.size() - half)) {
-    return failed;
+  if (Status status = write_at(fd, cut + half, tail.data() + half, tail.size() - half); !status) {
+    return status;
   }
   step_done(WriteStep::kTailComplete);
   if (ftruncate(fd, static_cast<off_t>(cut + tail.size())) != 0) return SystemError{errno};
   step_done(WriteStep::kArchiveCut);
   if (fsync(fd) != 0) return SystemError{errno};
   step_done(WriteStep::kArchiveSynced);
-  return std::nullopt;
+  return {};
 }
 
 // The undo record of the update: the old tail from the cut on, and the proof of the bytes in
@@ -75,9 +75,9 @@ Result<UndoRecord> undo_record_for(const InPlaceRequest& request, const Bytes& t
   const auto old_length = static_cast<std::uint64_t>(archive.st_size);
   if (cut > old_length) return SystemError{EIO};
   Result<Bytes> saved = read_at(request.fd, cut, old_length - cut);
-  if (!saved) return SystemError{saved.error()};
+  if (!saved) return saved.error();
   const Result<Proof> proof = proof_before(request.fd, cut);
-  if (!proof) return SystemError{proof.error()};
+  if (!proof) return proof.error();
   return UndoRecord{.device = archive.st_dev,
                     .inode = archive.st_ino,
                     .old_length = old_length,
@@ -91,35 +91,38 @@ Result<UndoRecord> undo_record_for(const InPlaceRequest& request, const Bytes& t
 
 }  // namespace
 
-std::optional<Failure> update_in_place(const InPlaceRequest& request) {
+Result<void, Failure> update_in_place(const InPlaceRequest& request) {
   const auto content =
       read_whole_file(request.file_fd, static_cast<std::uint64_t>(request.file_status.st_size));
   if (!content) {
-    return failure(Message::kCannotReadFile, {.file = request.file_dos, .error = content.error()});
+    return failure(Message::kCannotReadFile,
+                   {.file = request.file_dos, .error = content.error().number});
   }
   const Bytes tail = build_in_place_tail(request, *content);
   const Result<UndoRecord> undo = undo_record_for(request, tail);
-  if (!undo) return write_failure(undo.error(), request.archive_dos);
+  if (!undo) return write_failure(undo.error().number, request.archive_dos);
   // From the first byte of the undo record to its removal, a Ctrl+C or a terminating
   // signal waits: the archive is never left with half a tail for the next run to mend.
   const TerminationHeld held;
-  if (const Status failed = write_undo(request.target, *undo)) {
-    return write_failure(failed->error, request.archive_dos);
+  if (const Status status = write_undo(request.target, *undo); !status) {
+    return write_failure(status.error().number, request.archive_dos);
   }
-  if (const Status failed = write_tail(request.fd, request.cut.cut, tail)) {
-    const bool put_back = !apply_undo(request.fd, *undo) && !remove_undo(request.target);
-    if (put_back) return write_failure(failed->error, request.archive_dos);
+  if (const Status status = write_tail(request.fd, request.cut.cut, tail); !status) {
+    const bool put_back = apply_undo(request.fd, *undo) && remove_undo(request.target);
+    if (put_back) return write_failure(status.error().number, request.archive_dos);
     const std::string record = undo_path(request.target).filename().string();
-    return failure(is_disk_full(failed->error) ? Message::kDiskFullRecordKept
-                                               : Message::kCannotWriteRecordKept,
-                   {.archive = request.archive_dos, .record = record, .error = failed->error});
+    return failure(
+        is_disk_full(status.error().number) ? Message::kDiskFullRecordKept
+                                            : Message::kCannotWriteRecordKept,
+        {.archive = request.archive_dos, .record = record, .error = status.error().number});
   }
-  if (const Status failed = remove_undo(request.target)) {
+  if (const Status status = remove_undo(request.target); !status) {
     const std::string record = undo_path(request.target).string();
-    return failure(Message::kCannotRemoveRecord, {.record = record, .error = failed->error});
+    return failure(Message::kCannotRemoveRecord,
+                   {.record = record, .error = status.error().number});
   }
   step_done(WriteStep::kUndoRemoved);
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace pkzip

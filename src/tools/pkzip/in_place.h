@@ -36,6 +36,6 @@ struct InPlaceRequest {
   struct stat file_status {};
 };
 
-std::optional<Failure> update_in_place(const InPlaceRequest& request);
+Result<void, Failure> update_in_place(const InPlaceRequest& request);
 
 }  // namespace pkzip

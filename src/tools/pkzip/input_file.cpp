@@ -22,7 +22,7 @@ constexpr std::size_t kCrcChunk = 1 << 16;
 
 }  // namespace
 
-std::variant<InputFile, Failure> InputFile::open(const dos::Text& name) {
+Result<InputFile, Failure> InputFile::open(const dos::Text& name) {
   InputFile input;
   dos::HostPlace place;
   try {

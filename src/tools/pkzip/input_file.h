@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "dos/text.h"
 #include "tools/pkzip/failure.h"
@@ -20,7 +19,7 @@ class InputFile {
  public:
   // The file a DOS path names, open for reading; a failure (a bad name, a file that is not
   // there or not a regular file, a link or a file of several names) when it cannot be taken.
-  static std::variant<InputFile, Failure> open(const dos::Text& name);
+  static Result<InputFile, Failure> open(const dos::Text& name);
 
   ~InputFile();
   InputFile(InputFile&& other) noexcept;

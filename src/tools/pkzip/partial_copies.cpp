@@ -44,7 +44,7 @@ bool same_file(const struct stat& a, const struct stat& b) {
 // of that name at all.
 bool remove_if_left(const std::filesystem::path& path) {
   const Result<int> opened_fd = open_path(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (!opened_fd) return opened_fd.error() != ENOENT;
+  if (!opened_fd) return opened_fd.error().number != ENOENT;
   const int fd = *opened_fd;
   struct stat opened {};
   struct stat named {};

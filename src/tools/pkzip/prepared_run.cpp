@@ -53,11 +53,11 @@ constexpr auto kRecoveryLines = std::to_array<std::pair<Recovery, Message>>({
 });
 
 // Undoes an interrupted update the undo record beside the archive belongs to, and says so.
-std::optional<Failure> recover_and_report(const std::filesystem::path& target, int fd,
-                                          const std::string& archive_dos) {
+Result<void, Failure> recover_and_report(const std::filesystem::path& target, int fd,
+                                         const std::string& archive_dos) {
   const RecoveryResult recovery = recover(target, fd);
   const MessageFields about{.archive = archive_dos, .clause = recovery.reason};
-  if (recovery.outcome == Recovery::kNone) return std::nullopt;
+  if (recovery.outcome == Recovery::kNone) return {};
   if (recovery.outcome == Recovery::kFailed) {
     return failure(Message::kCannotRestore, {.archive = archive_dos, .error = recovery.error});
   }
@@ -73,12 +73,11 @@ std::optional<Failure> recover_and_report(const std::filesystem::path& target, i
     if (outcome == recovery.outcome) print_line(message_text(line, about));
   }
   flush_lines();  // what was done is shown, whatever follows
-  return std::nullopt;
+  return {};
 }
 
 // The facts of the locked archive; a failure when it is not a regular file.
-std::variant<ArchiveFacts, Failure> archive_facts(const ArchiveLock& lock,
-                                                  std::string archive_dos) {
+Result<ArchiveFacts, Failure> archive_facts(const ArchiveLock& lock, std::string archive_dos) {
   ArchiveFacts facts{.dos_path = std::move(archive_dos),
                      .exists = false,
                      .status = {},
@@ -109,22 +108,22 @@ Message decision_message(Action action) {
 }
 
 // Opens every file to put in.
-std::optional<Failure> open_inputs(const Request& request, PreparedRun& run) {
+Result<void, Failure> open_inputs(const Request& request, PreparedRun& run) {
   for (const dos::Text& name : request.files) {
     auto resolved = InputFile::open(name);
-    if (auto* failed = std::get_if<Failure>(&resolved)) return std::move(*failed);
-    run.inputs.push_back(std::get<InputFile>(std::move(resolved)));
+    if (!resolved) return std::move(resolved.error());
+    run.inputs.push_back(std::move(*resolved));
   }
-  return std::nullopt;
+  return {};
 }
 
 // Finds the archive's file, locks it, undoes an interrupted update and takes its facts.
-std::optional<Failure> lock_archive(const std::filesystem::path& host,
-                                    const std::string& archive_dos, PreparedRun& run) {
+Result<void, Failure> lock_archive(const std::filesystem::path& host,
+                                   const std::string& archive_dos, PreparedRun& run) {
   // Through a symbolic link the file it leads to is updated, and written beside.
   auto found = archive_target(host, archive_dos);
-  if (auto* refusal = std::get_if<Failure>(&found)) return std::move(*refusal);
-  run.target = std::get<std::filesystem::path>(std::move(found));
+  if (!found) return std::move(found.error());
+  run.target = std::move(*found);
   remove_stale_partials(run.target);
   const auto say_waiting = [&archive_dos] {
     print_line(message_text(Message::kWaitingForLock, {.archive = archive_dos}));
@@ -146,17 +145,17 @@ std::optional<Failure> lock_archive(const std::filesystem::path& host,
   if (run.lock.fd() >= 0 && fstat(run.lock.fd(), &locked) != 0) {
     return cannot_open(archive_dos, errno);
   }
-  if (auto refused = archive_trust(run.lock.fd(), locked, run.target, archive_dos)) {
-    return refused;
+  if (auto trusted = archive_trust(run.lock.fd(), locked, run.target, archive_dos); !trusted) {
+    return trusted;
   }
-  if (auto failed = recover_and_report(run.target, run.lock.fd(), archive_dos)) return failed;
+  if (auto done = recover_and_report(run.target, run.lock.fd(), archive_dos); !done) return done;
   auto facts = archive_facts(run.lock, archive_dos);
-  if (auto* failed = std::get_if<Failure>(&facts)) return std::move(*failed);
-  run.archive = std::get<ArchiveFacts>(std::move(facts));
-  return std::nullopt;
+  if (!facts) return std::move(facts.error());
+  run.archive = std::move(*facts);
+  return {};
 }
 
-std::variant<PreparedRun, Failure> prepare(const Request& request) {
+Result<PreparedRun, Failure> prepare(const Request& request) {
   PreparedRun run;
   run.mode = request.mode;
   std::string archive_dos;
@@ -180,8 +179,9 @@ std::variant<PreparedRun, Failure> prepare(const Request& request) {
                    {.archive = request.archive.bytes(), .reason = error.what()});
   }
   // An interrupted update is undone first, whatever the rest of the command line holds.
-  if (auto failed = lock_archive(archive_host, archive_dos, run)) return std::move(*failed);
-  if (auto failed = open_inputs(request, run)) return std::move(*failed);
+  if (auto done = lock_archive(archive_host, archive_dos, run); !done)
+    return std::move(done.error());
+  if (auto done = open_inputs(request, run); !done) return std::move(done.error());
   if (run.archive.exists) {
     run.index = read_index(run.lock.fd(), static_cast<std::uint64_t>(run.archive.status.st_size));
   }
@@ -191,13 +191,13 @@ std::variant<PreparedRun, Failure> prepare(const Request& request) {
 
 }  // namespace
 
-std::variant<PreparedRun, Failure> prepare_run(int argc, char** argv) {
+Result<PreparedRun, Failure> prepare_run(int argc, char** argv) {
   // A file size limit then fails the write, like a full disk, instead of ending the run.
   std::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   auto parsed = parse_arguments(arguments);
-  if (auto* usage = std::get_if<Failure>(&parsed)) return std::move(*usage);
-  return prepare(std::get<Request>(parsed));
+  if (!parsed) return std::move(parsed.error());
+  return prepare(*parsed);
 }
 
 void print_decisions(const PreparedRun& run) {
@@ -211,7 +211,7 @@ void print_decisions(const PreparedRun& run) {
 
 namespace {
 
-std::optional<Failure> update_one_in_place(const PreparedRun& run) {
+Result<void, Failure> update_one_in_place(const PreparedRun& run) {
   const Decision* change = nullptr;
   for (const Decision& decision : run.plan.decisions) {
     if (decision.action == Action::kAdd || decision.action == Action::kReplace) change = &decision;
@@ -232,7 +232,7 @@ std::optional<Failure> update_one_in_place(const PreparedRun& run) {
 
 }  // namespace
 
-std::optional<Failure> take_route(const PreparedRun& run) {
+Result<void, Failure> take_route(const PreparedRun& run) {
   const Plan& plan = run.plan;
   if (plan.route == Route::kRefused) return plan.refusal;
   // The whole route copies every entry by the extents its check finds: a damaged archive is
@@ -241,13 +241,13 @@ std::optional<Failure> take_route(const PreparedRun& run) {
   const bool whole = plan.route == Route::kRewrite;
   if (whole && run.index) {
     auto checked = checked_extents(run.lock.fd(), *run.index, run.archive.dos_path);
-    if (auto* failed = std::get_if<Failure>(&checked)) return std::move(*failed);
-    extents = std::get<std::vector<EntryExtent>>(std::move(checked));
+    if (!checked) return std::move(checked.error());
+    extents = std::move(*checked);
   }
   print_decisions(run);
   if (plan.route == Route::kNothingToDo) {
     print_line(message_text(Message::kNothingToDo));
-    return std::nullopt;
+    return {};
   }
   flush_lines();  // shown before the archive changes, whatever ends the run then
   if (!whole) return update_one_in_place(run);
@@ -265,10 +265,8 @@ std::optional<Failure> take_route(const PreparedRun& run) {
 int run_archiver(int argc, char** argv) {
   print_line(message_text(Message::kBanner));
   const auto prepared = prepare_run(argc, argv);
-  if (const auto* failure = std::get_if<Failure>(&prepared)) return print_failure(*failure);
-  if (const auto failure = take_route(std::get<PreparedRun>(prepared))) {
-    return print_failure(*failure);
-  }
+  if (!prepared) return print_failure(prepared.error());
+  if (const auto done = take_route(*prepared); !done) return print_failure(done.error());
   return 0;
 }
 

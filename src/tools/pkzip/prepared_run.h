@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <variant>
 #include <vector>
 
 #include "tools/pkzip/archive_index.h"
@@ -30,13 +29,13 @@ struct PreparedRun {
 
 // Everything up to the plan, from the program's command line; the lines of a recovery are
 // printed.
-std::variant<PreparedRun, Failure> prepare_run(int argc, char** argv);
+Result<PreparedRun, Failure> prepare_run(int argc, char** argv);
 
 // The archive's line and one line for each decision.
 void print_decisions(const PreparedRun& run);
 
 // Checks what the route needs, prints the decisions and takes the plan's route.
-std::optional<Failure> take_route(const PreparedRun& run);
+Result<void, Failure> take_route(const PreparedRun& run);
 
 // The whole run, from the program's command line: its exit status.
 int run_archiver(int argc, char** argv);

@@ -1,8 +1,9 @@
 #pragma once
-// How the archiver's calls of the system fail: a SystemError, the errno of the call that
-// failed, taken right at that call and returned, never left in errno for a later look. A call
-// that gives a value returns a Result, the value or the error; one that gives none returns a
-// Status, nothing when it worked. The run's failures (failure.h) are made from these.
+// How the archiver's steps fail: each returns a Result, its value or its error, and one that
+// gives no value returns a Result<void>, which holds only an error when it failed. A call of
+// the system fails with a SystemError, the errno of the call that failed, taken right at that
+// call and returned, never left in errno for a later look; a step of the run fails with a
+// Failure (failure.h), made from these.
 
 #include <optional>
 #include <utility>
@@ -11,16 +12,15 @@
 namespace pkzip {
 
 struct SystemError {
-  int error = 0;  // the errno of the failing call
+  int number = 0;  // the errno of the failing call
 };
 
-using Status = std::optional<SystemError>;
-
-template <typename T>
+template <typename T, typename E = SystemError>
 class Result {
  public:
-  Result(T value) : held_(std::move(value)) {}  // NOLINT: a value is a result
-  Result(SystemError error) : held_(error) {}   // NOLINT: so is an error
+  Result(T value)
+      : held_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: a value is a result
+  Result(E error) : held_(std::in_place_index<1>, std::move(error)) {}  // NOLINT: so is an error
 
   bool has_value() const { return held_.index() == 0; }
   explicit operator bool() const { return has_value(); }
@@ -28,11 +28,31 @@ class Result {
   const T& operator*() const { return std::get<0>(held_); }
   T* operator->() { return &std::get<0>(held_); }
   const T* operator->() const { return &std::get<0>(held_); }
-  // The errno of the failing call; only for a result without a value.
-  int error() const { return std::get<1>(held_).error; }
+  // Only for a result without a value.
+  E& error() { return std::get<1>(held_); }
+  const E& error() const { return std::get<1>(held_); }
 
  private:
-  std::variant<T, SystemError> held_;
+  std::variant<T, E> held_;
 };
+
+template <typename E>
+class Result<void, E> {
+ public:
+  Result() = default;                            // it worked
+  Result(E error) : error_(std::move(error)) {}  // NOLINT: an error is a result
+
+  bool has_value() const { return !error_.has_value(); }
+  explicit operator bool() const { return has_value(); }
+  // Only for a result without a value.
+  E& error() { return *error_; }
+  const E& error() const { return *error_; }
+
+ private:
+  std::optional<E> error_;
+};
+
+// A call of the system that gives no value.
+using Status = Result<void>;
 
 }  // namespace pkzip

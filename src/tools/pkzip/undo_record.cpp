@@ -63,11 +63,12 @@ Status write_range(int fd, const Encoded& encoded, std::size_t begin, std::size_
     const std::size_t from = std::max(begin, at);
     const std::size_t to = std::min(end, at + piece.size());
     if (from < to) {
-      if (Status failed = write_at(fd, from, piece.data() + (from - at), to - from)) return failed;
+      if (Status done = write_at(fd, from, piece.data() + (from - at), to - from); !done)
+        return done;
     }
     at += piece.size();
   }
-  return std::nullopt;
+  return {};
 }
 
 // Whether bytes begin with magic, or are all of a beginning of it; or whether the place of the
@@ -92,7 +93,7 @@ Result<Proof> proof_before(int fd, std::uint64_t cut) {
   if (cut < kMinProofBytes) return SystemError{EINVAL};
   const std::uint64_t length = std::min(cut, kMaxProofBytes);
   const Result<Bytes> bytes = read_at(fd, cut - length, length);
-  if (!bytes) return SystemError{bytes.error()};
+  if (!bytes) return bytes.error();
   return Proof{.length = length, .crc = undo_checksum(bytes->data(), bytes->size())};
 }
 
@@ -138,12 +139,12 @@ namespace {
 // Writes the record into the new file fd in two halves, and flushes it.
 Status write_halves(int fd, const Encoded& encoded) {
   const std::size_t half = encoded.size() / 2;
-  if (Status failed = write_range(fd, encoded, 0, half)) return failed;
+  if (Status done = write_range(fd, encoded, 0, half); !done) return done;
   step_done(WriteStep::kUndoFirstHalf);
-  if (Status failed = write_range(fd, encoded, half, encoded.size())) return failed;
+  if (Status done = write_range(fd, encoded, half, encoded.size()); !done) return done;
   step_done(WriteStep::kUndoComplete);
   if (fsync(fd) != 0) return SystemError{errno};
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace
@@ -154,31 +155,31 @@ Status write_undo(const std::filesystem::path& target, const UndoRecord& record)
   const int fd =
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
   if (fd < 0) return SystemError{errno};
-  Status failed = write_halves(fd, encode(record));
+  Status written = write_halves(fd, encode(record));
   close(fd);
-  if (!failed) failed = sync_folder_of(target);
-  if (failed) {
+  if (written) written = sync_folder_of(target);
+  if (!written) {
     unlink(path.c_str());
-    return failed;
+    return written;
   }
   step_done(WriteStep::kUndoSynced);
-  return std::nullopt;
+  return {};
 }
 
 Status remove_undo(const std::filesystem::path& target) {
   // Not flushed: a record that comes back after a crash finds the update finished, or the
   // old archive put back, and is removed again.
   if (unlink(undo_path(target).c_str()) != 0 && errno != ENOENT) return SystemError{errno};
-  return std::nullopt;
+  return {};
 }
 
 Status apply_undo(int fd, const UndoRecord& record) {
-  if (Status failed = write_at(fd, record.cut, record.tail.data(), record.tail.size())) {
-    return failed;
+  if (Status status = write_at(fd, record.cut, record.tail.data(), record.tail.size()); !status) {
+    return status;
   }
   if (ftruncate(fd, static_cast<off_t>(record.old_length)) != 0) return SystemError{errno};
   if (fsync(fd) != 0) return SystemError{errno};
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace pkzip

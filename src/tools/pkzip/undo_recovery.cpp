@@ -88,7 +88,7 @@ RecoveryResult failed(int error) {
 }
 
 RecoveryResult failed(const Status& status) {
-  return failed(status->error);
+  return failed(status.error().number);
 }
 
 RecoveryResult distrusted(Doubt doubt) {
@@ -99,7 +99,7 @@ RecoveryResult distrusted(Doubt doubt) {
 RecoveryResult failing(const std::filesystem::path& target, const struct stat& record, Doubt doubt,
                        Recovery removed) {
   if (record.st_uid != geteuid()) return distrusted(doubt);
-  if (const Status removing = remove_undo(target)) return failed(removing);
+  if (const Status removing = remove_undo(target); !removing) return failed(removing);
   return {.outcome = removed, .reason = doubt};
 }
 
@@ -109,7 +109,7 @@ RecoveryResult recover_from(const std::filesystem::path& target, int fd, const O
   if (opened.fd < 0) return failed(opened.open_error);
   const auto size = static_cast<std::uint64_t>(opened.status.st_size);
   const Result<Bytes> bytes = size == 0 ? Result<Bytes>(Bytes{}) : read_at(opened.fd, 0, size);
-  if (!bytes) return failed(bytes.error());
+  if (!bytes) return failed(bytes.error().number);
   const DecodedRecord decoded = decode_undo(*bytes);
   switch (decoded.form) {
     case RecordForm::kOldFormat:
@@ -127,11 +127,11 @@ RecoveryResult recover_from(const std::filesystem::path& target, int fd, const O
     return failing(target, opened.status, *doubt, Recovery::kStray);
   }
   if (finished(fd, record, archive)) {
-    if (const Status removing = remove_undo(target)) return failed(removing);
+    if (const Status removing = remove_undo(target); !removing) return failed(removing);
     return {.outcome = Recovery::kFinished};
   }
-  if (const Status applying = apply_undo(fd, record)) return failed(applying);
-  if (const Status removing = remove_undo(target)) return failed(removing);
+  if (const Status applying = apply_undo(fd, record); !applying) return failed(applying);
+  if (const Status removing = remove_undo(target); !removing) return failed(removing);
   return {.outcome = Recovery::kRestored};
 }
 
@@ -139,7 +139,8 @@ RecoveryResult recover_from(const std::filesystem::path& target, int fd, const O
 
 RecoveryResult recover(const std::filesystem::path& target, int fd) {
   const Result<OpenedRecord> opened = open_record(undo_path(target));
-  if (!opened) return opened.error() == ENOENT ? RecoveryResult{} : failed(opened.error());
+  if (!opened)
+    return opened.error().number == ENOENT ? RecoveryResult{} : failed(opened.error().number);
   ArchiveState archive;
   archive.exists = fd >= 0 && fstat(fd, &archive.status) == 0;
   RecoveryResult result = recover_from(target, fd, *opened, archive);

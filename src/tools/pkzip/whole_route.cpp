@@ -31,7 +31,7 @@ struct NewEntries {
   std::vector<std::optional<std::size_t>> replaces;  // the old record each takes the place of
 };
 
-std::variant<NewEntries, Failure> read_new_entries(const WholeRequest& request) {
+Result<NewEntries, Failure> read_new_entries(const WholeRequest& request) {
   NewEntries entries;
   for (const Decision& decision : *request.decisions) {
     if (!changes(decision)) continue;
@@ -40,7 +40,7 @@ std::variant<NewEntries, Failure> read_new_entries(const WholeRequest& request) 
     Result<Bytes> content = size == 0 ? Result<Bytes>(Bytes{}) : read_at(input.fd(), 0, size);
     if (!content) {
       return failure(Message::kCannotReadFile,
-                     {.file = input.dos_path(), .error = content.error()});
+                     {.file = input.dos_path(), .error = content.error().number});
     }
     const bool replaces = decision.action == Action::kReplace && request.index != nullptr;
     entries.sources.push_back(EntrySource{
@@ -57,8 +57,8 @@ std::variant<NewEntries, Failure> read_new_entries(const WholeRequest& request) 
 
 // Copies the kept entries in the order they lie in the file, runs of neighbours in one piece;
 // the slots of the new central directory get their new offsets.
-std::optional<Failure> copy_kept(const WholeRequest& request, ArchiveCopy& copy,
-                                 std::vector<std::uint64_t>& new_offsets) {
+Result<void, Failure> copy_kept(const WholeRequest& request, ArchiveCopy& copy,
+                                std::vector<std::uint64_t>& new_offsets) {
   const std::vector<CentralRecord>& records = *request.index->records;
   const std::vector<EntryExtent>& extents = *request.extents;
   std::vector<std::size_t> kept;
@@ -75,7 +75,8 @@ std::optional<Failure> copy_kept(const WholeRequest& request, ArchiveCopy& copy,
   for (const std::size_t at : kept) {
     const EntryExtent& extent = extents[at];
     if (extent.begin != run_end) {
-      if (auto failed = copy.copy_from(request.fd, run_begin, run_end - run_begin)) return failed;
+      if (auto done = copy.copy_from(request.fd, run_begin, run_end - run_begin); !done)
+        return done;
       run_begin = extent.begin;
       run_end = extent.begin;
     }
@@ -118,27 +119,27 @@ std::vector<DirectorySlot> slots_of(const WholeRequest& request, const NewEntrie
 
 }  // namespace
 
-std::variant<std::vector<EntryExtent>, Failure> checked_extents(int fd, const ArchiveIndex& index,
-                                                                const std::string& archive_dos) {
+Result<std::vector<EntryExtent>, Failure> checked_extents(int fd, const ArchiveIndex& index,
+                                                          const std::string& archive_dos) {
   auto extents = entry_extents(fd, index);
-  if (auto* damage = std::get_if<std::string>(&extents)) {
-    return failure(Message::kDamaged, {.archive = archive_dos, .reason = *damage});
+  if (!extents) {
+    return failure(Message::kDamaged, {.archive = archive_dos, .reason = extents.error()});
   }
-  return std::get<std::vector<EntryExtent>>(std::move(extents));
+  return std::move(*extents);
 }
 
-std::optional<Failure> rewrite_whole(const WholeRequest& request) {
+Result<void, Failure> rewrite_whole(const WholeRequest& request) {
   auto read = read_new_entries(request);
-  if (auto* failed = std::get_if<Failure>(&read)) return std::move(*failed);
-  NewEntries& entries = std::get<NewEntries>(read);
+  if (!read) return std::move(read.error());
+  NewEntries& entries = *read;
 
   const ArchiveFacts& archive = *request.archive;
   ArchiveCopy copy(request.target, archive.dos_path,
                    archive.exists ? std::optional(archive.status) : std::nullopt);
-  if (auto failed = copy.create()) return failed;
+  if (auto done = copy.create(); !done) return done;
   std::vector<std::uint64_t> new_offsets;
   if (request.index != nullptr) {
-    if (auto failed = copy_kept(request, copy, new_offsets)) return failed;
+    if (auto done = copy_kept(request, copy, new_offsets); !done) return done;
   }
   step_done(WriteStep::kCopyEntries);
   std::vector<DirectorySlot> slots = slots_of(request, entries, new_offsets);
@@ -146,7 +147,7 @@ std::optional<Failure> rewrite_whole(const WholeRequest& request) {
                                             .slots = std::move(slots),
                                             .sources = std::move(entries.sources),
                                             .start = copy.size()});
-  if (auto failed = copy.append(tail)) return failed;
+  if (auto done = copy.append(tail); !done) return done;
   return copy.put_in_place();
 }
 

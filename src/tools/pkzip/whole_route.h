@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <variant>
 #include <vector>
 
 #include "tools/pkzip/archive_index.h"
@@ -24,8 +23,8 @@ namespace pkzip {
 
 // Every entry checked, before anything of the run is printed: their extents, in central
 // directory order, or the refusal of an archive whose entries disagree with their records.
-std::variant<std::vector<EntryExtent>, Failure> checked_extents(int fd, const ArchiveIndex& index,
-                                                                const std::string& archive_dos);
+Result<std::vector<EntryExtent>, Failure> checked_extents(int fd, const ArchiveIndex& index,
+                                                          const std::string& archive_dos);
 
 struct WholeRequest {
   int fd = -1;  // the archive, locked; -1 for a new archive
@@ -37,6 +36,6 @@ struct WholeRequest {
   const std::vector<InputFile>* inputs = nullptr;
 };
 
-std::optional<Failure> rewrite_whole(const WholeRequest& request);
+Result<void, Failure> rewrite_whole(const WholeRequest& request);
 
 }  // namespace pkzip
