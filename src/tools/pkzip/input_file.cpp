@@ -10,9 +10,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "dos/error.h"
 #include "dos/host_walk.h"
 #include "dos/path.h"
+#include "tools/pkzip/dos_names.h"
 
 namespace pkzip {
 
@@ -24,18 +24,20 @@ constexpr std::size_t kCrcChunk = 1 << 16;
 
 Result<InputFile, Failure> InputFile::open(const dos::Text& name) {
   InputFile input;
-  dos::HostPlace place;
-  try {
+  auto found = dos_names([&] {
     const dos::Text full = dos::canonicalize(name);
     input.dos_path_ = full.bytes();
     input.stored_name_ = dos::split_full_path(full).name.bytes();
-    place = dos::host_place_of_full(full);
-  } catch (const dos::TrustRefusal& refusal) {
+    return dos::host_place_of_full(full);
+  });
+  if (!found && found.error().foreign_link) {
     return failure(Message::kForeignPathLink,
-                   {.archive = input.dos_path_, .reason = refusal.sentence()});
-  } catch (const dos::RuntimeError& error) {
-    return failure(Message::kBadFileName, {.file = name.bytes(), .reason = error.what()});
+                   {.archive = input.dos_path_, .reason = found.error().sentence});
   }
+  if (!found) {
+    return failure(Message::kBadFileName, {.file = name.bytes(), .reason = found.error().sentence});
+  }
+  const dos::HostPlace place = std::move(*found);
   // Without waiting on a pipe, from the folder the walk checked: what is not a regular file
   // is refused below.
   input.fd_ = ::openat(place.folder.get(), place.name.c_str(),

@@ -15,6 +15,7 @@
 #include "dos/path.h"
 #include "tools/pkzip/archive_target.h"
 #include "tools/pkzip/archive_trust.h"
+#include "tools/pkzip/dos_names.h"
 #include "tools/pkzip/in_place.h"
 #include "tools/pkzip/output.h"
 #include "tools/pkzip/partial_copies.h"
@@ -166,18 +167,21 @@ Result<PreparedRun, Failure> prepare(const Request& request) {
     return failure(Message::kBadArchiveName,
                    {.archive = request.archive.bytes(), .reason = wildcard.what()});
   }
-  try {
-    const dos::Text full = dos::canonicalize(request.archive);
-    archive_dos = full.bytes();
-    if (archive_dos.ends_with('\\')) return names_folder(archive_dos);
-    archive_host = dos::host_path_of_full(full);
-  } catch (const dos::TrustRefusal& refusal) {
-    return failure(Message::kForeignPathLink,
-                   {.archive = archive_dos, .reason = refusal.sentence()});
-  } catch (const dos::RuntimeError& error) {
+  const auto refused = [&](const NameRefusal& refusal) {
+    if (refusal.foreign_link) {
+      return failure(Message::kForeignPathLink,
+                     {.archive = archive_dos, .reason = refusal.sentence});
+    }
     return failure(Message::kBadArchiveName,
-                   {.archive = request.archive.bytes(), .reason = error.what()});
-  }
+                   {.archive = request.archive.bytes(), .reason = refusal.sentence});
+  };
+  const auto full = dos_names([&] { return dos::canonicalize(request.archive); });
+  if (!full) return refused(full.error());
+  archive_dos = full->bytes();
+  if (archive_dos.ends_with('\\')) return names_folder(archive_dos);
+  auto host = dos_names([&] { return dos::host_path_of_full(*full); });
+  if (!host) return refused(host.error());
+  archive_host = std::move(*host);
   // An interrupted update is undone first, whatever the rest of the command line holds.
   if (auto done = lock_archive(archive_host, archive_dos, run); !done)
     return std::move(done.error());
