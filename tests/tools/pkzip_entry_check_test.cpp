@@ -110,7 +110,10 @@ std::string damage_of(const Bytes& archive) {
   EXPECT_TRUE(pkzip::write_at(fd, 0, archive.data(), archive.size()));
   const pkzip::ArchiveIndex index = pkzip::read_index(fd, archive.size());
   std::string found = "no records";
-  if (index.records) found = pkzip::entries_damage(fd, index).value_or("");
+  if (index.records) {
+    const auto damage = pkzip::entries_damage(fd, index);
+    found = damage ? pkzip::damage_text(*damage) : "";
+  }
   close(fd);
   return found;
 }

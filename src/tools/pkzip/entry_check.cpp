@@ -15,14 +15,8 @@ using namespace zip_format;
 
 namespace {
 
-std::string label(const ArchiveIndex& index, std::size_t entry) {
-  const std::string name = printable_name((*index.records)[entry].name());
-  return message_text(Message::kEntryLabel, {.file = name, .count = std::to_string(entry + 1)});
-}
-
-std::string field_clause(Message clause, const std::string& entry, Message field) {
-  const std::string name = message_text(field);
-  return message_text(clause, {.file = entry, .reason = name});
+std::string name_of(const ArchiveIndex& index, std::size_t entry) {
+  return printable_name((*index.records)[entry].name());
 }
 
 // The CRC and sizes an entry's header or descriptor gives.
@@ -82,7 +76,7 @@ std::optional<Figures> descriptor_figures(std::span<const unsigned char> bytes,
 struct Extent {
   std::uint64_t begin = 0;
   std::uint64_t end = 0;  // past its data descriptor, when it has one
-  std::optional<std::string> damage;
+  std::optional<EntryDamage> damage;
 };
 
 // A local header, decoded whole from the file before anything of it is judged.
@@ -171,10 +165,13 @@ Extent check_one(int fd, const ArchiveIndex& index, std::size_t entry) {
   const CentralRecord& record = (*index.records)[entry];
   const std::uint64_t limit = index.end.directory_offset;
   Extent extent{.begin = record.local_offset, .end = record.local_offset, .damage = {}};
-  const std::string entry_label = label(index, entry);
   const auto damaged = [&](Message clause, std::optional<Message> field = std::nullopt) {
-    extent.damage = field ? field_clause(clause, entry_label, *field)
-                          : message_text(clause, {.file = entry_label});
+    extent.damage = EntryDamage{.clause = clause,
+                                .entry = entry,
+                                .name = name_of(index, entry),
+                                .field = field,
+                                .other_entry = 0,
+                                .other_name = {}};
     return extent;
   };
   LocalHeader header;
@@ -209,7 +206,7 @@ std::optional<std::uint64_t> entry_end(int fd, const ArchiveIndex& index, std::s
   return extent.end;
 }
 
-Result<std::vector<EntryExtent>, std::string> entry_extents(int fd, const ArchiveIndex& index) {
+Result<std::vector<EntryExtent>, EntryDamage> entry_extents(int fd, const ArchiveIndex& index) {
   const std::vector<CentralRecord>& records = *index.records;
   std::vector<EntryExtent> extents;
   extents.reserve(records.size());
@@ -227,15 +224,20 @@ Result<std::vector<EntryExtent>, std::string> entry_extents(int fd, const Archiv
     const std::size_t earlier = order[at - 1];
     const std::size_t later = order[at];
     if (extents[later].begin < extents[earlier].end) {
-      return message_text(Message::kDamageOverlap,
-                          {.file = label(index, std::max(earlier, later)),
-                           .reason = label(index, std::min(earlier, later))});
+      const std::size_t first = std::min(earlier, later);
+      const std::size_t second = std::max(earlier, later);
+      return EntryDamage{.clause = Message::kDamageOverlap,
+                         .entry = second,
+                         .name = name_of(index, second),
+                         .field = std::nullopt,
+                         .other_entry = first,
+                         .other_name = name_of(index, first)};
     }
   }
   return extents;
 }
 
-std::optional<std::string> entries_damage(int fd, const ArchiveIndex& index) {
+std::optional<EntryDamage> entries_damage(int fd, const ArchiveIndex& index) {
   auto extents = entry_extents(fd, index);
   if (!extents) return std::move(extents.error());
   return std::nullopt;

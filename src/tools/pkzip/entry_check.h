@@ -18,14 +18,15 @@
 #include <vector>
 
 #include "tools/pkzip/archive_index.h"
+#include "tools/pkzip/messages.h"
 #include "tools/pkzip/result.h"
 
 namespace pkzip {
 
 // fd: the archive, as the index was read from it; the index has its records. Nothing when
-// every entry agrees; else the clause that names the first disagreement ("the local header of
-// entry 2 (B.TXT) gives another method than its central record").
-std::optional<std::string> entries_damage(int fd, const ArchiveIndex& index);
+// every entry agrees; else the first disagreement, which damage_text (messages.h) words ("the
+// local header of entry 2 (B.TXT) gives another method than its central record").
+std::optional<EntryDamage> entries_damage(int fd, const ArchiveIndex& index);
 
 // Where an entry lies in the file: its local header's offset, and where it ends, past its data
 // descriptor when it has one.
@@ -34,9 +35,9 @@ struct EntryExtent {
   std::uint64_t end = 0;
 };
 
-// Every entry's extent, in central directory order, when every entry agrees; else the clause
-// that names the first disagreement, as entries_damage gives it.
-Result<std::vector<EntryExtent>, std::string> entry_extents(int fd, const ArchiveIndex& index);
+// Every entry's extent, in central directory order, when every entry agrees; else the first
+// disagreement, as entries_damage gives it.
+Result<std::vector<EntryExtent>, EntryDamage> entry_extents(int fd, const ArchiveIndex& index);
 
 // Where the entry at position entry of the central directory ends, past its data
 // descriptor when it has one; nothing when that entry alone is damaged. The index's records

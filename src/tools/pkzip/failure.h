@@ -22,6 +22,7 @@ struct Failure {
   std::string command;
   int error = 0;  // the errno of the failing call; 0 when none failed
   std::optional<Message> clause;
+  std::optional<EntryDamage> damage;
 
   int exit_status() const { return dos::status_number(message_status(message)); }
   MessageFields fields() const {
@@ -32,7 +33,8 @@ struct Failure {
             .record = record,
             .command = command,
             .error = error,
-            .clause = clause};
+            .clause = clause,
+            .damage = damage ? &*damage : nullptr};
   }
 };
 
@@ -45,7 +47,8 @@ inline Failure failure(Message message, const MessageFields& fields = {}) {
                  .record = std::string(fields.record),
                  .command = std::string(fields.command),
                  .error = fields.error,
-                 .clause = fields.clause};
+                 .clause = fields.clause,
+                 .damage = fields.damage ? std::optional(*fields.damage) : std::nullopt};
 }
 
 // The failure of a write, a flush or a rename of the archive that failed with errno; the

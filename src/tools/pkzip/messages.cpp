@@ -221,6 +221,18 @@ std::string fill(std::string_view text, const MessageFields& fields) {
 
 }  // namespace
 
+std::string damage_text(const EntryDamage& damage) {
+  const auto label = [](std::size_t entry, const std::string& name) {
+    return fill(row_of(Message::kEntryLabel).text,
+                {.file = name, .count = std::to_string(entry + 1)});
+  };
+  const std::string entry = label(damage.entry, damage.name);
+  const std::string other = damage.clause == Message::kDamageOverlap
+                                ? label(damage.other_entry, damage.other_name)
+                                : std::string(damage.field ? row_of(*damage.field).text : "");
+  return fill(row_of(damage.clause).text, {.file = entry, .reason = other});
+}
+
 std::string message_text(Message message, const MessageFields& fields) {
   const std::string error_text = fields.error != 0 ? std::strerror(fields.error) : "";
   std::string clause_text;
@@ -228,7 +240,10 @@ std::string message_text(Message message, const MessageFields& fields) {
     clause_text = fill(row_of(*fields.clause).text, {.reason = error_text, .count = fields.count});
   }
   MessageFields filled = fields;
-  if (fields.clause) {
+  const std::string damage = fields.damage ? damage_text(*fields.damage) : "";
+  if (fields.damage) {
+    filled.reason = damage;
+  } else if (fields.clause) {
     filled.reason = clause_text;
   } else if (fields.reason.empty()) {
     filled.reason = error_text;

@@ -11,6 +11,7 @@
 // or a clause of the table (filled with that errno's text and {count}); the text is made here
 // alone, when the failure is printed.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -118,6 +119,17 @@ enum class Message {
   kArchiveMadeMeanwhile,  // the last: the table below has a row for each, in this order
 };
 
+// What the entry check found wrong with one entry: the clause (kDamageNoLocalHeader to
+// kDamageOverlap) and the entries it names, made into text only when it is printed.
+struct EntryDamage {
+  Message clause = Message::kDamageOutside;
+  std::size_t entry = 0;         // its position in the central directory, from 0
+  std::string name;              // its stored name, printable
+  std::optional<Message> field;  // for kDamageLocalField and kDamageDescriptor: which differs
+  std::size_t other_entry = 0;   // for kDamageOverlap: the entry it overlaps
+  std::string other_name;
+};
+
 struct MessageFields {
   std::string_view archive = {};
   std::string_view file = {};
@@ -126,8 +138,13 @@ struct MessageFields {
   std::string_view record = {};
   std::string_view command = {};
   int error = 0;  // the errno of the call that failed: {reason} when none is given
-  std::optional<Message> clause{};  // {reason} as this clause
+  std::optional<Message> clause{};      // {reason} as this clause
+  const EntryDamage* damage = nullptr;  // {reason} as this damage
 };
+
+// The damage as a clause ("the local header of entry 2 (B.TXT) gives another method than its
+// central record").
+std::string damage_text(const EntryDamage& damage);
 
 // The message's text with its blanks filled.
 std::string message_text(Message message, const MessageFields& fields = {});

@@ -123,7 +123,7 @@ Result<std::vector<EntryExtent>, Failure> checked_extents(int fd, const ArchiveI
                                                           const std::string& archive_dos) {
   auto extents = entry_extents(fd, index);
   if (!extents) {
-    return failure(Message::kDamaged, {.archive = archive_dos, .reason = extents.error()});
+    return failure(Message::kDamaged, {.archive = archive_dos, .damage = &extents.error()});
   }
   return std::move(*extents);
 }
