@@ -11,6 +11,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "tools/pkzip/result.h"
+
 namespace pkzip {
 
 namespace {
@@ -53,9 +55,10 @@ class WaitTimer {
 };
 
 // Opens the archive without waiting (a pipe would wait for a writer), then blocking again.
-int open_archive(const std::filesystem::path& target, int flags) {
+Result<int> open_archive(const std::filesystem::path& target, int flags) {
   const int fd = ::open(target.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (fd < 0) return SystemError{errno};
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 
@@ -69,19 +72,21 @@ int posix_lock(int fd, bool writable, int command) {
 }
 
 // Waits for the lock that try_lock takes, once on_wait has been told, until the timer says
-// the time is up. 0 when it is held, else -1 with errno (EINTR: the time was up).
+// the time is up: held, or the error of the call that failed (EINTR: the time was up).
 template <typename TryLock, typename WaitLock>
-int take_lock(TryLock try_lock, WaitLock wait_lock, std::optional<WaitTimer>& timer,
-              const std::function<void()>& on_wait, unsigned wait_s) {
-  int status = try_lock();
-  if (status == 0 || (errno != EWOULDBLOCK && errno != EAGAIN && errno != EACCES)) return status;
+Status take_lock(TryLock try_lock, WaitLock wait_lock, std::optional<WaitTimer>& timer,
+                 const std::function<void()>& on_wait, unsigned wait_s) {
+  Status taken = try_lock();
+  if (taken) return taken;
+  const int error = taken.error().number;
+  if (error != EWOULDBLOCK && error != EAGAIN && error != EACCES) return taken;
   if (!timer) {
     on_wait();
     timer.emplace(wait_s);
   }
-  while ((status = wait_lock()) != 0 && errno == EINTR && wait_over == 0) {
+  while (!(taken = wait_lock()) && taken.error().number == EINTR && wait_over == 0) {
   }
-  return status;
+  return taken;
 }
 
 }  // namespace
@@ -104,36 +109,45 @@ LockOutcome ArchiveLock::acquire(const std::filesystem::path& target,
   std::optional<WaitTimer> timer;
   for (;;) {
     bool writable = true;
-    int fd = open_archive(target, O_RDWR);
-    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    Result<int> open_result = open_archive(target, O_RDWR);
+    const auto read_only = [](int error) {
+      return error == EACCES || error == EROFS || error == EPERM;
+    };
+    if (!open_result && read_only(open_result.error().number)) {
       writable = false;
-      fd = open_archive(target, O_RDONLY);
+      open_result = open_archive(target, O_RDONLY);
     }
-    if (fd < 0 && errno == ENXIO) return {LockResult::kNotAFile};  // a socket, or a lone pipe
-    if (fd < 0 && errno == ENOENT) return {LockResult::kLocked};
-    if (fd < 0) return {LockResult::kFailed, errno};
+    if (!open_result) {
+      const int error = open_result.error().number;
+      if (error == ENXIO) return {LockResult::kNotAFile};  // a socket, or a lone pipe
+      if (error == ENOENT) return {LockResult::kLocked};
+      return {LockResult::kFailed, error};
+    }
+    const int fd = *open_result;
     struct stat opened {};
     if (fstat(fd, &opened) == 0 && !S_ISREG(opened.st_mode) && !S_ISDIR(opened.st_mode)) {
       close(fd);
       return {LockResult::kNotAFile};
     }
-    int status = take_lock([fd] { return flock(fd, LOCK_EX | LOCK_NB); },
-                           [fd] { return flock(fd, LOCK_EX); }, timer, on_wait, wait_s);
-    if (status == 0) {
-      status = take_lock([fd, writable] { return posix_lock(fd, writable, F_OFD_SETLK); },
-                         [fd, writable] { return posix_lock(fd, writable, F_OFD_SETLKW); }, timer,
-                         on_wait, wait_s);
-    }
-    if (status != 0 && errno == EINTR) {
-      close(fd);
-      return {LockResult::kInUse};
+    Status status =
+        take_lock([fd] { return status_of_call(flock(fd, LOCK_EX | LOCK_NB)); },
+                  [fd] { return status_of_call(flock(fd, LOCK_EX)); }, timer, on_wait, wait_s);
+    if (status) {
+      status = take_lock(
+          [fd, writable] { return status_of_call(posix_lock(fd, writable, F_OFD_SETLK)); },
+          [fd, writable] { return status_of_call(posix_lock(fd, writable, F_OFD_SETLKW)); }, timer,
+          on_wait, wait_s);
     }
     struct stat locked {};
     struct stat named {};
-    if (status != 0 || fstat(fd, &locked) != 0) {
-      const int error = errno;
+    if (!status) {
       close(fd);
-      return {LockResult::kFailed, error};
+      if (status.error().number == EINTR) return {LockResult::kInUse};
+      return {LockResult::kFailed, status.error().number};
+    }
+    if (const Status taken = status_of_call(fstat(fd, &locked)); !taken) {
+      close(fd);
+      return {LockResult::kFailed, taken.error().number};
     }
     if (lstat(target.c_str(), &named) == 0 && named.st_dev == locked.st_dev &&
         named.st_ino == locked.st_ino) {

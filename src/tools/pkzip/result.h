@@ -5,6 +5,7 @@
 // call and returned, never left in errno for a later look; a step of the run fails with a
 // Failure (failure.h), made from these.
 
+#include <cerrno>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -54,5 +55,12 @@ class Result<void, E> {
 
 // A call of the system that gives no value.
 using Status = Result<void>;
+
+// The status of a call that has just returned returned: 0, or -1 with its errno, taken here
+// before any other call.
+inline Status status_of_call(int returned) {
+  if (returned == 0) return {};
+  return SystemError{errno};
+}
 
 }  // namespace pkzip
