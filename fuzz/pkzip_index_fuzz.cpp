@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "dos/machine.h"
@@ -46,8 +45,8 @@ void require(bool holds) {
 
 void write_file(const std::filesystem::path& path, std::string_view bytes, std::time_t when) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  require(fd >= 0 && !pkzip::write_at(fd, 0, reinterpret_cast<const unsigned char*>(bytes.data()),
-                                      bytes.size()));
+  require(fd >= 0 && pkzip::write_at(fd, 0, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                     bytes.size()));
   const timespec times[2] = {{when, 0}, {when, 0}};
   require(::futimens(fd, times) == 0);
   ::close(fd);
@@ -55,8 +54,8 @@ void write_file(const std::filesystem::path& path, std::string_view bytes, std::
 
 InputFile open_input(const char* dos_name) {
   auto opened = InputFile::open(dos_name);
-  require(std::holds_alternative<InputFile>(opened));
-  return std::get<InputFile>(std::move(opened));
+  require(opened.has_value());
+  return std::move(*opened);
 }
 
 // Drive X: on a folder of its own: OLD\FILE_ID.DIZ dated long ago, NEW\FILE_ID.DIZ and
@@ -151,7 +150,8 @@ void check_plan(const Plan& plan, const std::vector<InputFile>& inputs,
                 const pkzip::ArchiveFacts& facts, const ArchiveIndex& index, std::uint64_t size) {
   require(plan.refusal.has_value() == (plan.route == Route::kRefused));
   if (plan.route == Route::kRefused) {
-    require(plan.refusal->exit_status() != 0 && !plan.refusal->text.empty());
+    require(plan.refusal->exit_status() != 0 &&
+            !pkzip::message_text(plan.refusal->message, plan.refusal->fields()).empty());
     return;
   }
   require(index.layout == pkzip::Layout::kArchive);
@@ -213,7 +213,7 @@ int archive_fd() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const int fd = archive_fd();
-  require(::ftruncate(fd, 0) == 0 && !pkzip::write_at(fd, 0, data, size));
+  require(::ftruncate(fd, 0) == 0 && pkzip::write_at(fd, 0, data, size));
   check_archive(fd, size);
   return 0;
 }

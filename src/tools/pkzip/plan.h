@@ -80,8 +80,8 @@ struct InPlaceCut {
 struct Plan {
   std::vector<Decision> decisions;
   Route route = Route::kNothingToDo;
-  InPlaceCut in_place;  // for kInPlace
-  Failure refusal;      // for kRefused
+  InPlaceCut in_place;             // for kInPlace
+  std::optional<Failure> refusal;  // for kRefused
 };
 
 // The plan of a run. index: the archive's, nothing when there is no archive.

@@ -238,7 +238,7 @@ Result<void, Failure> update_one_in_place(const PreparedRun& run) {
 
 Result<void, Failure> take_route(const PreparedRun& run) {
   const Plan& plan = run.plan;
-  if (plan.route == Route::kRefused) return plan.refusal;
+  if (plan.route == Route::kRefused) return *plan.refusal;
   // The whole route copies every entry by the extents its check finds: a damaged archive is
   // refused before anything of the plan is printed.
   std::vector<EntryExtent> extents;
