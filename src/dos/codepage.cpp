@@ -117,4 +117,15 @@ unsigned char capital_letter(unsigned char byte) {
   return byte;
 }
 
+bool same_letters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (capital_letter(static_cast<unsigned char>(a[i])) !=
+        capital_letter(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace dos

@@ -29,4 +29,7 @@ std::optional<Utf8Character> decode_utf8(std::string_view bytes);
 // code page also holds as capitals (é as É, ü as Ü, ...); every other byte as it is.
 unsigned char capital_letter(unsigned char byte);
 
+// Whether two texts of the code page are the same letter case aside, by capital_letter.
+bool same_letters(std::string_view a, std::string_view b);
+
 }  // namespace dos

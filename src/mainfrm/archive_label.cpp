@@ -16,13 +16,7 @@ constexpr std::size_t kHostShortest = 8;
 }  // namespace
 
 bool host_name_differs(const dos::Text& name, const dos::Text& host) {
-  const std::string_view a = name.view();
-  const std::string_view b = host.view();
-  if (b.empty()) return false;
-  return !std::ranges::equal(a, b, [](char x, char y) {
-    return dos::capital_letter(static_cast<unsigned char>(x)) ==
-           dos::capital_letter(static_cast<unsigned char>(y));
-  });
+  return !host.empty() && !dos::same_letters(name.view(), host.view());
 }
 
 dos::Text archive_label(const dos::Text& name, const dos::Text& host) {

@@ -23,46 +23,6 @@ bool blank_line(std::string_view bytes) {
   return std::ranges::all_of(bytes, is_blank);
 }
 
-bool same_letters(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return dos::capital_letter(static_cast<unsigned char>(x)) ==
-           dos::capital_letter(static_cast<unsigned char>(y));
-  });
-}
-
-// A line read as characters of the DOS character set, so that it can be compared with the
-// names the list shows: a line that is well-formed UTF-8, as Linux editors write it, as its
-// characters' code page 437 bytes ("?" for one the code page lacks), any other line as its
-// bytes. ends[i] is the offset in the line's bytes just after character i.
-struct LineView {
-  std::string chars;
-  std::vector<std::size_t> ends;
-};
-
-LineView view_of(std::string_view bytes) {
-  LineView view;
-  view.chars.reserve(bytes.size());
-  view.ends.reserve(bytes.size());
-  std::size_t offset = 0;
-  while (offset < bytes.size()) {
-    const auto character = dos::decode_utf8(bytes.substr(offset));
-    if (!character) break;
-    offset += character->length;
-    const char32_t code_point = character->code_point;
-    unsigned char byte = code_point < 0x80 ? static_cast<unsigned char>(code_point)
-                                           : dos::unicode_to_cp437(code_point);
-    if (byte == 0 && code_point != 0) byte = '?';
-    view.chars += static_cast<char>(byte);
-    view.ends.push_back(offset);
-  }
-  if (offset == bytes.size()) return view;
-  // Not UTF-8: the bytes as they stand.
-  view.chars.assign(bytes);
-  view.ends.resize(bytes.size());
-  for (std::size_t i = 0; i < bytes.size(); ++i) view.ends[i] = i + 1;
-  return view;
-}
-
 // What a line's key names: the archives of the best match (one, or several when the line
 // could name any of them), and where the key ends in the line's bytes.
 struct KeyFound {
@@ -70,36 +30,36 @@ struct KeyFound {
   std::size_t end = 0;
 };
 
-// Whether a key of length characters at the line's start is followed by what ends a key.
-bool key_ends_at(const std::string& chars, std::size_t length, bool end_of_line_ends) {
-  return length == chars.size() ? end_of_line_ends : is_blank(chars[length]);
+// Whether a key of length bytes at the line's start is followed by what ends a key.
+bool key_ends_at(std::string_view line, std::size_t length, bool end_of_line_ends) {
+  return length == line.size() ? end_of_line_ends : is_blank(line[length]);
 }
 
 // A key in double or single quotes that equals a listed name.
-std::optional<KeyFound> quoted_key(const LineView& line, const std::vector<ListedArchive>& archives,
+std::optional<KeyFound> quoted_key(std::string_view chars,
+                                   const std::vector<ListedArchive>& archives,
                                    bool end_of_line_ends) {
-  const std::string& chars = line.chars;
   if (chars.empty() || (chars.front() != '"' && chars.front() != '\'')) return std::nullopt;
   const std::size_t close = chars.find(chars.front(), 1);
-  if (close == std::string::npos || !key_ends_at(chars, close + 1, end_of_line_ends)) {
+  if (close == std::string_view::npos || !key_ends_at(chars, close + 1, end_of_line_ends)) {
     return std::nullopt;
   }
-  const std::string_view inside = std::string_view(chars).substr(1, close - 1);
+  const std::string_view inside = chars.substr(1, close - 1);
   KeyFound found;
   for (std::size_t i = 0; i < archives.size(); ++i) {
     const ListedArchive& archive = archives[i];
-    const bool names_it = same_letters(inside, archive.name.view()) ||
-                          (!archive.host.empty() && same_letters(inside, archive.host.view()));
+    const bool names_it = dos::same_letters(inside, archive.name.view()) ||
+                          (!archive.host.empty() && dos::same_letters(inside, archive.host.view()));
     if (names_it) found.archives.push_back(i);
   }
   if (found.archives.empty()) return std::nullopt;
-  found.end = line.ends[close];
+  found.end = close + 1;
   return found;
 }
 
 // The longest listed name that the line begins with. Where names of several archives are
 // that long, one spelt exactly as the line spells it wins.
-KeyFound plain_key(const LineView& line, const std::vector<ListedArchive>& archives,
+KeyFound plain_key(std::string_view chars, const std::vector<ListedArchive>& archives,
                    bool end_of_line_ends) {
   struct Candidate {
     std::size_t archive = 0;
@@ -108,13 +68,12 @@ KeyFound plain_key(const LineView& line, const std::vector<ListedArchive>& archi
   };
   std::vector<Candidate> candidates;
   std::size_t longest = 0;
-  const std::string_view chars = line.chars;
   for (std::size_t i = 0; i < archives.size(); ++i) {
     for (const dos::Text* name : {&archives[i].name, &archives[i].host}) {
       const std::string_view key = name->view();
       if (key.empty() || key.size() > chars.size()) continue;
-      if (!same_letters(chars.substr(0, key.size()), key)) continue;
-      if (!key_ends_at(line.chars, key.size(), end_of_line_ends)) continue;
+      if (!dos::same_letters(chars.substr(0, key.size()), key)) continue;
+      if (!key_ends_at(chars, key.size(), end_of_line_ends)) continue;
       candidates.push_back(Candidate{i, key.size(), chars.substr(0, key.size()) == key});
       longest = std::max(longest, key.size());
     }
@@ -134,15 +93,14 @@ KeyFound plain_key(const LineView& line, const std::vector<ListedArchive>& archi
     std::erase_if(exact, [](const Candidate& c) { return !c.exact; });
     if (archives_of(exact).size() == 1) found.archives = archives_of(exact);
   }
-  if (!found.archives.empty()) found.end = line.ends[longest - 1];
+  if (!found.archives.empty()) found.end = longest;
   return found;
 }
 
 KeyFound key_of(std::string_view bytes, const std::vector<ListedArchive>& archives,
                 bool end_of_line_ends) {
-  const LineView line = view_of(bytes);
-  if (auto quoted = quoted_key(line, archives, end_of_line_ends)) return *quoted;
-  return plain_key(line, archives, end_of_line_ends);
+  if (auto quoted = quoted_key(bytes, archives, end_of_line_ends)) return *quoted;
+  return plain_key(bytes, archives, end_of_line_ends);
 }
 
 std::string label_of(const ListedArchive& archive) {

@@ -8,6 +8,9 @@
 // never taken for "report-final". The key and the blanks and tabs after it are not part of
 // the description; a line that is a key alone gives an empty one.
 //
+// The lines are in the code page, as the list's names are: the loading converts a file in
+// UTF-8 before the keys are matched.
+//
 // A keyed file is taken whole or not at all: a line that names no listed archive, or could
 // name two, an archive named twice and a listed archive without a line each refuse it.
 

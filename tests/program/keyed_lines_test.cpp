@@ -9,6 +9,7 @@
 
 #include "mainfrm/keyed_lines.h"
 #include "mainfrm/status_line.h"
+#include "mainfrm/utf8_description.h"
 
 namespace {
 
@@ -73,12 +74,18 @@ TEST(KeyedLines, TheLongestNameTheLineBeginsWithIsItsKey) {
   EXPECT_EQ(outcome(file), "h|x|r2|c|n|");
 }
 
+// A UTF-8 line, converted to the code page as the loading converts it, matches the host
+// name the list shows in the code page.
 TEST(KeyedLines, AUtf8LineMatchesAHostNameInTheCodePage) {
+  const auto converted = [](std::vector<std::string> lines) {
+    for (std::string& line : lines) line = std::get<std::string>(mainfrm::in_code_page(line, true));
+    return lines;
+  };
   std::vector<std::string> file = {"HOLIDA~1.ZIP h", "REPORT~1.ZIP x", "REPORT~2.ZIP r2",
                                    "R\xC3\xA9sum\xC3\xA9.zip  CV", "notes.zip n"};
-  EXPECT_EQ(outcome(file), "h|x|r2|CV|n|");
+  EXPECT_EQ(outcome(converted(file)), "h|x|r2|CV|n|");
   file[3] = "R\xC3\x89SUM\xC3\x89.ZIP  CV";  // É: the capital of é
-  EXPECT_EQ(outcome(file), "h|x|r2|CV|n|");
+  EXPECT_EQ(outcome(converted(file)), "h|x|r2|CV|n|");
 }
 
 TEST(KeyedLines, AFileIsKeyedWhenItsFirstLineBeginsWithAName) {
