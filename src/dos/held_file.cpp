@@ -13,6 +13,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "dos/codepage.h"
 #include "dos/fatal.h"
 #include "dos/host_errors.h"
 #include "dos/names.h"
@@ -191,15 +192,6 @@ PutBack put_back(int folder, const std::string& dos_name, const std::string& use
   }
   ::fsync(folder);
   return done;
-}
-
-bool same_letters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    if (upper(a[i]) != upper(b[i])) return false;
-  }
-  return true;
 }
 
 // A hidden name left by a batch that kept no record (the state folder could not be
