@@ -156,8 +156,9 @@ Status write_undo(const std::filesystem::path& target, const UndoRecord& record)
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
   if (fd < 0) return SystemError{errno};
   Status written = write_halves(fd, encode(record));
+  // The record's name must last before the archive's first byte changes.
+  if (written && !new_names_last_with_file_sync(fd)) written = sync_folder_of(target);
   close(fd);
-  if (written) written = sync_folder_of(target);
   if (!written) {
     unlink(path.c_str());
     return written;

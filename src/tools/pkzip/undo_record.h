@@ -79,8 +79,9 @@ struct DecodedRecord {
 
 DecodedRecord decode_undo(const Bytes& bytes);
 
-// Writes the record as a new file (never through one already there) and flushes it and its
-// folder; the error when that fails, in which case no record of its own is left.
+// Writes the record as a new file (never through one already there) and flushes it, and its
+// folder where the file's flush does not make its name last (folder.h); the error when that
+// fails, in which case no record of its own is left.
 Status write_undo(const std::filesystem::path& target, const UndoRecord& record);
 
 // Removes the record; the error when it stays.

@@ -19,7 +19,7 @@ inline constexpr std::array<int, 4> kEndingSignals{SIGINT, SIGTERM, SIGHUP, SIGQ
 enum class WriteStep {
   kUndoFirstHalf = 1,  // the first half of the undo record is written
   kUndoComplete,       // the rest of it
-  kUndoSynced,         // the undo record and its folder are flushed
+  kUndoSynced,         // the undo record lasts: flushed, with its folder where that is needed
   kTailFirstHalf,      // the first half of the new tail is written into the archive
   kTailComplete,       // the rest of it
   kArchiveCut,         // the archive is cut to its new length
