@@ -30,7 +30,10 @@ Then it explores the same recording once for each flush of the run, with that fl
 out, and fails unless every one of them lets a bad state through: each flush the archiver
 makes is one that crash safety needs.
 
-Usage: crash_states.py --pkzip PKZIP.EXE --route in-place|whole [--work DIR]
+The update in place keeps its undo record in the archive's attribute; --undo-files explores
+the record written as a file beside the archive instead (with the test build's PKZIP.EXE).
+
+Usage: crash_states.py --pkzip PKZIP.EXE --route in-place|whole [--undo-files] [--work DIR]
 """
 
 import argparse
@@ -48,10 +51,14 @@ SECTOR = 512
 # A bound on the states of one crash point, past which the fixture is too large to explore.
 MAX_STATES_PER_POINT = 20000
 HELD_TIME = 1592222400  # an even second, for DOS times
+# The environment of the archiver's runs: --undo-files adds the test build's hook that writes
+# every undo record as a file.
+EXTRA_ENVIRONMENT = {}
 TRACED_CALLS = (
     "openat,open,creat,write,pwrite64,writev,pwritev,lseek,ftruncate,truncate,fallocate,"
     "fsync,fdatasync,sync_file_range,rename,renameat,renameat2,link,linkat,unlink,unlinkat,"
-    "close,copy_file_range,dup,dup2,dup3,fcntl"
+    "close,copy_file_range,dup,dup2,dup3,fcntl,fsetxattr,fremovexattr,setxattr,lsetxattr,"
+    "removexattr,lremovexattr"
 )
 
 
@@ -81,7 +88,7 @@ def make_fixture(folder, route):
 def run_pkzip(pkzip, folder, names):
     return subprocess.run(
         [pkzip, "-U"] + ["X:\\" + name for name in names],
-        env=dict(os.environ, DOSDRIVE_X=folder),
+        env=dict(os.environ, DOSDRIVE_X=folder, **EXTRA_ENVIRONMENT),
         cwd=folder,
         stdin=subprocess.DEVNULL,
         capture_output=True,
@@ -293,6 +300,14 @@ class Trace:
             if local is not None and local in self.names:
                 removed = self.names.pop(local)
                 self.events.append(("name", local, None, None, removed))
+        elif name in ("fsetxattr", "fremovexattr") and result == 0:
+            target = self.fds.get((pid, fd_of(args[0])))
+            if isinstance(target, Inode):
+                value = string_of(args[2]) if name == "fsetxattr" else None
+                self.events.append(("attr", target, string_of(args[1]), value, target))
+        elif name in ("setxattr", "lsetxattr", "removexattr", "lremovexattr") and result == 0:
+            if self.local_name(string_of(args[0]), "cwd", pid) is not None:
+                raise ValueError("the model does not know " + name + "; teach it before use")
         elif name == "close" and result == 0:
             self.fds.pop((pid, fd_of(args[0])), None)
 
@@ -312,7 +327,8 @@ def record(pkzip, folder, names, trace_file):
     run = subprocess.run(
         ["strace", "-f", "-qq", "-y", "-xx", "-s", str(1 << 24), "-e", "trace=" + TRACED_CALLS,
          "-o", trace_file, pkzip, "-U"] + ["X:\\" + name for name in names],
-        env=dict(os.environ, DOSDRIVE_X=folder), cwd=folder, stdin=subprocess.DEVNULL,
+        env=dict(os.environ, DOSDRIVE_X=folder, **EXTRA_ENVIRONMENT), cwd=folder,
+        stdin=subprocess.DEVNULL,
         capture_output=True, timeout=120)
     if run.returncode != 0:
         sys.exit("the recorded update failed:\n" + run.stdout.decode(errors="replace") +
@@ -334,7 +350,8 @@ def record(pkzip, folder, names, trace_file):
 
 
 def crash_states(initial, events, point):
-    """Every state a crash after the first `point` events can leave: a dict of name -> bytes."""
+    """Every state a crash after the first `point` events can leave: a dict of name -> (bytes,
+    attributes as a sorted tuple of (name, value))."""
     # Each inode's history: its data after each event that changed it, and its lasting point.
     history = {}  # inode -> list of (event index, data after it, kind, extension range)
     for inode in set(initial.values()):
@@ -343,7 +360,7 @@ def crash_states(initial, events, point):
     current = {inode: inode.original for inode in history}
     for index, event in enumerate(events[:point]):
         kind = event[0]
-        if kind == "name" and event[4] not in history:
+        if kind in ("name", "attr") and event[4] not in history:
             history[event[4]] = [(index, b"", "start", None)]
             lasting[event[4]] = -1
             current[event[4]] = b""
@@ -370,9 +387,10 @@ def crash_states(initial, events, point):
         if kind == "flush" and event[1] in history:
             lasting[event[1]] = index
 
-    # Names: a prefix of the name operations lasts; a flush of a file makes lasting every one
-    # up to the last that named the file, a flush of the folder every one before it.
-    name_events = [(i, e) for i, e in enumerate(events[:point]) if e[0] == "name"]
+    # Names and attributes: a prefix of their changes lasts; a flush of a file makes lasting
+    # every one up to the last that named the file or changed its attributes, a flush of the
+    # folder every one before it.
+    name_events = [(i, e) for i, e in enumerate(events[:point]) if e[0] in ("name", "attr")]
     least = 0
     for flush_index, event in enumerate(events[:point]):
         if event[0] != "flush":
@@ -383,7 +401,16 @@ def crash_states(initial, events, point):
 
     def names_after(count):
         names = dict(initial)
+        attributes = {}
         for _, event in name_events[:count]:
+            if event[0] == "attr":
+                _, inode, key, value, _ = event
+                held = attributes.setdefault(inode, {})
+                if value is None:
+                    held.pop(key, None)
+                else:
+                    held[key] = value
+                continue
             _, name, inode, old, _ = event
             if old is not None:
                 names.pop(old, None)
@@ -391,7 +418,7 @@ def crash_states(initial, events, point):
                 names.pop(name, None)
             else:
                 names[name] = inode
-        return names
+        return names, attributes
 
     contents = {}
     for inode in history:
@@ -399,11 +426,14 @@ def crash_states(initial, events, point):
 
     seen = set()
     for count in range(least, len(name_events) + 1):
-        names = names_after(count)
+        names, attributes = names_after(count)
         listed = sorted(names.items())
         choices = [contents[inode] if inode in contents else [b""] for _, inode in listed]
         for picked in bounded_product(choices, "states at one crash point"):
-            state = tuple((name, data) for (name, _), data in zip(listed, picked))
+            state = tuple(
+                (name, (data, tuple(sorted(attributes.get(inode, {}).items()))))
+                for (name, inode), data in zip(listed, picked)
+            )
             key = hashlib.sha256(repr(state).encode("latin-1")).digest()
             if key not in seen:
                 seen.add(key)
@@ -470,16 +500,20 @@ def put_state(folder, state):
     for name in os.listdir(folder):
         if name not in state:
             os.unlink(os.path.join(folder, name))
-    for name, data in state.items():
+    for name, (data, attributes) in state.items():
         path = os.path.join(folder, name)
+        same = False
         if os.path.exists(path):
             with open(path, "rb") as f:
-                if f.read() == data:
-                    continue
-        with open(path, "wb") as f:
-            f.write(data)
-        if name in ("keep.txt",):
-            os.utime(path, (HELD_TIME, HELD_TIME))
+                same = f.read() == data
+        if not same:
+            with open(path, "wb") as f:
+                f.write(data)
+        for key in os.listxattr(path):
+            if key.startswith("user."):
+                os.removexattr(path, key)
+        for key, value in attributes:
+            os.setxattr(path, key, value)
 
 
 LOST = "the update reported success, but the archive is not the new one"
@@ -495,6 +529,12 @@ def judge(pkzip, folder, state, old, new, finished, expected_names):
     if run.returncode != 0:
         return f"the next run failed with status {run.returncode}: {output}"
     left = sorted(set(os.listdir(folder)) - expected_names)
+    left += [
+        f"{name}'s attribute {key}"
+        for name in os.listdir(folder)
+        for key in os.listxattr(os.path.join(folder, name))
+        if key.startswith("user.")
+    ]
     if left:
         return "left beside the archive: " + ", ".join(left)
     if finished and archive != new:
@@ -506,11 +546,13 @@ def judge(pkzip, folder, state, old, new, finished, expected_names):
 
 def describe(state, old, new):
     parts = []
-    for name, data in sorted(state.items()):
+    for name, (data, attributes) in sorted(state.items()):
         if name == "A.ZIP":
             shown = "old" if data == old else "new" if data == new else f"{len(data)} other bytes"
         else:
             shown = f"{len(data)} bytes"
+        for key, value in attributes:
+            shown += f", attribute {key.decode()} of {len(value)} bytes"
         parts.append(f"{name}: {shown}")
     return "; ".join(parts)
 
@@ -549,7 +591,11 @@ def main():
     parser.add_argument("--pkzip", required=True)
     parser.add_argument("--route", choices=("in-place", "whole"), required=True)
     parser.add_argument("--work", help="the folder to work in (default: a new temporary one)")
+    parser.add_argument("--undo-files", action="store_true",
+                        help="write undo records as files (PKZIP.EXE of the test build only)")
     arguments = parser.parse_args()
+    if arguments.undo_files:
+        EXTRA_ENVIRONMENT["QUILLET_PKZIP_UNDO_FILES"] = "1"
     if shutil.which("strace") is None:
         sys.exit("strace is not installed: scripts/setup.sh test installs it")
     arguments.pkzip = os.path.abspath(arguments.pkzip)
