@@ -266,6 +266,14 @@ TEST_F(PkzipFastUpdate, AnUndoAttributeThatDoesNotFitTheArchiveIsRemoved) {
   ASSERT_GT(size, 0);
   record.resize(static_cast<std::size_t>(size));
   const std::string left = read_file(archive());
+  std::string other_inode = record;
+  other_inode[16] = static_cast<char>(other_inode[16] ^ 1);  // the inode number's lowest byte
+  const std::size_t checked = other_inode.size() - 4;
+  std::uint32_t crc =
+      pkzip::undo_checksum(reinterpret_cast<const unsigned char*>(other_inode.data()), checked);
+  for (std::size_t at = checked; at < other_inode.size(); ++at, crc >>= 8) {
+    other_inode[at] = static_cast<char>(crc & 0xFF);
+  }
   struct AttributeCase {
     const char* label;
     std::string value;
@@ -276,12 +284,14 @@ TEST_F(PkzipFastUpdate, AnUndoAttributeThatDoesNotFitTheArchiveIsRemoved) {
       {"not a record", "not a record", old_, "Removed an unfinished undo record of X:\\A.ZIP"},
       {"a record cut short", record.substr(0, record.size() - 1), old_,
        "Removed an unfinished undo record of X:\\A.ZIP"},
+      {"larger than any record", std::string(4000, 'x'), old_,
+       "Removed an unfinished undo record of X:\\A.ZIP"},
       // As when the archive and its attribute are copied into a new file.
-      {"a record of another file", record, "", "Removed an undo record beside X:\\A.ZIP that "},
+      {"a record of another file", other_inode, "",
+       "Removed an undo record beside X:\\A.ZIP that "},
   };
   for (const AttributeCase& c : cases) {
     SCOPED_TRACE(c.label);
-    std::filesystem::remove(archive());
     write_file(archive(), c.archive.empty() ? left : c.archive);
     ASSERT_EQ(setxattr(archive().c_str(), pkzip::kUndoAttribute, c.value.data(), c.value.size(), 0),
               0);
