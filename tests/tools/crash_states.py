@@ -33,7 +33,8 @@ makes is one that crash safety needs.
 The update in place keeps its undo record in the archive's attribute; --undo-files explores
 the record written as a file beside the archive instead (with the test build's PKZIP.EXE).
 
-Usage: crash_states.py --pkzip PKZIP.EXE --route in-place|whole [--undo-files] [--work DIR]
+Usage: crash_states.py --pkzip PKZIP.EXE --route in-place|whole [--shrinking] [--undo-files]
+                       [--work DIR]
 """
 
 import argparse
@@ -65,15 +66,17 @@ TRACED_CALLS = (
 # ---- The fixtures ----
 
 
-def make_fixture(folder, route):
+def make_fixture(folder, route, shrinking):
     """An archive whose update takes the route: FILE_ID.DIZ last for the update in place, first
     for the whole rewrite. KEEP.TXT is stored, and long enough for the new tail of the update in
-    place to cross a sector and a page boundary."""
+    place to cross a sector and a page boundary. The new FILE_ID.DIZ is longer than the old
+    one, or, when shrinking, shorter, so that the archive is cut shorter."""
     keep = bytes((i * 37 + 11) % 251 for i in range(3900))
     with open(os.path.join(folder, "keep.txt"), "wb") as f:
         f.write(keep)
     with open(os.path.join(folder, "FILE_ID.DIZ"), "wb") as f:
-        f.write(b"old description\n")
+        f.write(b"old description" + (b", longer than the new one" * 4 if shrinking else b"") +
+                b"\n")
     for name in ("keep.txt", "FILE_ID.DIZ"):
         os.utime(os.path.join(folder, name), (HELD_TIME, HELD_TIME))
     order = ["keep.txt", "FILE_ID.DIZ"] if route == "in-place" else ["FILE_ID.DIZ", "keep.txt"]
@@ -591,6 +594,8 @@ def main():
     parser.add_argument("--pkzip", required=True)
     parser.add_argument("--route", choices=("in-place", "whole"), required=True)
     parser.add_argument("--work", help="the folder to work in (default: a new temporary one)")
+    parser.add_argument("--shrinking", action="store_true",
+                        help="the new FILE_ID.DIZ is shorter than the old one")
     parser.add_argument("--undo-files", action="store_true",
                         help="write undo records as files (PKZIP.EXE of the test build only)")
     arguments = parser.parse_args()
@@ -603,7 +608,7 @@ def main():
     try:
         folder = os.path.join(work, "X")
         os.mkdir(folder)
-        make_fixture(folder, arguments.route)
+        make_fixture(folder, arguments.route, arguments.shrinking)
         with open(os.path.join(folder, "A.ZIP"), "rb") as f:
             old = f.read()
         initial, events = record(arguments.pkzip, folder, ["A.ZIP", "FILE_ID.DIZ"],

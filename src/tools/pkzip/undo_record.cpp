@@ -148,10 +148,6 @@ Status write_halves(int fd, const Encoded& encoded) {
   return {};
 }
 
-}  // namespace
-
-namespace {
-
 // Errors of fsetxattr that say only that the record cannot be an attribute here.
 bool attribute_refused(int error) {
   return error == ENOTSUP || error == E2BIG || error == ENOSPC || error == ERANGE ||
