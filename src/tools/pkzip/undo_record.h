@@ -7,7 +7,6 @@
 // beside the archive, ".<archive name>.pkzip-undo", as every record was before.
 //
 // On disk, in either form, integers little-endian:
-// On disk, integers little-endian:
 //   8 bytes  "PKZUNDO3"
 //   8 bytes  device number of the archive it belongs to
 //   8 bytes  its inode number
@@ -21,8 +20,9 @@
 //   n bytes  the saved bytes
 //   4 bytes  CRC-32 of everything before it
 // A record shorter or longer than that, or with another CRC, or whose first bytes are zeros
-// (its length written back before its data), was torn while being written, which happens only
-// before the archive's first byte changes: the record is flushed before the archive is cut.
+// (a file's length written back before its data), was torn while being written, which happens
+// only before the archive's first byte changes: the record is flushed before the archive is
+// cut.
 //
 // The proof covers the last kMaxProofBytes before the cut point at most and kMinProofBytes at
 // least (the in-place update is not taken with fewer bytes in front of the cut): a record
