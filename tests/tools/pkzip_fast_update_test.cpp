@@ -3,10 +3,8 @@
 // one, byte for byte, once the next run has looked at the undo record.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <sys/file.h>
@@ -478,9 +476,7 @@ TEST_F(PkzipFastUpdate, WaitsForAHeldLockThenGoesOnOrGivesUp) {
                                            .file_size_limit = std::nullopt,
                                            .working_directory = x_.path()},
                                           output);
-  while (read_file(output).find(waiting) == std::string::npos) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  test_support::wait_for_output(output, waiting);
   EXPECT_TRUE(read_file(archive()) == old_);
   close(held);
   EXPECT_EQ(test_support::wait_status(child), 0) << read_file(output);
