@@ -80,6 +80,7 @@ class TerminalBackend final : public Backend {
     keypad(stdscr, FALSE);  // the decoder reads whole sequences from the bytes themselves
     typeahead(-1);          // never cut a screen update short because keys are waiting
     palette_.init();
+    doupdate();  // sends what curses has queued first
     modes_on();
     g_active = this;
     static const bool registered = std::atexit(restore_at_exit) == 0;
@@ -97,6 +98,7 @@ class TerminalBackend final : public Backend {
   }
 
   InputEvent next_event() override {
+    retake();  // the terminal is ours again before we wait on it, presented or not
     int empty_reads = 0;
     for (;;) {
       while (!pending_.empty()) {
@@ -139,16 +141,13 @@ class TerminalBackend final : public Backend {
   void enter_screen() override {
     if (on_screen_ || shut_down_) return;
     on_screen_ = true;
+    retaking_ = true;
     apply_terminal_size();
-    // The first update after endwin takes the terminal back (modes, alternate screen) and
-    // paints the whole screen from the curses window, which still holds what was shown
-    // before: only the cells that changed since are put into it. The cursor is hidden only
-    // after that update has switched to the alternate screen: a terminal that keeps the
-    // cursor's visibility with the screen it leaves would otherwise show no cursor once the
-    // program has ended.
+    // The next update takes the terminal back (modes, alternate screen), which the terminal
+    // may clear: it paints the whole screen from the curses window, which still holds what
+    // was shown before, with only the cells that changed since put into it. The windows come
+    // back in one paint, of the screen that the next present gives.
     clearok(curscr, TRUE);
-    draw(CursorUpdate::kAfterPainting);
-    modes_on();
   }
 
   void clear_plain_screen() override {
@@ -186,9 +185,25 @@ class TerminalBackend final : public Backend {
  private:
   // Mouse reports and bracketed paste, switched on after every take-over of the terminal
   // and off before every hand-back.
-  void modes_on() {
-    doupdate();  // sends what curses has queued first
-    write_terminal(kTerminalModesOn);
+  void modes_on() { write_terminal(kTerminalModesOn); }
+
+  // After the first update since enter_screen: the cursor is hidden only once that update
+  // has switched to the alternate screen (a terminal that keeps the cursor's visibility with
+  // the screen it leaves would otherwise show no cursor once the program has ended), and the
+  // mouse and paste modes come back on.
+  void retake() {
+    if (!retaking_) return;
+    draw();
+    if (!retaking_) return;
+    doupdate();  // nothing to draw yet
+    retaken(false);
+  }
+
+  void retaken(bool cursor_shown) {
+    if (!retaking_) return;
+    retaking_ = false;
+    set_cursor(cursor_shown);
+    modes_on();
   }
 
   void modes_off() { write_terminal(kTerminalModesOff); }
@@ -219,6 +234,7 @@ class TerminalBackend final : public Backend {
   }
 
   void take_down() {
+    retaking_ = false;
     modes_off();
     curs_set(1);
     cursor_visible_.reset();
@@ -278,9 +294,7 @@ class TerminalBackend final : public Backend {
     return got > 0;
   }
 
-  enum class CursorUpdate { kBeforePainting, kAfterPainting };
-
-  void draw(CursorUpdate cursor_update = CursorUpdate::kBeforePainting) {
+  void draw() {
     if (!on_screen_ || !latest_) return;
     if (too_small()) {
       show_notice();
@@ -299,11 +313,11 @@ class TerminalBackend final : public Backend {
     const bool caret_shown =
         caret.visible && CellScreen::contains(caret.row, caret.column) && caret.row < rows;
     if (caret_shown) wmove(stdscr, caret.row, caret.column);
-    if (cursor_update == CursorUpdate::kBeforePainting) set_cursor(caret_shown);
+    if (!retaking_) set_cursor(caret_shown);
     presented_ = latest_;
     wnoutrefresh(stdscr);
     doupdate();
-    if (cursor_update == CursorUpdate::kAfterPainting) set_cursor(caret_shown);
+    retaken(caret_shown);
   }
 
   void put_cell(int row, int column, const Cell& cell) {
@@ -327,10 +341,11 @@ class TerminalBackend final : public Backend {
     for (std::size_t row = 0; row < lines.size(); ++row) {
       mvwaddnstr(stdscr, static_cast<int>(row), 0, lines[row].c_str(), COLS);
     }
-    set_cursor(false);
+    if (!retaking_) set_cursor(false);
     presented_.reset();
     wnoutrefresh(stdscr);
     doupdate();
+    retaken(false);
   }
 
   void set_cursor(bool visible) {
@@ -348,6 +363,7 @@ class TerminalBackend final : public Backend {
   std::optional<CellScreen> presented_;  // what the curses window holds, when it holds a screen
   std::optional<bool> cursor_visible_;
   bool on_screen_ = true;
+  bool retaking_ = false;  // entered again, and not yet updated since
   bool shut_down_ = false;
 };
 
