@@ -650,13 +650,17 @@ TEST_F(PkzipTrust, AnEndingSignalDuringTheRewriteLeavesNoCopy) {
 
 // The clean-up takes only what has exactly the form of the archiver's own copies and belongs
 // to the user: where copies have names from the start (the test build's switch) every left
-// one is looked for; where they have none until just before the rename, only that one name.
+// one is looked for; where they have none until just before the rename, only the names of the
+// fixed list, each of them: a copy left at a later name while an earlier one was taken stays
+// findable once the earlier one is freed.
 TEST_F(PkzipTrust, TheCleanUpRemovesOnlyTheUsersOwnLeftCopies) {
   make_rewritten();
   write_file(x_ / ".A.ZIP.pkzip-partial-NAMING", "named just before a rename");
+  write_file(x_ / ".A.ZIP.pkzip-partial-NAMED2", "named while the names before it were taken");
   write_file(x_ / ".A.ZIP.pkzip-partial-Left01", "left by a killed run");
   EXPECT_EQ(stamp(User::kSelf).status, 0);
   EXPECT_FALSE(fs::exists(x_ / ".A.ZIP.pkzip-partial-NAMING"));
+  EXPECT_FALSE(fs::exists(x_ / ".A.ZIP.pkzip-partial-NAMED2"));
   EXPECT_TRUE(fs::exists(x_ / ".A.ZIP.pkzip-partial-Left01"));
   make_rewritten();
   const std::vector<std::string> kept{".A.ZIP.pkzip-backup", ".A.ZIP.pkzip-partial-abc",
