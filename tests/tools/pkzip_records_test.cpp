@@ -142,10 +142,10 @@ TEST(PkzipMessages, FailuresAreTextOnlyWhenPrinted) {
       {"full disk", pkzip::write_failure(ENOSPC, "A.ZIP"),
        "Disk full writing A.ZIP; archive left unchanged"},
       {"clause",
-       pkzip::failure(Message::kArchiveLink, {.archive = "A.ZIP", .clause = Message::kLinkLoop}),
+       pkzip::failure(Message::kArchiveRefused, {.archive = "A.ZIP", .clause = Message::kLinkLoop}),
        "A.ZIP is a link that leads on through too many links; left as it is"},
       {"clause with errno and count",
-       pkzip::failure(Message::kRewriteRefused,
+       pkzip::failure(Message::kArchiveRefused,
                       {.archive = "A.ZIP", .error = EPERM, .clause = Message::kCopyOwnerNotKept}),
        "A.ZIP cannot be rewritten with its owner and group kept (Operation not permitted); left "
        "unchanged"},

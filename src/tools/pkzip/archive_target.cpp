@@ -16,7 +16,7 @@ namespace {
 constexpr int kMaxLinks = 40;  // as the kernel follows at most
 
 Failure link_refused(const std::string& archive_dos, Message clause) {
-  return failure(Message::kArchiveLink, {.archive = archive_dos, .clause = clause});
+  return failure(Message::kArchiveRefused, {.archive = archive_dos, .clause = clause});
 }
 
 }  // namespace

@@ -16,7 +16,9 @@ bool is_disk_full(int error_number) {
 }
 
 Failure write_failure(int error_number, std::string_view archive) {
-  if (is_disk_full(error_number)) return failure(Message::kDiskFull, {.archive = archive});
+  if (is_disk_full(error_number)) {
+    return failure(Message::kDiskFull, {.archive = archive, .error = error_number});
+  }
   return failure(Message::kCannotWrite, {.archive = archive, .error = error_number});
 }
 

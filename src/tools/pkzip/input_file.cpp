@@ -13,6 +13,7 @@
 #include "dos/host_walk.h"
 #include "dos/path.h"
 #include "tools/pkzip/dos_names.h"
+#include "tools/pkzip/zip_format.h"
 
 namespace pkzip {
 
@@ -57,6 +58,10 @@ Result<InputFile, Failure> InputFile::open(const dos::Text& name) {
   if (input.status_.st_nlink != 1) {
     const std::string links = std::to_string(input.status_.st_nlink);
     return failure(Message::kFileHasLinks, {.file = input.dos_path_, .count = links});
+  }
+  // The entry's sizes are fields of 32 bits.
+  if (static_cast<std::uint64_t>(input.status_.st_size) >= zip_format::kMax32) {
+    return failure(Message::kFileTooLarge, {.file = input.dos_path_});
   }
   // In a folder others may write, only a file of the user's own is added.
   struct stat folder {};

@@ -1,5 +1,7 @@
 #include "tools/pkzip/new_tail.h"
 
+#include <zlib.h>
+
 #include "tools/pkzip/zip_format.h"
 
 namespace pkzip {
@@ -62,22 +64,26 @@ Bytes moved_record(const CentralRecord& record, std::uint64_t offset) {
   return bytes;
 }
 
-Bytes build_tail(const TailRequest& request) {
+Tail build_tail(const TailRequest& request) {
   // Offsets are written in the archive's form: without the bytes in front it does not count.
   const std::uint64_t shift = request.index != nullptr ? request.index->end.shift : 0;
   std::vector<NewEntry> entries;
   entries.reserve(request.sources.size());
+  Tail result;
+  // Where the next byte lies in the new archive.
+  std::uint64_t at = request.start;
+  for (const EntrySource& source : request.sources) {
+    entries.push_back(make_entry(source, at - shift));
+    result.pieces.push_back(std::move(entries.back().local));
+    result.data.push_back(source.data);
+    at += result.pieces.back().size() + source.data->stored_size;
+  }
+  Bytes& tail = result.pieces.emplace_back();
   std::size_t size = 128;  // the end records, but for the comment
   if (request.index != nullptr)
     size += request.index->directory->size() + request.index->end.comment.size();
-  for (const EntrySource& source : request.sources) size += 2 * source.content.size() + 256;
-  Bytes tail;
+  for (const NewEntry& entry : entries) size += entry.central.size();
   tail.reserve(size);
-  for (const EntrySource& source : request.sources) {
-    entries.push_back(make_entry(source, request.start + tail.size() - shift));
-    tail.insert(tail.end(), entries.back().local.begin(), entries.back().local.end());
-  }
-  const std::size_t directory_begin = tail.size();
   for (const DirectorySlot& slot : request.slots) {
     if (slot.kind == DirectorySlot::Kind::kAdded) {
       const Bytes& central = entries[slot.at].central;
@@ -102,9 +108,31 @@ Bytes build_tail(const TailRequest& request) {
   for (const DirectorySlot& slot : request.slots) {
     count += slot.kind == DirectorySlot::Kind::kUnmoved ? slot.count : 1;
   }
-  append_end_records(tail, old, count, tail.size() - directory_begin,
-                     request.start + directory_begin - shift);
-  return tail;
+  append_end_records(tail, old, count, tail.size(), at - shift);
+  // The CRC of the whole, the data's own CRCs joined in.
+  uLong crc = crc32_z(0L, Z_NULL, 0);
+  for (std::size_t index = 0; index < result.pieces.size(); ++index) {
+    const Bytes& piece = result.pieces[index];
+    crc = crc32_z(crc, piece.data(), piece.size());
+    result.size += piece.size();
+    if (index < result.data.size()) {
+      const EntryData& data = *result.data[index];
+      crc = crc32_combine(crc, data.stored_crc, static_cast<z_off_t>(data.stored_size));
+      result.size += data.stored_size;
+    }
+  }
+  result.crc = static_cast<std::uint32_t>(crc);
+  return result;
+}
+
+Result<void, Failure> write_tail(const Tail& tail, const DataSink& sink) {
+  for (std::size_t index = 0; index < tail.pieces.size(); ++index) {
+    if (auto done = sink(tail.pieces[index]); !done) return done;
+    if (index < tail.data.size()) {
+      if (auto done = write_data(*tail.data[index], sink); !done) return done;
+    }
+  }
+  return {};
 }
 
 }  // namespace pkzip

@@ -87,7 +87,7 @@ Result<ArchiveFacts, Failure> archive_facts(const ArchiveLock& lock, std::string
   if (fstat(lock.fd(), &facts.status) != 0) return cannot_open(facts.dos_path, errno);
   if (S_ISDIR(facts.status.st_mode)) return names_folder(facts.dos_path);
   if (!S_ISREG(facts.status.st_mode)) {
-    return failure(Message::kArchiveLink,
+    return failure(Message::kArchiveRefused,
                    {.archive = facts.dos_path, .clause = Message::kRecordNotRegular});
   }
   facts.exists = true;
