@@ -683,4 +683,15 @@ TEST_F(PkzipTrust, TheCleanUpRemovesOnlyTheUsersOwnLeftCopies) {
   EXPECT_EQ(fs::exists(x_ / ".A.ZIP.pkzip-partial-Other1"), other.has_value());
 }
 
+// A file the user may not read is named with the reason, not reported as missing.
+TEST_F(PkzipTrust, AFileTheUserMayNotReadIsNamedWithTheReason) {
+  if (!second_user()) GTEST_SKIP() << skip_reason_;
+  write_file(x_ / "FILE_ID.DIZ", "the owner's alone");
+  fs::permissions(x_ / "FILE_ID.DIZ", fs::perms(0600));
+  const auto run = stamp(User::kNobody);
+  EXPECT_EQ(run.status, 2) << run.output;
+  EXPECT_NE(run.output.find("X:\\FILE_ID.DIZ: Permission denied"), std::string::npos) << run.output;
+  EXPECT_FALSE(fs::exists(archive()));
+}
+
 }  // namespace

@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <cstring>
 
+#include "dos/error.h"
+#include "dos/host_walk.h"
+
 namespace pkzip {
 
 namespace {
@@ -95,10 +98,10 @@ constexpr auto kMessages = std::to_array<MessageRow>({
     {Message::kReadOnly, kReadOnly, "{archive} is read-only", kLeftUnchanged},
     {Message::kForeignLink, kForeignLink,
      "{archive} is a link that another user made in a folder others may write (its owner: "
-     "{reason}); it is not followed, and nothing was changed"},
+     "{owner}); it is not followed, and nothing was changed"},
     {Message::kForeignPathLink, kForeignLink, "{archive}: {reason} Nothing was changed"},
     {Message::kForeignArchive, kForeignArchive,
-     "{archive} belongs to another user ({reason}) and lies in a folder others may write; it "
+     "{archive} belongs to another user ({owner}) and lies in a folder others may write; it "
      "is not updated. Ask its owner to stamp it, or copy it into a folder of your own. Left "
      "unchanged"},
     {Message::kArchiveNotListed, kNotListed,
@@ -109,7 +112,7 @@ constexpr auto kMessages = std::to_array<MessageRow>({
     {Message::kFileNotAFile, kNotAFile, "{file} is not a file (a pipe, a device or a socket)",
      kNotAdded},
     {Message::kForeignFile, kForeignFile,
-     "{file} belongs to another user ({reason}) and lies in a folder others may write", kNotAdded},
+     "{file} belongs to another user ({owner}) and lies in a folder others may write", kNotAdded},
     {Message::kUntrustedRecord, kRecordRefused,
      "Refusing {archive}: its undo record {record} {reason}. If no update of it was interrupted, "
      "remove the record (rm {command}) and run PKZIP again",
@@ -216,7 +219,15 @@ const MessageRow& row_of(Message message) {
   return kMessages[static_cast<std::size_t>(message)];
 }
 
-std::string_view field(const MessageFields& fields, std::string_view name) {
+// The fields, with the owner's name made.
+struct Blanks {
+  const MessageFields& fields;
+  std::string owner;
+};
+
+std::string_view field(const Blanks& blanks, std::string_view name) {
+  const MessageFields& fields = blanks.fields;
+  if (name == "owner") return blanks.owner;
   if (name == "archive") return fields.archive;
   if (name == "file") return fields.file;
   if (name == "reason") return fields.reason;
@@ -227,6 +238,8 @@ std::string_view field(const MessageFields& fields, std::string_view name) {
 }
 
 std::string fill(std::string_view text, const MessageFields& fields) {
+  const Blanks blanks{.fields = fields,
+                      .owner = fields.owner ? dos::owner_name(*fields.owner) : std::string()};
   std::string filled;
   filled.reserve(text.size() + 64);
   std::size_t at = 0;
@@ -238,7 +251,7 @@ std::string fill(std::string_view text, const MessageFields& fields) {
       break;
     }
     filled.append(text.substr(at, open - at));
-    filled.append(field(fields, text.substr(open + 1, close - open - 1)));
+    filled.append(field(blanks, text.substr(open + 1, close - open - 1)));
     at = close + 1;
   }
   return filled;
@@ -264,7 +277,10 @@ std::string damage_text(const EntryDamage& damage) {
 }
 
 std::string message_text(Message message, const MessageFields& fields) {
-  const std::string error_text = fields.error != 0 ? std::strerror(fields.error) : "";
+  const std::string error_text = fields.dos_error != 0
+                                     ? std::string(dos::error_message(fields.dos_error))
+                                 : fields.error != 0 ? std::strerror(fields.error)
+                                                     : "";
   std::string clause_text;
   if (fields.clause) {
     clause_text = row_text(*fields.clause, {.reason = error_text, .count = fields.count});
