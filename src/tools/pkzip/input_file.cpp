@@ -100,14 +100,14 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
   return *this;
 }
 
-std::optional<std::uint32_t> InputFile::crc() const {
+Result<std::uint32_t> InputFile::crc() const {
   std::vector<unsigned char> buffer(kCrcChunk);
   uLong crc = crc32(0L, Z_NULL, 0);
   off_t offset = 0;
   for (;;) {
     const ssize_t got = pread(fd_, buffer.data(), buffer.size(), offset);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
+    if (got < 0) return SystemError{errno};
     if (got == 0) break;
     crc = crc32(crc, buffer.data(), static_cast<uInt>(got));
     offset += got;

@@ -64,7 +64,8 @@ bool should_replace(const HeldCopy& held, const InputFile& input, Mode mode) {
       break;
   }
   if (held.size != static_cast<std::uint64_t>(input.status().st_size)) return true;
-  const std::optional<std::uint32_t> crc = input.crc();
+  // A file that cannot be read is taken for changed: the update then fails on reading it.
+  const Result<std::uint32_t> crc = input.crc();
   return !crc || *crc != held.crc;
 }
 
