@@ -24,13 +24,18 @@ std::uint32_t crc_start() {
   return static_cast<std::uint32_t>(crc32_z(0L, Z_NULL, 0));
 }
 
-// A raw deflate stream, fed piece by piece.
+// A raw deflate stream, fed piece by piece, for content of size bytes: its output goes out in
+// pieces no larger than a piece of input deflates to.
 class Deflater {
  public:
-  Deflater()
+  explicit Deflater(std::uint64_t size)
       : ready_(deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kRawDeflateWindowBits,
-                            kMemoryLevel, Z_DEFAULT_STRATEGY) == Z_OK),
-        out_(kPieceSize) {}
+                            kMemoryLevel, Z_DEFAULT_STRATEGY) == Z_OK) {
+    if (ready_) {
+      out_.resize(
+          deflateBound(&stream_, static_cast<uLong>(std::min<std::uint64_t>(size, kPieceSize))));
+    }
+  }
   ~Deflater() {
     if (ready_) deflateEnd(&stream_);
   }
@@ -109,7 +114,7 @@ Result<EntryData, Failure> measure_data(int fd, std::uint64_t size, std::string 
   data.kept = size <= kKeptDataSize;
   Bytes content;
   Bytes deflated;
-  Deflater deflater;
+  Deflater deflater(size);
   // Deflated only while that makes it smaller: the data is stored once it does not.
   bool deflating = deflater.ready() && size > 0;
   std::uint64_t deflated_size = 0;
@@ -142,7 +147,7 @@ Result<EntryData, Failure> measure_data(int fd, std::uint64_t size, std::string 
 
 Result<void, Failure> write_data(const EntryData& data, const DataSink& sink) {
   if (data.kept) return sink(data.stored);
-  Deflater deflater;
+  Deflater deflater(data.deflated ? data.size : 0);
   if (data.deflated && !deflater.ready()) {
     return failure(Message::kCannotReadFile, {.file = data.file_dos, .error = ENOMEM});
   }

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "tools/pkzip/archive_index.h"
@@ -39,16 +40,22 @@ struct TailRequest {
   std::uint64_t start = 0;              // where the tail begins in the new archive
 };
 
-// The tail as it is written: its pieces of bytes, the data of the new entries between them
-// (pieces[i] is followed by data[i]), and what the whole of it comes to.
+// A part of the tail: bytes, or the data of a new entry.
+struct TailPart {
+  std::span<const unsigned char> bytes;  // made for the tail, or the old directory's own
+  const EntryData* data = nullptr;       // when set, the part is this data
+};
+
+// The tail as it is written, in parts, and what the whole of it comes to. Runs of kept records
+// are the old directory's bytes as the index holds them, not copies: the index, and the
+// sources' data, must outlive the tail.
 struct Tail {
-  std::vector<Bytes> pieces;  // one more than data
-  std::vector<const EntryData*> data;
+  std::vector<Bytes> made;  // the bytes made for it, which parts look into
+  std::vector<TailPart> parts;
   std::uint64_t size = 0;
   std::uint32_t crc = 0;  // CRC-32 of all of it
 };
 
-// The sources' data must outlive the tail.
 Tail build_tail(const TailRequest& request);
 
 // Writes the tail into sink, the new entries' data read from their files (entry_data.h).
