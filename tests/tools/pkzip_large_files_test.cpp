@@ -76,6 +76,28 @@ TEST_F(PkzipLargeFiles, ALargeFileIsStoredOrDeflatedWholeOnBothRoutes) {
   }
 }
 
+// Files put in by one run are kept from their first read up to a limit in all, and read again
+// past it: each entry has its own file's data.
+TEST_F(PkzipLargeFiles, FilesPutInTogetherEachGetTheirOwnData) {
+  make_for(Route::kWhole);
+  const std::size_t size = pkzip::kKeptDataSize * 2 / 3;
+  const std::vector<std::pair<std::string, std::string>> files{
+      {"FILE_ID.DIZ", text_of(size)}, {"TWO.BIN", random_bytes(size, 3)}, {"THREE.TXT", "small"}};
+  std::vector<std::string> arguments{"-U", "X:\\A.ZIP"};
+  for (const auto& [name, content] : files) {
+    write_file(x_ / name, content);
+    arguments.push_back("X:\\" + name);
+  }
+  const auto finished = pkzip(arguments);
+  ASSERT_EQ(finished.status, 0) << finished.output;
+  for (const auto& [name, content] : files) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(test_support::run("/usr/bin/unzip", {"-p", archive().string(), name}, {}).output ==
+                content);
+  }
+  expect_valid(archive());
+}
+
 // The file is changed while the run is stopped after the first read, before its data is
 // written: in place the undo record is then on disk, on the whole route the kept entries are
 // copied.

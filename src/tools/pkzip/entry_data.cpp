@@ -106,12 +106,13 @@ void append_span(Bytes& to, std::span<const unsigned char> bytes) {
 
 }  // namespace
 
-Result<EntryData, Failure> measure_data(int fd, std::uint64_t size, std::string file_dos) {
+Result<EntryData, Failure> measure_data(int fd, std::uint64_t size, std::string file_dos,
+                                        std::uint64_t keep_up_to) {
   EntryData data;
   data.fd = fd;
   data.file_dos = std::move(file_dos);
   data.size = size;
-  data.kept = size <= kKeptDataSize;
+  data.kept = size <= keep_up_to;
   Bytes content;
   Bytes deflated;
   Deflater deflater(size);

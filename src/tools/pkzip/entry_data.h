@@ -36,8 +36,10 @@ struct EntryData {
 // Where written data goes, piece by piece.
 using DataSink = std::function<Result<void, Failure>(std::span<const unsigned char>)>;
 
-// Reads size bytes of the file fd from its start and measures them.
-Result<EntryData, Failure> measure_data(int fd, std::uint64_t size, std::string file_dos);
+// Reads size bytes of the file fd from its start and measures them; they are kept when there
+// are no more than keep_up_to (a run that puts in several files keeps kKeptDataSize in all).
+Result<EntryData, Failure> measure_data(int fd, std::uint64_t size, std::string file_dos,
+                                        std::uint64_t keep_up_to = kKeptDataSize);
 
 // Writes the data as measured into sink: a failure when the file cannot be read or no longer
 // gives the bytes measured, or when sink fails.

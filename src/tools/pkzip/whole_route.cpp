@@ -35,12 +35,14 @@ struct NewEntries {
 
 Result<NewEntries, Failure> measure_new_entries(const WholeRequest& request) {
   NewEntries entries;
+  std::uint64_t keep_up_to = kKeptDataSize;
   for (const Decision& decision : *request.decisions) {
     if (!changes(decision)) continue;
     const InputFile& input = (*request.inputs)[decision.input];
     auto data = measure_data(input.fd(), static_cast<std::uint64_t>(input.status().st_size),
-                             input.dos_path());
+                             input.dos_path(), keep_up_to);
     if (!data) return std::move(data.error());
+    if (data->kept) keep_up_to -= data->size;
     entries.data.push_back(std::move(*data));
   }
   std::size_t at = 0;
