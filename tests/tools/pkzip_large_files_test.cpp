@@ -66,7 +66,8 @@ TEST_F(PkzipLargeFiles, ALargeFileIsStoredOrDeflatedWholeOnBothRoutes) {
       const auto finished = pkzip({"-U", "X:\\A.ZIP", "X:\\FILE_ID.DIZ"});
       ASSERT_EQ(finished.status, 0) << finished.output;
       EXPECT_EQ(status_of(archive()).st_ino == before, route == Route::kInPlace);
-      const Entry* diz = find_entry(read_archive(archive()), "FILE_ID.DIZ");
+      const Archive after = read_archive(archive());
+      const Entry* diz = find_entry(after, "FILE_ID.DIZ");
       ASSERT_NE(diz, nullptr);
       EXPECT_EQ(diz->size, content.size());
       EXPECT_EQ(diz->raw.size() < content.size() / 2, std::string(label).ends_with("deflated"));
