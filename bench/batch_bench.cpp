@@ -3,8 +3,11 @@
 // for each archive), against a loop run from here that per archive writes FILE_ID.DIZ, runs
 // `zip -q -u -j ARCHIVE FILE_ID.DIZ` and `sync ARCHIVE FOLDER` (PKZIP flushes what it
 // writes). The loop without sync is printed beside it, and so is the program with a
-// do-nothing interpreter (a copy of true as COMSPEC), the batch's own share. Archives are made once
-// into the build tree and copied fresh for every round; each figure is the median of the rounds.
+// do-nothing interpreter (a copy of true as COMSPEC), the batch's own share, with the bytes it
+// writes to the terminal per archive. Each round also measures the floor of one update in the
+// archives' folder (floor.h), and the program's time per archive is set against it. Archives are
+// made once into the build tree and copied fresh for every round; each figure is the median of
+// the rounds, with the lowest and the highest in brackets.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,7 +25,9 @@
 #include <vector>
 
 #include "batch_common.h"
+#include "floor.h"
 #include "harness/pty_session.h"
+#include "spread.h"
 #include "zip_loop.h"
 
 namespace {
@@ -35,7 +40,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kArchives = 200;
 constexpr int kRounds = 5;
-constexpr double kTargetRatio = 1.0;
+constexpr double kTargetRatio = 0.6;       // against the synced loop
+constexpr double kFloorTargetRatio = 1.5;  // per archive, against the floor
+constexpr int kFloorRepeats = 100;
 // The description box: interior row 6, column 24 of the window whose interior starts at
 // screen row 3, column 4.
 constexpr int kBoxRow = 10;
@@ -120,8 +127,13 @@ fs::path do_nothing_folder() {
   return folder;
 }
 
+struct ProgramRun {
+  double seconds = 0;
+  double terminal_bytes = 0;  // written to the terminal from Go to the report, per archive
+};
+
 // With an interpreter (COMSPEC=Y:\NOTHING.EXE) that does nothing when nothing_folder is set.
-double program_seconds(const fs::path& folder, const fs::path& nothing_folder = {}) {
+ProgramRun program_run(const fs::path& folder, const fs::path& nothing_folder = {}) {
   std::vector<std::string> environment{"DOSDRIVE_D=" + folder.string()};
   if (!nothing_folder.empty()) {
     environment.push_back("DOSDRIVE_Y=" + nothing_folder.string());
@@ -140,12 +152,14 @@ double program_seconds(const fs::path& folder, const fs::path& nothing_folder = 
     session.send_keys(line_of(i));
   }
   if (!session.wait_for_text(line_of(kArchives))) fail(session, "lines not typed");
+  const std::size_t bytes_before = session.bytes_received();
   const auto start = Clock::now();
   session.alt('g');
   // The batch ends with its report, which Enter closes.
   const std::string report = "Stamped " + std::to_string(kArchives) + " archives.";
   if (!session.wait_for_text(report, std::chrono::minutes(5))) fail(session, "batch not done");
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double bytes = static_cast<double>(session.bytes_received() - bytes_before) / kArchives;
   session.enter();
   if (!session.wait_for(back_and_empty)) fail(session, "report not closed");
   session.alt('q');
@@ -154,12 +168,15 @@ double program_seconds(const fs::path& folder, const fs::path& nothing_folder = 
     if (!nothing_folder.empty()) break;
     if (stamped_line(folder / host_name(i)) != line_of(i)) fail(session, "wrong FILE_ID.DIZ");
   }
-  return seconds;
+  return ProgramRun{seconds, bytes};
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+double program_seconds(const fs::path& folder, const fs::path& nothing_folder = {}) {
+  return program_run(folder, nothing_folder).seconds;
+}
+
+const char* verdict(bool met) {
+  return met ? "" : " MISSED";
 }
 
 }  // namespace
@@ -172,21 +189,41 @@ int main() {
   std::vector<double> reference;
   std::vector<double> without_sync;
   std::vector<double> batch_alone;
+  std::vector<double> against_loop;
+  std::vector<double> against_floor;
+  std::vector<double> bytes;
+  std::vector<bench::Floor> floors;
   const fs::path nothing = do_nothing_folder();
   for (int round = 0; round < kRounds; ++round) {
     batch_alone.push_back(program_seconds(fresh_copy(archives, work), nothing));
-    ours.push_back(program_seconds(fresh_copy(archives, work)));
+    const ProgramRun run = program_run(fresh_copy(archives, work));
+    ours.push_back(run.seconds);
+    bytes.push_back(run.terminal_bytes);
     reference.push_back(reference_seconds(fresh_copy(archives, work), true));
     without_sync.push_back(reference_seconds(fresh_copy(archives, work), false));
+    floors.push_back(bench::measure_floor(work, QUILLET_FLOOR_NOTHING, kFloorRepeats));
+    against_loop.push_back(ours.back() / reference.back());
+    against_floor.push_back(ours.back() * 1000 / kArchives / floors.back().total_ms());
   }
   fs::remove_all(work);
-  const double ours_s = median(ours);
-  const double reference_s = median(reference);
-  const double ratio = ours_s / reference_s;
+  const bench::Spread program = bench::spread_of(ours);
+  const bench::Spread loop = bench::spread_of(reference);
+  const bench::Spread ratio = bench::spread_of(against_loop);
+  const bench::Spread floor_ratio = bench::spread_of(against_floor);
+  const auto per_archive_ms = [](double seconds) { return seconds * 1000 / kArchives; };
   std::printf(
-      "batch: %d archives, program %.3f s, zip -u -j + sync %.3f s, ratio %.2f (target <= %.1f)"
-      "%s\n       zip -u -j without sync %.3f s; program with a do-nothing interpreter %.3f s\n",
-      kArchives, ours_s, reference_s, ratio, kTargetRatio, ratio <= kTargetRatio ? "" : " MISSED",
-      median(without_sync), median(batch_alone));
+      "batch: %d archives, program %.3f s (%.3f-%.3f), zip -u -j + sync %.3f s (%.3f-%.3f), "
+      "ratio %.2f (%.2f-%.2f; goal <= %.1f)%s\n",
+      kArchives, program.median, program.low, program.high, loop.median, loop.low, loop.high,
+      ratio.median, ratio.low, ratio.high, kTargetRatio, verdict(ratio.median <= kTargetRatio));
+  bench::print_floor("       ", floors);
+  std::printf(
+      "       per archive %.2f ms (%.2f-%.2f), against the floor %.2f (%.2f-%.2f; goal <= %.1f)%s\n"
+      "       zip -u -j without sync %.3f s; program with a do-nothing interpreter %.3f s;"
+      " %.0f bytes to the terminal per archive\n",
+      per_archive_ms(program.median), per_archive_ms(program.low), per_archive_ms(program.high),
+      floor_ratio.median, floor_ratio.low, floor_ratio.high, kFloorTargetRatio,
+      verdict(floor_ratio.median <= kFloorTargetRatio), bench::spread_of(without_sync).median,
+      bench::spread_of(batch_alone).median, bench::spread_of(bytes).median);
   return 0;
 }

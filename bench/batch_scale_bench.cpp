@@ -1,7 +1,8 @@
 // A batch at folder scale: the program started in a folder of archives, as a user starts it,
 // stamps F01*.ZIP with the lines of a description file, from Go to the report that ends the
 // batch, against the synced zip loop over the same archives (zip_loop.h). Printed:
-// - 1,000 archives in a folder of 10,000, against the loop;
+// - 1,000 archives in a folder of 10,000, against the loop, and per archive against the floor
+//   of one update measured in the folder in the same round (floor.h);
 // - the same with tiny archives stamped for the first time (one entry of 9 bytes, no
 //   FILE_ID.DIZ: under 64 bytes lie in front of the cut, so PKZIP takes the whole route);
 // - 100 archives in folders of 100, 1,000 and 10,000: the cost per archive of each, the
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "batch_common.h"
+#include "floor.h"
 #include "harness/pty_session.h"
 #include "spread.h"
 #include "zip_loop.h"
@@ -43,8 +45,10 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRounds = 3;
-constexpr double kLargeBatchTarget = 1.0;  // against the loop
-constexpr double kGrowthTarget = 1.25;     // per archive, 10,000 against 100
+constexpr double kLargeBatchTarget = 0.6;  // against the loop
+constexpr double kFloorTarget = 1.5;       // per archive, against the floor
+constexpr int kFloorRepeats = 100;
+constexpr double kGrowthTarget = 1.25;  // per archive, 10,000 against 100
 
 struct Shape {
   int folder_size;
@@ -154,10 +158,12 @@ double reference_seconds(const fs::path& folder, const Shape& shape) {
   return bench::zip_loop_seconds(folder, archives, line_of, true);
 }
 
-// The figures of one shape's rounds: each round runs the program, then the loop.
+// The figures of one shape's rounds: each round runs the program, then the loop, then
+// measures the floor in the loop's folder.
 struct Rounds {
   std::vector<double> program_s;
   std::vector<double> loop_s;
+  std::vector<bench::Floor> floors;
 };
 
 void add_round(const Shape& shape, Rounds& rounds) {
@@ -165,6 +171,7 @@ void add_round(const Shape& shape, Rounds& rounds) {
   const fs::path work = fs::path(QUILLET_BENCH_CACHE) / "work";
   rounds.program_s.push_back(program_seconds(fresh_copy(folder, work), shape));
   rounds.loop_s.push_back(reference_seconds(fresh_copy(folder, work), shape));
+  rounds.floors.push_back(bench::measure_floor(work, QUILLET_FLOOR_NOTHING, kFloorRepeats));
   fs::remove_all(work);
 }
 
@@ -196,10 +203,20 @@ void large_batch_row(const char* label, const Shape& shape) {
   const Spread against = spread_of(per_round(rounds.program_s, rounds.loop_s, ratio));
   std::printf(
       "%s in a folder of 10,000 (%s): program %.2f s (%.2f-%.2f), "
-      "zip -u -j + sync %.2f s (%.2f-%.2f), ratio %.2f (%.2f-%.2f; target <= %.1f)%s\n",
+      "zip -u -j + sync %.2f s (%.2f-%.2f), ratio %.2f (%.2f-%.2f; goal <= %.1f)%s\n",
       label, names_of(shape.long_names), program.median, program.low, program.high, loop.median,
       loop.low, loop.high, against.median, against.low, against.high, kLargeBatchTarget,
       verdict(against.median <= kLargeBatchTarget));
+  std::vector<double> floor_ratios;
+  for (std::size_t i = 0; i < rounds.floors.size(); ++i) {
+    floor_ratios.push_back(rounds.program_s[i] * 1000 / shape.stamped /
+                           rounds.floors[i].total_ms());
+  }
+  const Spread floor = spread_of(floor_ratios);
+  bench::print_floor("  ", rounds.floors);
+  std::printf("  per archive %.2f ms, against the floor %.2f (%.2f-%.2f; goal <= %.1f)%s\n",
+              program.median * 1000 / shape.stamped, floor.median, floor.low, floor.high,
+              kFloorTarget, verdict(floor.median <= kFloorTarget));
 }
 
 // 100 archives in folders of 100, 1,000 and 10,000, the sizes taken in turn in every round.

@@ -1,12 +1,14 @@
 #include "support/scratch.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -120,6 +122,12 @@ Finished run_on_terminal(const std::filesystem::path& program,
   close(master);
   finished.status = wait_status(child);
   return finished;
+}
+
+void wait_for_output(const std::filesystem::path& output_file, std::string_view text) {
+  while (read_file(output_file).find(text) == std::string::npos) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 int wait_status(pid_t child) {

@@ -46,6 +46,8 @@ struct RunOptions {
 pid_t start(const std::filesystem::path& program, const std::vector<std::string>& arguments,
             const RunOptions& options, const std::filesystem::path& output_file);
 int wait_status(pid_t child);
+// Waits until a started program's output file holds text (a line it prints while it waits).
+void wait_for_output(const std::filesystem::path& output_file, std::string_view text);
 Finished run(const std::filesystem::path& program, const std::vector<std::string>& arguments,
              const RunOptions& options);
 // The path of a host program found along PATH; the bare name when none is found.

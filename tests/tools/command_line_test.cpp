@@ -7,8 +7,11 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "dos/command.h"
@@ -249,6 +252,42 @@ TEST_F(CommandCom, AnUnknownProgramIsABadCommandAndOneThatCannotStartSaysSo) {
   }
 }
 
+// Z:'s own PKZIP.EXE, however it is reached, runs inside COMMAND.COM's process; a copy of it
+// elsewhere is started as any program is. Both ways print the same and end the same. Each run
+// waits for a lock the test holds on the archive, which shows the process that runs it.
+TEST_F(CommandCom, RunsItsOwnArchiverByIdentityInItsOwnProcess) {
+  namespace fs = std::filesystem;
+  write_file(x_ / "A.ZIP", "not an archive");
+  const std::string waiting = "Waiting for another program to finish with X:\\A.ZIP";
+  const std::tuple<const char*, std::function<void()>, fs::path> cases[] = {
+      {"found in Z:", [] {}, x_ / "z" / "COMMAND.COM"},
+      {"a link to it", [this] { fs::create_hard_link(x_ / "z" / "PKZIP.EXE", x_ / "PKZIP.EXE"); },
+       x_ / "z" / "COMMAND.COM"},
+      {"a copy of it", [this] { fs::copy_file(x_ / "z" / "PKZIP.EXE", x_ / "PKZIP.EXE"); },
+       x_ / "PKZIP.EXE"},
+  };
+  std::vector<std::pair<int, std::string>> outcomes;
+  for (const auto& [name, plant, runs_as] : cases) {
+    plant();
+    const int held = ::open((x_ / "A.ZIP").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const fs::path output = x_ / "output";
+    fs::remove(output);
+    const pid_t child = test_support::start(x_ / "z" / "COMMAND.COM", {"/C", "PKZIP -U A.ZIP B"},
+                                            {.environment = {"DOSDRIVE_X=" + x_.path().string()},
+                                             .file_size_limit = std::nullopt,
+                                             .working_directory = x_.path()},
+                                            output);
+    test_support::wait_for_output(output, waiting);
+    EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(child) + "/exe"), runs_as) << name;
+    ::close(held);
+    outcomes.emplace_back(test_support::wait_status(child), read_file(output));
+    fs::remove(x_ / "PKZIP.EXE");
+  }
+  EXPECT_NE(outcomes.front().first, 0) << outcomes.front().second;
+  for (const auto& outcome : outcomes) EXPECT_EQ(outcome, outcomes.front());
+}
+
 // A program planted where COMMAND.COM looks first runs only when no other user can have put
 // it there or changed it; otherwise the search says so and goes on. "PKZIP -Q" tells the
 // planted program (it leaves a record) from Z:'s PKZIP.EXE (it refuses the switch).
@@ -415,6 +454,7 @@ class PlantedProgram : public CommandCom, public ::testing::WithParamInterface<P
   // COMMAND.COM run by user nobody, from a test process of root's.
   test_support::Finished command_by_nobody(const std::string& line) const {
     const fs::path output = x_ / "output";
+    fs::remove(output);
     const pid_t child = ::fork();
     if (child == 0) {
       if (!test_support::become_nobody()) {

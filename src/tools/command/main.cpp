@@ -16,7 +16,9 @@
 #include "dos/exit_status.h"
 #include "dos/machine.h"
 #include "dos/printable.h"
+#include "tools/command/bundled_archiver.h"
 #include "tools/command/program_search.h"
+#include "tools/pkzip/prepared_run.h"
 
 extern char** environ;  // NOLINT: handed on to the program
 
@@ -40,22 +42,25 @@ void say(std::string_view text) {
   std::fflush(stdout);
 }
 
-// Replaces this process by program with argv {program, arguments...} and this process's
-// environment, with default signal dispositions and no blocked signal. Returns only when
-// the program cannot start.
-void become(const std::filesystem::path& program, std::vector<std::string>& words) {
+// The program's argv: {program, arguments...}, over words, whose first is replaced.
+std::vector<char*> program_argv(const std::filesystem::path& program,
+                                std::vector<std::string>& words) {
   words.front() = program.string();
   std::vector<char*> argv;
   argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-  for (int signal = 1; signal < NSIG; ++signal) {
-    if (signal != SIGKILL && signal != SIGSTOP) std::signal(signal, SIG_DFL);
-  }
+  return argv;
+}
+
+// The program runs with no blocked signal and with the dispositions COMMAND.COM was started
+// with: it catches none itself, and the program's spawn that started it set every signal to
+// its default (dos::run_host_program), so neither the exec nor the call has more to reset. A
+// signal that another parent left ignored stays ignored, as an exec leaves it.
+void unblock_signals() {
   sigset_t none{};
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  ::execve(argv.front(), argv.data(), environ);
 }
 
 int run_line(std::string_view line) {
@@ -67,7 +72,12 @@ int run_line(std::string_view line) {
     say("Bad command or file name\n");
     return dos::status_number(dos::ExitStatus::kInterpreterNotFound);
   }
-  become(*program, words);
+  std::vector<char*> argv = program_argv(*program, words);
+  unblock_signals();
+  if (command::is_bundled_archiver(*program)) {
+    return pkzip::run_archiver(static_cast<int>(argv.size() - 1), argv.data());
+  }
+  ::execve(argv.front(), argv.data(), environ);
   // The typed name through the one filter: it may hold any byte.
   say("Cannot start " + dos::printable(typed) + ": " + std::strerror(errno) + "\n");
   return dos::status_number(dos::ExitStatus::kInterpreterCannotStart);
