@@ -97,9 +97,9 @@ FolderNames::FolderNames(std::filesystem::path folder)
     : folder_(std::move(folder)), entries_(folder_entries(folder_)) {}
 
 const std::vector<FolderNames::Record>& FolderNames::records() const {
-  if (records_.size() != entries_->records.size()) {
-    records_.reserve(entries_->records.size());
-    for (const FolderEntries::Record& record : entries_->records) {
+  if (records_.size() != entries_->records().size()) {
+    records_.reserve(entries_->records().size());
+    for (const FolderEntries::Record& record : entries_->records()) {
       records_.push_back(Record{entries_->name(record), record.type});
     }
   }
@@ -139,19 +139,17 @@ std::vector<FixedName> FolderNames::named(const std::vector<const Record*>& fami
 
 void FolderNames::remember(const std::vector<const Record*>& family,
                            const std::vector<FixedName>& names, std::size_t digits) const {
-  std::vector<FixedName>& known = entries_->dos_names;
-  if (known.empty()) known.resize(entries_->records.size());
   for (std::size_t i = 0; i < family.size(); ++i) {
     const std::string_view name = names[i].view();
     // Exact are the names of rule 1 and the numbers of the family's width or narrower.
     const bool exact = number_digits(name) <= digits || (is_dos_name(family[i]->host_name) &&
                                                          name == capitals(family[i]->host_name));
-    if (exact) known[index_of(*family[i])] = names[i];
+    if (exact) entries_->know(index_of(*family[i]), names[i]);
   }
 }
 
 std::optional<std::size_t> FolderNames::known_as(std::string_view dos_name) const {
-  const std::vector<FixedName>& known = entries_->dos_names;
+  const std::span<const FixedName> known = entries_->dos_names();
   for (std::size_t i = 0; i < known.size(); ++i) {
     if (known[i].view() == dos_name) return i;
   }
@@ -162,7 +160,7 @@ std::optional<Entry> FolderNames::find(std::string_view dos_name) const {
   if (const std::optional<NameShape> shape = generated_shape(dos_name)) {
     // A name found before is taken from the entries as they stand, without their records.
     if (const std::optional<std::size_t> known = known_as(dos_name)) {
-      const FolderEntries::Record& record = entries_->records[*known];
+      const FolderEntries::Record& record = entries_->records()[*known];
       std::optional<Entry> entry = entry_named(folder_, entries_->name(record), record.type);
       if (entry) entry->dos_name = Text(dos_name);
       return entry;
@@ -207,8 +205,9 @@ const FolderNames::Record* FolderNames::rule_one_winner(std::string_view dos_nam
 }
 
 Text FolderNames::dos_name_of(const Record& record) const {
-  if (!entries_->dos_names.empty() && !entries_->dos_names[index_of(record)].empty()) {
-    return Text(entries_->dos_names[index_of(record)].view());
+  const std::span<const FixedName> known = entries_->dos_names();
+  if (!known.empty() && !known[index_of(record)].empty()) {
+    return Text(known[index_of(record)].view());
   }
   if (is_dos_name(record.host_name)) {
     const std::string name = capitals(record.host_name);
