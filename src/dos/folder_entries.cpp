@@ -31,6 +31,8 @@ constexpr const char* kHandOverVariable = "QUILLET_FOLDER_NAMES";
 constexpr std::size_t kMostWatched = 8;
 // Reports held for one folder before it is simply read afresh at its next use.
 constexpr std::size_t kMostChanges = 100000;
+// The bytes of reports read at once.
+constexpr std::size_t kReportsSize = 64 * 1024;
 
 // File systems whose every change passes through this kernel, and so through its reports.
 constexpr std::array<unsigned long, 5> kLocalFileSystems = {
@@ -204,7 +206,9 @@ class Watches {
   void forget(std::size_t index);
 
   int inotify_ = -1;
-  alignas(inotify_event) std::array<char, 64 * 1024> reports_{};  // read into by drain
+  // Read into by drain; made with the first watch, so that a program that keeps no folder
+  // never touches it.
+  std::vector<char> reports_;
   std::vector<Watched> folders_;
   std::uint64_t clock_ = 0;
   int hand_over_ = -1;
@@ -226,7 +230,8 @@ void Watches::forget(std::size_t index) {
 }
 
 void Watches::drain() {
-  std::array<char, 64 * 1024>& buffer = reports_;
+  std::vector<char>& buffer = reports_;
+  if (buffer.empty()) buffer.resize(kReportsSize);
   for (;;) {
     const ssize_t got = ::read(inotify_, buffer.data(), buffer.size());
     if (got <= 0) return;
