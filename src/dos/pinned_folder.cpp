@@ -67,6 +67,13 @@ std::optional<HostPlace> PinnedFolder::file_place(const Text& name) const {
   return place;
 }
 
+void PinnedFolder::rewrite(const Text& name, const Text& bytes) const {
+  File file = File::open_unlinked_at(place_of(name));
+  file.write(1, bytes);
+  file.cut(static_cast<off_t>(bytes.size()));
+  file.close();
+}
+
 std::optional<FileIdentity> PinnedFolder::file_identity(const Text& name) const {
   try {
     const std::optional<HostPlace> place = file_place(name);

@@ -29,6 +29,11 @@ class PinnedFolder {
 
   // File::create_unlinked of the DOS name in the folder held open.
   File create_unlinked(const Text& name) const;
+  // Makes bytes the whole content of the DOS name's file in the folder held open, under the
+  // rules of File::create_unlinked: written over the old bytes, then cut after them. A file
+  // rewritten so keeps its blocks; cut to nothing first, its blocks are freed, and the cut
+  // waits on the file system's journal (milliseconds, once the archiver has flushed).
+  void rewrite(const Text& name, const Text& bytes) const;
 
   // file_identity and refused_by_trust (files.h) of a name of the directory, looked up in
   // the folder held open rather than by a walk from the drive's root: once unchanged() has
