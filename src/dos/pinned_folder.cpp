@@ -52,10 +52,6 @@ HostPlace PinnedFolder::place_of(const Text& name) const {
   return place;
 }
 
-File PinnedFolder::create_unlinked(const Text& name) const {
-  return File::create_unlinked_at(place_of(name));
-}
-
 std::optional<HostPlace> PinnedFolder::file_place(const Text& name) const {
   const FullPathParts parts = split_full_path(canonicalize(full_directory_ + name, on_));
   if (parts.directory != full_directory_ || parts.name.empty() ||

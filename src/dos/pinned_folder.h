@@ -27,8 +27,6 @@ class PinnedFolder {
   const HostFd& folder() const { return place_.folder; }
   const Text& full_directory() const { return full_directory_; }
 
-  // File::create_unlinked of the DOS name in the folder held open.
-  File create_unlinked(const Text& name) const;
   // Makes bytes the whole content of the DOS name's file in the folder held open, under the
   // rules of File::create_unlinked: written over the old bytes, then cut after them. A file
   // rewritten so keeps its blocks; cut to nothing first, its blocks are freed, and the cut
