@@ -10,7 +10,7 @@ set -euo pipefail
 run_packages=(build-essential cmake ninja-build pkg-config libncurses-dev zlib1g-dev)
 # libzip reads archives back in the tests and the benchmarks; no program of Quillet links it.
 test_packages=(libzip-dev clang libclang-rt-14-dev libgtest-dev libgmock-dev libvterm-dev python3 tmux
-  zip unzip p7zip-full zipcmp groff-base dpkg-dev file lintian)
+  zip unzip p7zip-full zipcmp groff-base dpkg-dev file lintian strace)
 bench_packages=(libzip-dev libvterm-dev zip dialog)
 
 list=false

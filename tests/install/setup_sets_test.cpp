@@ -26,7 +26,7 @@ std::vector<std::string> words(const std::string& line) {
 const std::vector<std::string> kToolPackages = words(
     "libzip-dev clang libclang-rt-14-dev libgtest-dev libgmock-dev libvterm-dev python3 tmux zip "
     "unzip "
-    "p7zip-full zipcmp groff-base dpkg-dev lintian dialog");
+    "p7zip-full zipcmp groff-base dpkg-dev lintian strace dialog");
 const std::vector<std::string> kBuildPackages =
     words("build-essential cmake ninja-build pkg-config libncurses-dev zlib1g-dev");
 
@@ -56,7 +56,7 @@ TEST(SetupSets, EachHoldsWhatItRunsAndNoOtherTool) {
       {"run", ""},
       {"test",
        "libzip-dev clang libclang-rt-14-dev libgtest-dev libgmock-dev libvterm-dev python3 tmux "
-       "zip unzip p7zip-full zipcmp groff-base dpkg-dev lintian"},
+       "zip unzip p7zip-full zipcmp groff-base dpkg-dev lintian strace"},
       {"bench", "libzip-dev libvterm-dev zip dialog"},
       {"run bench", "libzip-dev libvterm-dev zip dialog"},
   };

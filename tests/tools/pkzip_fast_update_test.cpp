@@ -11,7 +11,9 @@
 
 #include <sys/file.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 
+#include "dos/exit_status.h"
 #include "tools/pkzip_fixture.h"
 
 namespace {
@@ -92,9 +94,11 @@ class PkzipFastUpdate : public Pkzip {
   test_support::Finished stamp(std::optional<off_t> file_size_limit = std::nullopt) const {
     return stamp_by(QUILLET_PKZIP_EXE, {}, file_size_limit);
   }
-  // The same by the archiver's test build, with a hook set: "NAME=step".
-  test_support::Finished stamp_with_hook(const std::string& hook) const {
-    return stamp_by(QUILLET_PKZIP_TEST_EXE, {hook}, std::nullopt);
+  // The same by the archiver's test build, with hooks set: "NAME=step".
+  test_support::Finished stamp_with_hook(const std::string& hook,
+                                         std::vector<std::string> more = {}) const {
+    more.push_back(hook);
+    return stamp_by(QUILLET_PKZIP_TEST_EXE, more, std::nullopt);
   }
   test_support::Finished stamp_by(const std::filesystem::path& program,
                                   std::vector<std::string> environment,
@@ -163,41 +167,143 @@ TEST_F(PkzipFastUpdate, RewritesOnlyTheTailAndKeepsEverythingElse) {
   }
 }
 
+// With the undo record in the archive's attribute, set whole at once, and with the record as a
+// file beside the archive, written in two halves.
 TEST_F(PkzipFastUpdate, ACrashAfterAnyWriteStepLeavesTheOldOrTheNewArchive) {
-  for (const ArchiveCase& c : kCases) {
-    SCOPED_TRACE(c.label);
-    make_old(c);
-    write_file(archive(), old_);
-    ASSERT_EQ(stamp().status, 0);
-    const std::string updated = read_file(archive());
-    for (int step = 1; step <= kWriteSteps; ++step) {
-      SCOPED_TRACE("killed after step " + std::to_string(step));
+  for (const bool record_file : {false, true}) {
+    SCOPED_TRACE(record_file ? "undo record as a file" : "undo record in the attribute");
+    const std::vector<std::string> form =
+        record_file ? std::vector<std::string>{"QUILLET_PKZIP_UNDO_FILES=1"}
+                    : std::vector<std::string>{};
+    for (const ArchiveCase& c : kCases) {
+      SCOPED_TRACE(c.label);
+      make_old(c);
       write_file(archive(), old_);
-      const auto killed = stamp_with_hook("QUILLET_PKZIP_KILL_AFTER_STEP=" + std::to_string(step));
-      EXPECT_EQ(killed.status, 128 + SIGKILL) << killed.output;
-      // Once the archive holds the whole new tail, the undo record left beside it (as when
-      // its removal is lost) must not bring back the old archive.
-      const bool done = read_file(archive()) == updated;
-      EXPECT_EQ(done, step >= kWriteSteps - 2 ||
-                          (step == kWriteSteps - 3 && old_.size() <= updated.size()));
+      ASSERT_EQ(stamp().status, 0);
+      const std::string updated = read_file(archive());
+      for (int step = 1; step <= kWriteSteps; ++step) {
+        SCOPED_TRACE("killed after step " + std::to_string(step));
+        write_file(archive(), old_);
+        const auto killed =
+            stamp_with_hook("QUILLET_PKZIP_KILL_AFTER_STEP=" + std::to_string(step), form);
+        EXPECT_EQ(killed.status, 128 + SIGKILL) << killed.output;
+        // Once the archive holds the whole new tail, the undo record left beside it (as when
+        // its removal is lost) must not bring back the old archive.
+        const bool done = read_file(archive()) == updated;
+        EXPECT_EQ(done, step >= kWriteSteps - 2 ||
+                            (step == kWriteSteps - 3 && old_.size() <= updated.size()));
 
-      const auto recovered = recovery_run();
-      EXPECT_EQ(recovered.status, 0) << recovered.output;
-      // A half-written undo record is recognised as torn and dropped: the archive is unchanged.
-      const bool torn =
-          recovered.output.find("Removed an unfinished undo record") != std::string::npos;
-      const bool restored = recovered.output.find("Restored X:\\A.ZIP") != std::string::npos;
-      const bool finished =
-          recovered.output.find("undo record of a finished update") != std::string::npos;
-      EXPECT_EQ(torn, step == 1) << recovered.output;
-      EXPECT_EQ(restored, step > 1 && !done) << recovered.output;
-      EXPECT_EQ(finished, done && step < kWriteSteps) << recovered.output;
-      EXPECT_TRUE(read_file(archive()) == (done ? updated : old_));
-      EXPECT_TRUE(temp_files(x_.path()).empty());
+        const auto recovered = recovery_run();
+        EXPECT_EQ(recovered.status, 0) << recovered.output;
+        // A half-written undo record file is recognised as torn and dropped: the archive is
+        // unchanged. An attribute is whole from the first step on, and puts back the old tail.
+        const bool torn =
+            recovered.output.find("Removed an unfinished undo record") != std::string::npos;
+        const bool restored = recovered.output.find("Restored X:\\A.ZIP") != std::string::npos;
+        const bool finished =
+            recovered.output.find("undo record of a finished update") != std::string::npos;
+        EXPECT_EQ(torn, record_file && step == 1) << recovered.output;
+        EXPECT_EQ(restored, (step > 1 || !record_file) && !done) << recovered.output;
+        EXPECT_EQ(finished, done && step < kWriteSteps) << recovered.output;
+        EXPECT_TRUE(read_file(archive()) == (done ? updated : old_));
+        EXPECT_TRUE(temp_files(x_.path()).empty());
 
-      EXPECT_EQ(stamp().status, 0);
-      EXPECT_TRUE(read_file(archive()) == updated);
+        EXPECT_EQ(stamp().status, 0);
+        EXPECT_TRUE(read_file(archive()) == updated);
+      }
     }
+  }
+}
+
+// The undo record is the archive's attribute when it fits, and a file beside the archive when
+// the old tail is too large for one (here a central directory of 120 entries).
+TEST_F(PkzipFastUpdate, TheUndoRecordIsTheArchivesAttributeWhenItFitsAndAFileOtherwise) {
+  const std::filesystem::path record_file = x_ / ".A.ZIP.pkzip-undo";
+  for (const bool many_entries : {false, true}) {
+    SCOPED_TRACE(many_entries ? "120 entries" : "one entry");
+    make_old(kCases[0]);
+    if (many_entries) {
+      std::vector<std::string> names{"data.bin"};  // current: the recovery run keeps it
+      for (int i = 0; i < 120; ++i) {
+        names.push_back("F" + std::to_string(i) + ".TXT");
+        write_file(x_ / names.back(), "x");
+      }
+      names.push_back("FILE_ID.DIZ");
+      write_file(x_ / "FILE_ID.DIZ", "old description");
+      std::filesystem::remove(archive());
+      make_archive("A.ZIP", names);
+      old_ = read_file(archive());
+      write_file(x_ / "FILE_ID.DIZ", std::string(kNewDiz));
+      set_mtime(x_ / "FILE_ID.DIZ", kHeldTime + 60);
+    }
+    write_file(archive(), old_);
+    const int step = static_cast<int>(pkzip::WriteStep::kTailFirstHalf);
+    const auto killed = stamp_with_hook("QUILLET_PKZIP_KILL_AFTER_STEP=" + std::to_string(step));
+    ASSERT_EQ(killed.status, 128 + SIGKILL) << killed.output;
+    const bool attached = getxattr(archive().c_str(), pkzip::kUndoAttribute, nullptr, 0) > 0;
+    EXPECT_EQ(attached, !many_entries);
+    EXPECT_EQ(std::filesystem::exists(record_file), many_entries);
+    const auto recovered = recovery_run();
+    EXPECT_EQ(recovered.status, 0) << recovered.output;
+    EXPECT_NE(recovered.output.find("Restored X:\\A.ZIP"), std::string::npos) << recovered.output;
+    EXPECT_TRUE(read_file(archive()) == old_);
+    EXPECT_TRUE(temp_files(x_.path()).empty());
+  }
+}
+
+// Only the archiver sets the attribute, whole, and whoever may set it may write the archive:
+// one that does not fit the archive as it is is removed with a line, and the run goes on with
+// the archive as it stands.
+TEST_F(PkzipFastUpdate, AnUndoAttributeThatDoesNotFitTheArchiveIsRemoved) {
+  make_old(kCases[0]);
+  write_file(archive(), old_);
+  const int step = static_cast<int>(pkzip::WriteStep::kTailFirstHalf);
+  ASSERT_EQ(stamp_with_hook("QUILLET_PKZIP_KILL_AFTER_STEP=" + std::to_string(step)).status,
+            128 + SIGKILL);
+  std::string record(pkzip::kMaxAttachedRecord, '\0');
+  const ssize_t size =
+      getxattr(archive().c_str(), pkzip::kUndoAttribute, record.data(), record.size());
+  ASSERT_GT(size, 0);
+  record.resize(static_cast<std::size_t>(size));
+  const std::string left = read_file(archive());
+  std::string other_inode = record;
+  other_inode[16] = static_cast<char>(other_inode[16] ^ 1);  // the inode number's lowest byte
+  const std::size_t checked = other_inode.size() - 4;
+  std::uint32_t crc =
+      pkzip::undo_checksum(reinterpret_cast<const unsigned char*>(other_inode.data()), checked);
+  for (std::size_t at = checked; at < other_inode.size(); ++at, crc >>= 8) {
+    other_inode[at] = static_cast<char>(crc & 0xFF);
+  }
+  struct AttributeCase {
+    const char* label;
+    std::string value;
+    std::string archive;  // what the file holds when the run begins
+    const char* line;
+  };
+  const AttributeCase cases[] = {
+      {"not a record", "not a record", old_, "Removed an unfinished undo record of X:\\A.ZIP"},
+      {"a record cut short", record.substr(0, record.size() - 1), old_,
+       "Removed an unfinished undo record of X:\\A.ZIP"},
+      {"larger than any record", std::string(4000, 'x'), old_,
+       "Removed an unfinished undo record of X:\\A.ZIP"},
+      // As when the archive and its attribute are copied into a new file.
+      {"a record of another file", other_inode, "",
+       "Removed an undo record beside X:\\A.ZIP that "},
+  };
+  for (const AttributeCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_file(archive(), c.archive.empty() ? left : c.archive);
+    ASSERT_EQ(setxattr(archive().c_str(), pkzip::kUndoAttribute, c.value.data(), c.value.size(), 0),
+              0);
+    const std::string before = read_file(archive());
+    const auto run = recovery_run();
+    // The archive of another file is the one the killed update left, and stays as it is.
+    const dos::ExitStatus status =
+        c.archive.empty() ? dos::ExitStatus::kArchiverDamaged : dos::ExitStatus::kSuccess;
+    EXPECT_EQ(run.status, dos::status_number(status)) << run.output;
+    EXPECT_NE(run.output.find(c.line), std::string::npos) << run.output;
+    EXPECT_TRUE(read_file(archive()) == before);
+    EXPECT_TRUE(temp_files(x_.path()).empty());
   }
 }
 

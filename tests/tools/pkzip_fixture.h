@@ -15,12 +15,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <zip.h>
 
 #include "support/python.h"
 #include "support/scratch.h"
 #include "support/zip_archives.h"
+#include "tools/pkzip/undo_record.h"
 #include "tools/pkzip/write_steps.h"
 
 namespace pkzip_testing {
@@ -117,11 +119,15 @@ inline std::string random_bytes(std::size_t count, unsigned seed) {
   return bytes;
 }
 
+// What the archiver left in folder: its files, and the undo records in its files' attributes.
 inline std::vector<std::string> temp_files(const std::filesystem::path& folder) {
   std::vector<std::string> found;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (entry.path().filename().string().find(".pkzip-") != std::string::npos) {
       found.push_back(entry.path().filename().string());
+    }
+    if (getxattr(entry.path().c_str(), pkzip::kUndoAttribute, nullptr, 0) >= 0) {
+      found.push_back(entry.path().filename().string() + " (" + pkzip::kUndoAttribute + ")");
     }
   }
   return found;

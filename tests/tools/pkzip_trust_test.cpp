@@ -139,13 +139,15 @@ class PkzipTrust : public Pkzip {
   }
 
   // An in-place update of A.ZIP killed halfway through writing its new tail: the undo record
-  // stays beside the archive. Returns the archive as it was before.
+  // stays beside the archive, as a file (as on a file system without extended attributes).
+  // Returns the archive as it was before.
   std::string interrupt_an_update() const {
     make_stampable();
     const std::string old = read_file(archive());
     const auto killed =
         run_as(User::kSelf, QUILLET_PKZIP_TEST_EXE, {"-U", "X:\\A.ZIP", "X:\\FILE_ID.DIZ"},
-               {after_step("QUILLET_PKZIP_KILL_AFTER_STEP", WriteStep::kTailFirstHalf)});
+               {after_step("QUILLET_PKZIP_KILL_AFTER_STEP", WriteStep::kTailFirstHalf),
+                "QUILLET_PKZIP_UNDO_FILES=1"});
     EXPECT_EQ(killed.status, 128 + SIGKILL) << killed.output;
     EXPECT_TRUE(fs::exists(record()));
     EXPECT_NE(read_file(archive()), old);

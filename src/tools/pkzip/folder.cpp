@@ -1,11 +1,26 @@
 #include "tools/pkzip/folder.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace pkzip {
+
+namespace {
+
+// The file systems of new_names_last_with_file_sync (statfs types).
+constexpr std::array<long, 4> kNamesLastWithFileSync{
+    0xEF53,      // ext2, ext3 and ext4, on the ext4 driver
+    0x58465342,  // XFS
+    0x9123683E,  // btrfs
+    0x01021994,  // tmpfs
+};
+
+}  // namespace
 
 std::filesystem::path folder_of(const std::filesystem::path& path) {
   return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
@@ -17,6 +32,13 @@ Status sync_folder_of(const std::filesystem::path& path) {
   const Status synced = fsync(fd) == 0 ? Status{} : SystemError{errno};
   close(fd);
   return synced;
+}
+
+bool new_names_last_with_file_sync(int fd) {
+  struct statfs system {};
+  if (fstatfs(fd, &system) != 0) return false;
+  return std::ranges::find(kNamesLastWithFileSync, static_cast<long>(system.f_type)) !=
+         kNamesLastWithFileSync.end();
 }
 
 }  // namespace pkzip

@@ -14,4 +14,11 @@ std::filesystem::path folder_of(const std::filesystem::path& path);
 // Flushes the folder that holds path; the error when it cannot be opened or flushed.
 Status sync_folder_of(const std::filesystem::path& path);
 
+// Whether, on the file system of the file open as fd, flushing a file made since the last
+// commit also makes its name last, so that its folder needs no flush of its own: true on the
+// ext4 driver (which runs ext2 and ext3 too, and without a journal flushes a new file's
+// folder in the file's own flush), XFS and btrfs, whose flush of a file commits or logs the
+// name that made it, and on tmpfs, where nothing outlasts a crash. False elsewhere.
+bool new_names_last_with_file_sync(int fd);
+
 }  // namespace pkzip

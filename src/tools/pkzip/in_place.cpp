@@ -104,20 +104,22 @@ Result<void, Failure> update_in_place(const InPlaceRequest& request) {
   // From the first byte of the undo record to its removal, a Ctrl+C or a terminating
   // signal waits: the archive is never left with half a tail for the next run to mend.
   const TerminationHeld held;
-  if (const Status status = write_undo(request.target, *undo); !status) {
-    return write_failure(status.error().number, request.archive_dos);
-  }
+  const Result<UndoForm> form = write_undo(request.fd, request.target, *undo);
+  if (!form) return write_failure(form.error().number, request.archive_dos);
   if (const Status status = write_tail(request.fd, request.cut.cut, tail); !status) {
-    const bool put_back = apply_undo(request.fd, *undo) && remove_undo(request.target);
+    const bool put_back =
+        apply_undo(request.fd, *undo) && remove_undo(request.fd, request.target, *form);
     if (put_back) return write_failure(status.error().number, request.archive_dos);
-    const std::string record = undo_path(request.target).filename().string();
+    const std::string record = *form == UndoForm::kFile
+                                   ? undo_path(request.target).filename().string()
+                                   : undo_name(request.target, *form);
     return failure(
         is_disk_full(status.error().number) ? Message::kDiskFullRecordKept
                                             : Message::kCannotWriteRecordKept,
         {.archive = request.archive_dos, .record = record, .error = status.error().number});
   }
-  if (const Status status = remove_undo(request.target); !status) {
-    const std::string record = undo_path(request.target).string();
+  if (const Status status = remove_undo(request.fd, request.target, *form); !status) {
+    const std::string record = undo_name(request.target, *form);
     return failure(Message::kCannotRemoveRecord,
                    {.record = record, .error = status.error().number});
   }

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "tools/pkzip/folder.h"
@@ -147,30 +148,89 @@ Status write_halves(int fd, const Encoded& encoded) {
   return {};
 }
 
-}  // namespace
+// Errors of fsetxattr that say only that the record cannot be an attribute here.
+bool attribute_refused(int error) {
+  return error == ENOTSUP || error == E2BIG || error == ENOSPC || error == ERANGE ||
+         error == EDQUOT || error == EPERM || error == EACCES;
+}
 
-Status write_undo(const std::filesystem::path& target, const UndoRecord& record) {
+// The record as the archive's attribute, flushed with the archive: false (with no error) when
+// the file system takes no such attribute.
+Result<bool> write_attribute(int fd, const Encoded& encoded) {
+  Bytes bytes = encoded.header;
+  bytes.insert(bytes.end(), encoded.tail.begin(), encoded.tail.end());
+  bytes.insert(bytes.end(), encoded.checksum.begin(), encoded.checksum.end());
+  if (fsetxattr(fd, kUndoAttribute, bytes.data(), bytes.size(), XATTR_CREATE) != 0) {
+    if (attribute_refused(errno)) return false;
+    return SystemError{errno};
+  }
+  // Set whole at once: both halves of the record are there.
+  step_done(WriteStep::kUndoFirstHalf);
+  step_done(WriteStep::kUndoComplete);
+  if (fsync(fd) != 0) {
+    const int error = errno;
+    fremovexattr(fd, kUndoAttribute);
+    return SystemError{error};
+  }
+  return true;
+}
+
+Status write_file(const std::filesystem::path& target, const Encoded& encoded) {
   const std::filesystem::path path = undo_path(target);
   // A file of that name that turned up since the run looked for one is not ours to overwrite.
   const int fd =
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
   if (fd < 0) return SystemError{errno};
-  Status written = write_halves(fd, encode(record));
+  Status written = write_halves(fd, encoded);
+  // The record's name must last before the archive's first byte changes.
+  if (written && !new_names_last_with_file_sync(fd)) written = sync_folder_of(target);
   close(fd);
-  if (written) written = sync_folder_of(target);
-  if (!written) {
-    unlink(path.c_str());
-    return written;
+  if (!written) unlink(path.c_str());
+  return written;
+}
+
+}  // namespace
+
+Result<UndoForm> write_undo(int fd, const std::filesystem::path& target, const UndoRecord& record) {
+  const Encoded encoded = encode(record);
+  UndoForm form = UndoForm::kFile;
+  if (encoded.size() <= kMaxAttachedRecord && observer().undo_attributes()) {
+    const Result<bool> attached = write_attribute(fd, encoded);
+    if (!attached) return attached.error();
+    if (*attached) form = UndoForm::kAttribute;
+  }
+  if (form == UndoForm::kFile) {
+    if (Status written = write_file(target, encoded); !written) return written.error();
   }
   step_done(WriteStep::kUndoSynced);
+  return form;
+}
+
+Result<std::optional<Bytes>> read_undo_attribute(int fd) {
+  // One byte more than a record ever takes: a larger attribute reads as cut short.
+  Bytes bytes(kMaxAttachedRecord + 1);
+  const ssize_t got = fgetxattr(fd, kUndoAttribute, bytes.data(), bytes.size());
+  if (got < 0 && (errno == ENODATA || errno == ENOTSUP)) return std::optional<Bytes>();
+  if (got < 0 && errno != ERANGE) return SystemError{errno};
+  bytes.resize(got < 0 ? bytes.size() : static_cast<std::size_t>(got));
+  return std::optional<Bytes>(std::move(bytes));
+}
+
+Status remove_undo(int fd, const std::filesystem::path& target, UndoForm form) {
+  // Not flushed: a record that comes back after a crash finds the update finished, or the
+  // old archive put back, and is removed again.
+  if (form == UndoForm::kAttribute) {
+    if (fremovexattr(fd, kUndoAttribute) != 0 && errno != ENODATA) return SystemError{errno};
+    return {};
+  }
+  if (unlink(undo_path(target).c_str()) != 0 && errno != ENOENT) return SystemError{errno};
   return {};
 }
 
-Status remove_undo(const std::filesystem::path& target) {
-  // Not flushed: a record that comes back after a crash finds the update finished, or the
-  // old archive put back, and is removed again.
-  if (unlink(undo_path(target).c_str()) != 0 && errno != ENOENT) return SystemError{errno};
-  return {};
+std::string undo_name(const std::filesystem::path& target, UndoForm form) {
+  if (form == UndoForm::kFile) return undo_path(target).string();
+  return "the undo record in the attribute " + std::string(kUndoAttribute) + " of " +
+         target.string();
 }
 
 Status apply_undo(int fd, const UndoRecord& record) {

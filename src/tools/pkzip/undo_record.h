@@ -1,8 +1,12 @@
 #pragma once
 // The undo record of an in-place update: the bytes of the archive from the cut point to
-// its end, saved beside it as ".<archive name>.pkzip-undo" before the archive changes.
+// its end, saved before the archive changes. Where the file system takes it, the record is an
+// extended attribute of the archive itself, user.pkzip-undo: set whole or not at all in one
+// journaled change, and made lasting by the archive's own flush, without a new file. A record
+// larger than kMaxAttachedRecord, or one the file system refuses as an attribute, is a file
+// beside the archive, ".<archive name>.pkzip-undo", as every record was before.
 //
-// On disk, integers little-endian:
+// On disk, in either form, integers little-endian:
 //   8 bytes  "PKZUNDO3"
 //   8 bytes  device number of the archive it belongs to
 //   8 bytes  its inode number
@@ -16,8 +20,9 @@
 //   n bytes  the saved bytes
 //   4 bytes  CRC-32 of everything before it
 // A record shorter or longer than that, or with another CRC, or whose first bytes are zeros
-// (its length written back before its data), was torn while being written, which happens only
-// before the archive's first byte changes: the record is flushed before the archive is cut.
+// (a file's length written back before its data), was torn while being written, which happens
+// only before the archive's first byte changes: the record is flushed before the archive is
+// cut.
 //
 // The proof covers the last kMaxProofBytes before the cut point at most and kMinProofBytes at
 // least (the in-place update is not taken with fewer bytes in front of the cut): a record
@@ -30,6 +35,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "tools/pkzip/bytes.h"
 
@@ -79,12 +85,25 @@ struct DecodedRecord {
 
 DecodedRecord decode_undo(const Bytes& bytes);
 
-// Writes the record as a new file (never through one already there) and flushes it and its
-// folder; the error when that fails, in which case no record of its own is left.
-Status write_undo(const std::filesystem::path& target, const UndoRecord& record);
+inline constexpr std::size_t kMaxAttachedRecord = 3072;
+inline constexpr const char* kUndoAttribute = "user.pkzip-undo";
 
-// Removes the record; the error when it stays.
-Status remove_undo(const std::filesystem::path& target);
+enum class UndoForm { kAttribute, kFile };
+
+// Writes the record for the archive open as fd: as its attribute, flushed with the archive,
+// or as a new file (never through one already there), flushed, and its folder too where the
+// file's flush does not make its name last (folder.h). The form it took, or the error, in
+// which case no record of its own is left.
+Result<UndoForm> write_undo(int fd, const std::filesystem::path& target, const UndoRecord& record);
+
+// The record in the attribute of the archive open as fd: nothing when it has none.
+Result<std::optional<Bytes>> read_undo_attribute(int fd);
+
+// Removes the record of that form; the error when it stays.
+Status remove_undo(int fd, const std::filesystem::path& target, UndoForm form);
+
+// How a message names the record of that form.
+std::string undo_name(const std::filesystem::path& target, UndoForm form);
 
 // Puts the saved bytes back into the archive open as fd and cuts it to its old length,
 // flushed; the record stays.

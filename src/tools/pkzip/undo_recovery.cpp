@@ -99,8 +99,43 @@ RecoveryResult distrusted(Doubt doubt) {
 RecoveryResult failing(const std::filesystem::path& target, const struct stat& record, Doubt doubt,
                        Recovery removed) {
   if (record.st_uid != geteuid()) return distrusted(doubt);
-  if (const Status removing = remove_undo(target); !removing) return failed(removing);
+  if (const Status removing = remove_undo(-1, target, UndoForm::kFile); !removing) {
+    return failed(removing);
+  }
   return {.outcome = removed, .reason = doubt};
+}
+
+// Acts on a whole record that proves it belongs: the update it names is finished, or undone.
+RecoveryResult act_on(const std::filesystem::path& target, int fd, const UndoRecord& record,
+                      const ArchiveState& archive, UndoForm form) {
+  if (finished(fd, record, archive)) {
+    if (const Status removing = remove_undo(fd, target, form); !removing) return failed(removing);
+    return {.outcome = Recovery::kFinished};
+  }
+  if (const Status applying = apply_undo(fd, record); !applying) return failed(applying);
+  if (const Status removing = remove_undo(fd, target, form); !removing) return failed(removing);
+  return {.outcome = Recovery::kRestored};
+}
+
+// A record in the archive's attribute: only this archiver sets one, always whole, and whoever
+// could set it could write the archive, so a record there that is not whole or does not belong
+// is removed, and the run goes on.
+RecoveryResult recover_attached(const std::filesystem::path& target, int fd, const Bytes& bytes,
+                                const ArchiveState& archive) {
+  const DecodedRecord decoded = decode_undo(bytes);
+  std::optional<Doubt> doubt;
+  Recovery removed = Recovery::kStray;
+  if (decoded.form != RecordForm::kRecord) {
+    doubt = Message::kRecordIncomplete;
+    removed = Recovery::kDiscarded;
+  } else {
+    doubt = doubt_of_fit(fd, decoded.record, archive);
+  }
+  if (!doubt) return act_on(target, fd, decoded.record, archive, UndoForm::kAttribute);
+  if (const Status removing = remove_undo(fd, target, UndoForm::kAttribute); !removing) {
+    return failed(removing);
+  }
+  return {.outcome = removed, .reason = *doubt};
 }
 
 RecoveryResult recover_from(const std::filesystem::path& target, int fd, const OpenedRecord& opened,
@@ -126,23 +161,22 @@ RecoveryResult recover_from(const std::filesystem::path& target, int fd, const O
   if (const auto doubt = doubt_of_fit(fd, record, archive)) {
     return failing(target, opened.status, *doubt, Recovery::kStray);
   }
-  if (finished(fd, record, archive)) {
-    if (const Status removing = remove_undo(target); !removing) return failed(removing);
-    return {.outcome = Recovery::kFinished};
-  }
-  if (const Status applying = apply_undo(fd, record); !applying) return failed(applying);
-  if (const Status removing = remove_undo(target); !removing) return failed(removing);
-  return {.outcome = Recovery::kRestored};
+  return act_on(target, fd, record, archive, UndoForm::kFile);
 }
 
 }  // namespace
 
 RecoveryResult recover(const std::filesystem::path& target, int fd) {
+  ArchiveState archive;
+  archive.exists = fd >= 0 && fstat(fd, &archive.status) == 0;
+  if (archive.exists) {
+    const Result<std::optional<Bytes>> attached = read_undo_attribute(fd);
+    if (!attached) return failed(attached.error().number);
+    if (*attached) return recover_attached(target, fd, **attached, archive);
+  }
   const Result<OpenedRecord> opened = open_record(undo_path(target));
   if (!opened)
     return opened.error().number == ENOENT ? RecoveryResult{} : failed(opened.error().number);
-  ArchiveState archive;
-  archive.exists = fd >= 0 && fstat(fd, &archive.status) == 0;
   RecoveryResult result = recover_from(target, fd, *opened, archive);
   if (opened->fd >= 0) close(opened->fd);
   return result;

@@ -1,8 +1,13 @@
 #pragma once
-// What a run does first with an undo record found beside the archive: it undoes the
-// interrupted update the record belongs to, and acts on a record only when that is proven.
+// What a run does first with an undo record found in the archive's attribute or beside the
+// archive: it undoes the interrupted update the record belongs to, and acts on a record only
+// when that is proven.
 //
-// A record belongs to this archive's interrupted update when all of these hold:
+// A record in the archive's attribute is looked at first. Only this archiver sets one, whole,
+// and whoever may set it may write the archive: it is acted on when it is whole and fits the
+// archive (the last three points below), and removed otherwise, and the run goes on.
+//
+// A record file belongs to this archive's interrupted update when all of these hold:
 //  - it is a regular file, not a link (opened with O_NOFOLLOW);
 //  - it is owned by the running user or by the archive's owner, and neither group nor others
 //    may write it;

@@ -6,7 +6,8 @@
 // none, and its steps then go to one that does nothing. The crash tests' build of the archiver
 // installs one that ends the run at a step (as a crash, a Ctrl+C or a stop would), writes the
 // whole route's copy as a named file from the start (as on a file system without O_TMPFILE),
-// or waits less long for a held lock.
+// writes every undo record as a file (as on a file system without extended attributes), or
+// waits less long for a held lock.
 
 #include <array>
 #include <csignal>
@@ -19,7 +20,7 @@ inline constexpr std::array<int, 4> kEndingSignals{SIGINT, SIGTERM, SIGHUP, SIGQ
 enum class WriteStep {
   kUndoFirstHalf = 1,  // the first half of the undo record is written
   kUndoComplete,       // the rest of it
-  kUndoSynced,         // the undo record and its folder are flushed
+  kUndoSynced,         // the undo record lasts: flushed, with its folder where that is needed
   kTailFirstHalf,      // the first half of the new tail is written into the archive
   kTailComplete,       // the rest of it
   kArchiveCut,         // the archive is cut to its new length
@@ -42,6 +43,9 @@ class WriteObserver {
   // Whether the whole route copies kept entries by copy_file_range: standard tells what the
   // file system offers (archive_copy.h).
   virtual bool copy_ranges(bool standard) { return standard; }
+  // Whether an undo record that fits may be the archive's attribute (undo_record.h); where not,
+  // every record is a file beside the archive.
+  virtual bool undo_attributes() { return true; }
   // How long a run waits for another holder of the archive's lock.
   virtual unsigned lock_wait_s(unsigned standard_s) { return standard_s; }
 };

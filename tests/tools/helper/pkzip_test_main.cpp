@@ -4,9 +4,10 @@
 // SIGINT there instead, as a Ctrl+C would, and QUILLET_PKZIP_STOP_AFTER_STEP stops the run
 // (SIGSTOP) until it is continued, so that a test can change the folder at that moment.
 // QUILLET_PKZIP_NAMED_TEMP makes the whole route write its copy as a named file, as on a file
-// system without O_TMPFILE, and QUILLET_PKZIP_LOCK_WAIT_S sets how long a run waits for a held
-// lock. QUILLET_PKZIP_COPY_RANGES makes the whole route copy by copy_file_range on any file
-// system.
+// system without O_TMPFILE, QUILLET_PKZIP_UNDO_FILES writes every undo record as a file beside
+// the archive, as on a file system without extended attributes, and QUILLET_PKZIP_LOCK_WAIT_S
+// sets how long a run waits for a held lock. QUILLET_PKZIP_COPY_RANGES makes the whole route copy
+// by copy_file_range on any file system.
 #include <csignal>
 #include <cstdlib>
 #include <exception>
@@ -36,6 +37,7 @@ class EnvironmentObserver final : public pkzip::WriteObserver {
     if (number == stop_after_) std::raise(SIGSTOP);
   }
   bool named_copies_only() override { return named_; }
+  bool undo_attributes() override { return !undo_files_; }
   bool copy_ranges(bool standard) override { return standard || ranges_; }
   unsigned lock_wait_s(unsigned standard_s) override {
     return lock_wait_s_ > 0 ? static_cast<unsigned>(lock_wait_s_) : standard_s;
@@ -46,6 +48,7 @@ class EnvironmentObserver final : public pkzip::WriteObserver {
   int interrupt_after_ = number_of("QUILLET_PKZIP_INTERRUPT_AFTER_STEP");
   int stop_after_ = number_of("QUILLET_PKZIP_STOP_AFTER_STEP");
   bool named_ = std::getenv("QUILLET_PKZIP_NAMED_TEMP") != nullptr;
+  bool undo_files_ = std::getenv("QUILLET_PKZIP_UNDO_FILES") != nullptr;
   int lock_wait_s_ = number_of("QUILLET_PKZIP_LOCK_WAIT_S");
   bool ranges_ = std::getenv("QUILLET_PKZIP_COPY_RANGES") != nullptr;
 };
