@@ -146,14 +146,16 @@ void check_cut(const Plan& plan, const ArchiveIndex& index, std::uint64_t size) 
   require((*index.records)[*cut.replaced].local_offset == cut.cut);
 }
 
-void check_plan(const Plan& plan, const std::vector<InputFile>& inputs,
-                const pkzip::ArchiveFacts& facts, const ArchiveIndex& index, std::uint64_t size) {
-  require(plan.refusal.has_value() == (plan.route == Route::kRefused));
-  if (plan.route == Route::kRefused) {
-    require(plan.refusal->exit_status() != 0 &&
-            !pkzip::message_text(plan.refusal->message, plan.refusal->fields()).empty());
+void check_plan(const pkzip::Result<Plan, pkzip::Failure>& planned,
+                const std::vector<InputFile>& inputs, const pkzip::ArchiveFacts& facts,
+                const ArchiveIndex& index, std::uint64_t size) {
+  if (!planned) {
+    const pkzip::Failure& refusal = planned.error();
+    require(refusal.exit_status() != 0 &&
+            !pkzip::message_text(refusal.message, refusal.fields()).empty());
     return;
   }
+  const Plan& plan = *planned;
   require(index.layout == pkzip::Layout::kArchive);
   require(index.records.has_value());
   check_decisions(plan, inputs, index);
@@ -169,8 +171,6 @@ void check_plan(const Plan& plan, const std::vector<InputFile>& inputs,
     case Route::kInPlace:
       require(changed == 1 && facts.writable);
       check_cut(plan, index, size);
-      break;
-    case Route::kRefused:
       break;
   }
 }

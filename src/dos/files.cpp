@@ -186,14 +186,20 @@ File File::create_unlinked(const Text& name, const Machine& on) {
 }
 
 File File::create_unlinked_at(const HostPlace& place) {
+  File file = open_unlinked_at(place);
+  file.cut(0);
+  return file;
+}
+
+File File::open_unlinked_at(const HostPlace& place) {
   // One open for both, so that a file that may not be read as well is refused uncut.
-  const int fd = open_unlinked(place, O_RDWR | O_CREAT);
-  if (::ftruncate(fd, 0) != 0) {
-    const int error = errno;
-    ::close(fd);
-    raise_host_error(error);
-  }
-  return File(fd, false, place.shown);
+  return File(open_unlinked(place, O_RDWR | O_CREAT), false, place.shown);
+}
+
+void File::cut(off_t length) {
+  if (fd_ < 0) raise(ErrorCode::kBadFileNameOrNumber);
+  if (read_only_) raise(ErrorCode::kPathFileAccessError);
+  if (::ftruncate(fd_, length) != 0) raise_host_error(errno);
 }
 
 NameHolds what_name_holds(const Text& name, const Machine& on) {

@@ -49,6 +49,8 @@ class File {
   static File create_unlinked(const Text& name, const Machine& on = machine());
   // The same for a place the caller walked (host_walk.h).
   static File create_unlinked_at(const HostPlace& place);
+  // The same without the cut: the bytes stay until the caller cuts them (cut).
+  static File open_unlinked_at(const HostPlace& place);
 
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
@@ -68,6 +70,8 @@ class File {
   // Writes every byte of bytes at the 1-based position; the file is not cut. An empty
   // text writes nothing. A full disk raises 61; a file opened for reading only raises 75.
   void write(off_t position, const Text& bytes);
+  // Cuts the file to length bytes; one opened for reading only raises 75.
+  void cut(off_t length);
   // Closes the file; closing a closed file does nothing.
   void close();
 

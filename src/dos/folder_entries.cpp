@@ -23,7 +23,7 @@ namespace {
 
 std::size_t known_names(const FolderEntries& entries) {
   return static_cast<std::size_t>(
-      std::count_if(entries.dos_names.begin(), entries.dos_names.end(),
+      std::count_if(entries.dos_names().begin(), entries.dos_names().end(),
                     [](const FixedName& name) { return !name.empty(); }));
 }
 
@@ -31,6 +31,8 @@ constexpr const char* kHandOverVariable = "QUILLET_FOLDER_NAMES";
 constexpr std::size_t kMostWatched = 8;
 // Reports held for one folder before it is simply read afresh at its next use.
 constexpr std::size_t kMostChanges = 100000;
+// The bytes of reports read at once.
+constexpr std::size_t kReportsSize = 64 * 1024;
 
 // File systems whose every change passes through this kernel, and so through its reports.
 constexpr std::array<unsigned long, 5> kLocalFileSystems = {
@@ -60,13 +62,6 @@ struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
-void add_entry(FolderEntries& entries, std::string_view name, unsigned char type) {
-  if (entries.names.size() > std::numeric_limits<std::uint32_t>::max() - name.size()) return;
-  entries.records.push_back(FolderEntries::Record{static_cast<std::uint32_t>(entries.names.size()),
-                                                  static_cast<std::uint16_t>(name.size()), type});
-  entries.names += name;
-}
-
 std::shared_ptr<FolderEntries> read_entries(const std::filesystem::path& folder) {
   auto entries = std::make_shared<FolderEntries>();
   const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
@@ -74,7 +69,7 @@ std::shared_ptr<FolderEntries> read_entries(const std::filesystem::path& folder)
   while (const dirent* record = ::readdir(dir.get())) {
     const std::string_view name(record->d_name);
     if (name == "." || name == "..") continue;
-    add_entry(*entries, name, record->d_type);
+    entries->add(name, record->d_type);
   }
   return entries;
 }
@@ -159,21 +154,23 @@ std::shared_ptr<FolderEntries> handed_over(const struct stat& status) {
   if (sizeof header + records_size + header.names_size + dos_names_size != file_size) {
     return nullptr;
   }
+  // Mapped, not copied: the program that handed them over waits while this one runs. The
+  // copy is private, so the DOS names this process finds stay its own.
+  void* mapping = ::mmap(nullptr, file_size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+  if (mapping == MAP_FAILED) return nullptr;
   auto entries = std::make_shared<FolderEntries>();
-  entries->records.resize(header.records);
-  entries->names.resize(header.names_size);
-  entries->dos_names.resize(header.dos_names);
-  const auto names_at = static_cast<off_t>(sizeof header + records_size);
-  if (!read_all(fd, entries->records.data(), records_size, sizeof header) ||
-      !read_all(fd, entries->names.data(), header.names_size, names_at) ||
-      !read_all(fd, entries->dos_names.data(), dos_names_size,
-                names_at + static_cast<off_t>(header.names_size))) {
-    return nullptr;
-  }
-  for (const FolderEntries::Record& record : entries->records) {
+  char* bytes = static_cast<char*>(mapping);
+  char* names_at = bytes + sizeof header + records_size;
+  entries->adopt(
+      mapping, file_size,
+      {reinterpret_cast<const FolderEntries::Record*>(bytes + sizeof header), header.records},
+      {names_at, header.names_size},
+      {reinterpret_cast<FixedName*>(names_at + header.names_size), header.dos_names});
+  if (std::memcmp(bytes, &header, sizeof header) != 0) return nullptr;  // rewritten meanwhile
+  for (const FolderEntries::Record& record : entries->records()) {
     if (std::uint64_t{record.name_at} + record.name_size > header.names_size) return nullptr;
   }
-  for (const FixedName& name : entries->dos_names) {
+  for (const FixedName& name : entries->dos_names()) {
     if (!name.sound()) return nullptr;
   }
   return entries;
@@ -209,7 +206,9 @@ class Watches {
   void forget(std::size_t index);
 
   int inotify_ = -1;
-  alignas(inotify_event) std::array<char, 64 * 1024> reports_{};  // read into by drain
+  // Read into by drain; made with the first watch, so that a program that keeps no folder
+  // never touches it.
+  std::vector<char> reports_;
   std::vector<Watched> folders_;
   std::uint64_t clock_ = 0;
   int hand_over_ = -1;
@@ -231,7 +230,8 @@ void Watches::forget(std::size_t index) {
 }
 
 void Watches::drain() {
-  std::array<char, 64 * 1024>& buffer = reports_;
+  std::vector<char>& buffer = reports_;
+  if (buffer.empty()) buffer.resize(kReportsSize);
   for (;;) {
     const ssize_t got = ::read(inotify_, buffer.data(), buffer.size());
     if (got <= 0) return;
@@ -269,7 +269,7 @@ void Watches::bring_up_to_date(Watched& watched, const Stamp& stamp,
   // the entries, and the names found for them, stay.
   const auto held_before = [&](std::string_view name) {
     return std::any_of(
-        old.records.begin(), old.records.end(),
+        old.records().begin(), old.records().end(),
         [&](const FolderEntries::Record& record) { return old.name(record) == name; });
   };
   if (std::none_of(present.begin(), present.end(), [&](const auto& change) {
@@ -279,18 +279,17 @@ void Watches::bring_up_to_date(Watched& watched, const Stamp& stamp,
     return;
   }
   auto entries = std::make_shared<FolderEntries>();
-  entries->names.reserve(old.names.size());
-  entries->records.reserve(old.records.size());
-  for (const FolderEntries::Record& record : old.records) {
+  entries->reserve(old.names().size(), old.records().size());
+  for (const FolderEntries::Record& record : old.records()) {
     const std::string_view name = old.name(record);
-    if (!present.contains(name)) add_entry(*entries, name, record.type);
+    if (!present.contains(name)) entries->add(name, record.type);
   }
   for (const auto& [name, now_present] : present) {
     if (!now_present) continue;
     struct stat status {};
     const std::filesystem::path path = folder / std::string(name);
     if (::lstat(path.c_str(), &status) != 0) continue;  // gone again since
-    add_entry(*entries, name, static_cast<unsigned char>(IFTODT(status.st_mode)));
+    entries->add(name, static_cast<unsigned char>(IFTODT(status.st_mode)));
   }
   watched.changes.clear();
   watched.entries = std::move(entries);
@@ -314,10 +313,10 @@ void Watches::hand_over(const Watched& watched) {
   HandOverHeader header;
   header.magic = kMagic;
   header.stamp = watched.stamp;
-  header.records = entries.records.size();
-  header.names_size = entries.names.size();
-  header.dos_names = known == 0 ? 0 : entries.dos_names.size();
-  const std::size_t records_size = entries.records.size() * sizeof(FolderEntries::Record);
+  header.records = entries.records().size();
+  header.names_size = entries.names().size();
+  header.dos_names = known == 0 ? 0 : entries.dos_names().size();
+  const std::size_t records_size = entries.records().size() * sizeof(FolderEntries::Record);
   const auto names_at = static_cast<off_t>(sizeof header + records_size);
   if (handed_entries_ == watched.entries.get() && handed_known_ == known) {
     // The same entries and names in a folder that shows a new stamp: the header alone.
@@ -330,10 +329,10 @@ void Watches::hand_over(const Watched& watched) {
   blank.magic = {};
   const bool written =
       ::ftruncate(hand_over_, 0) == 0 && write_all(hand_over_, &blank, sizeof blank, 0) &&
-      write_all(hand_over_, entries.records.data(), records_size, sizeof header) &&
-      write_all(hand_over_, entries.names.data(), entries.names.size(), names_at) &&
-      write_all(hand_over_, entries.dos_names.data(), header.dos_names * sizeof(FixedName),
-                names_at + static_cast<off_t>(entries.names.size())) &&
+      write_all(hand_over_, entries.records().data(), records_size, sizeof header) &&
+      write_all(hand_over_, entries.names().data(), entries.names().size(), names_at) &&
+      write_all(hand_over_, entries.dos_names().data(), header.dos_names * sizeof(FixedName),
+                names_at + static_cast<off_t>(entries.names().size())) &&
       write_all(hand_over_, &header, sizeof header, 0);
   handed_entries_ = written ? watched.entries.get() : nullptr;
   handed_stamp_ = watched.stamp;
@@ -364,7 +363,7 @@ std::shared_ptr<const FolderEntries> Watches::entries(const std::filesystem::pat
   }
   if (std::shared_ptr<FolderEntries> given = handed_over(status)) return given;
   std::shared_ptr<FolderEntries> read = read_entries(folder);
-  if (read->records.size() < kWatchedFrom || !on_local_file_system(folder)) return read;
+  if (read->records().size() < kWatchedFrom || !on_local_file_system(folder)) return read;
   if (inotify_ < 0) inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (inotify_ < 0) return read;
   const int watch = ::inotify_add_watch(inotify_, folder.c_str(),
@@ -395,6 +394,41 @@ std::shared_ptr<const FolderEntries> Watches::entries(const std::filesystem::pat
 }
 
 }  // namespace
+
+FolderEntries::~FolderEntries() {
+  if (mapping_ != nullptr) ::munmap(mapping_, mapping_size_);
+}
+
+void FolderEntries::add(std::string_view name, unsigned char type) {
+  if (read_names_.size() > std::numeric_limits<std::uint32_t>::max() - name.size()) return;
+  read_records_.push_back(Record{static_cast<std::uint32_t>(read_names_.size()),
+                                 static_cast<std::uint16_t>(name.size()), type});
+  read_names_ += name;
+  names_ = read_names_;
+  records_ = read_records_;
+}
+
+void FolderEntries::reserve(std::size_t names_size, std::size_t records) {
+  read_names_.reserve(names_size);
+  read_records_.reserve(records);
+}
+
+void FolderEntries::adopt(void* mapping, std::size_t mapping_size, std::span<const Record> records,
+                          std::string_view names, std::span<FixedName> dos_names) {
+  mapping_ = mapping;
+  mapping_size_ = mapping_size;
+  records_ = records;
+  names_ = names;
+  dos_names_ = dos_names;
+}
+
+void FolderEntries::know(std::size_t index, const FixedName& name) const {
+  if (dos_names_.empty()) {
+    found_names_.resize(records_.size());
+    dos_names_ = found_names_;
+  }
+  dos_names_[index] = name;
+}
 
 std::shared_ptr<const FolderEntries> folder_entries(const std::filesystem::path& folder) {
   static Watches watches;

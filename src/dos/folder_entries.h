@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,22 +36,52 @@ namespace dos {
 
 inline constexpr std::size_t kWatchedFrom = 256;
 
-struct FolderEntries {
+class FolderEntries {
+ public:
   struct Record {
-    std::uint32_t name_at = 0;  // in names
+    std::uint32_t name_at = 0;  // in names()
     std::uint16_t name_size = 0;
     unsigned char type = 0;  // the folder's d_type for it
   };
-  std::string names;  // the host names one after the other
-  std::vector<Record> records;
-  // The DOS names found so far, by record (empty where not yet known, or all empty). The
-  // entries never change once read, so a name found for them stays true; the look-ups add
-  // to it as they go, and it is handed over with the entries.
-  mutable std::vector<FixedName> dos_names;
 
+  FolderEntries() = default;
+  FolderEntries(const FolderEntries&) = delete;
+  FolderEntries& operator=(const FolderEntries&) = delete;
+  ~FolderEntries();
+
+  // Adds an entry to entries being read (never to entries handed over).
+  void add(std::string_view name, unsigned char type);
+  void reserve(std::size_t names_size, std::size_t records);
+  // Takes the entries from a hand-over file mapped privately, which they keep mapped and
+  // unmap: the records, the host names and the DOS names known (none, or one a record)
+  // lie in it. The file is the caller's to have checked.
+  void adopt(void* mapping, std::size_t mapping_size, std::span<const Record> records,
+             std::string_view names, std::span<FixedName> dos_names);
+
+  std::span<const Record> records() const { return records_; }
+  std::string_view names() const { return names_; }
   std::string_view name(const Record& record) const {
-    return std::string_view(names).substr(record.name_at, record.name_size);
+    return names_.substr(record.name_at, record.name_size);
   }
+
+  // The DOS names found so far, by record (empty where not yet known, or none at all). The
+  // entries never change once read, so a name found for them stays true; the look-ups add
+  // to it as they go (know), and it is handed over with the entries.
+  std::span<const FixedName> dos_names() const { return dos_names_; }
+  void know(std::size_t index, const FixedName& name) const;
+
+ private:
+  // Where the entries were read: what the views below show.
+  std::string read_names_;
+  std::vector<Record> read_records_;
+  mutable std::vector<FixedName> found_names_;
+  // Where they were handed over: the file, mapped.
+  void* mapping_ = nullptr;
+  std::size_t mapping_size_ = 0;
+
+  std::string_view names_;
+  std::span<const Record> records_;
+  mutable std::span<FixedName> dos_names_;
 };
 
 // The entries of a folder, "." and ".." left out, in no particular order; none when it

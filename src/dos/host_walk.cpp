@@ -86,6 +86,8 @@ class Walk {
       if (fd < 0) raise_host_error(errno);
       return HostFd(fd);
     }
+    // A folder itself, no link, opens at once; only what does not is looked at.
+    if (const int fd = open_folder_at(folder.get(), name.c_str()); fd >= 0) return HostFd(fd);
     struct stat entry {};
     if (::fstatat(folder.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
       raise_host_error(errno);
@@ -170,6 +172,10 @@ HostFd open_host_folder(const std::filesystem::path& path) {
   Walk walk;
   return walk.along(start_of(path), path.string(),
                     path.is_absolute() ? std::filesystem::path("/") : std::filesystem::path());
+}
+
+HostFd open_plain_folder(const HostFd& folder, const std::string& name) {
+  return HostFd(open_folder_at(folder.get(), name.c_str()));
 }
 
 HostFd enter_folder(const HostFd& folder, const std::string& name,

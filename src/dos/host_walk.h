@@ -79,6 +79,11 @@ struct HostPlace {
 // of any other failure, and TrustRefusal for a link the rule does not follow.
 HostFd open_host_folder(const std::filesystem::path& path);
 
+// Opens the open folder's entry name when it is a folder itself, not a link; an invalid
+// descriptor otherwise, with errno saying why (ENOENT: no entry of that name; ENOTDIR: a
+// link, or no folder).
+HostFd open_plain_folder(const HostFd& folder, const std::string& name);
+
 // Steps from the open folder into its entry name, which must lead to a folder; shown is
 // the entry's host path for messages. Raises as open_host_folder does.
 HostFd enter_folder(const HostFd& folder, const std::string& name,

@@ -94,11 +94,16 @@ std::vector<Entry> list_folder(const std::filesystem::path& folder, Detail detai
 }
 
 FolderNames::FolderNames(std::filesystem::path folder)
-    : folder_(std::move(folder)), entries_(folder_entries(folder_)) {
-  records_.reserve(entries_->records.size());
-  for (const FolderEntries::Record& record : entries_->records) {
-    records_.push_back(Record{entries_->name(record), record.type});
+    : folder_(std::move(folder)), entries_(folder_entries(folder_)) {}
+
+const std::vector<FolderNames::Record>& FolderNames::records() const {
+  if (records_.size() != entries_->records().size()) {
+    records_.reserve(entries_->records().size());
+    for (const FolderEntries::Record& record : entries_->records()) {
+      records_.push_back(Record{entries_->name(record), record.type});
+    }
   }
+  return records_;
 }
 
 std::optional<Entry> FolderNames::resolved(const Record& record) const {
@@ -114,7 +119,7 @@ std::vector<const FolderNames::Record*> FolderNames::family(const NameShape& sha
                                                             bool& holds_links) const {
   holds_links = false;
   std::vector<const Record*> competing;
-  for (const Record& record : records_) {
+  for (const Record& record : records()) {
     if (!competes(record.host_name, shape)) continue;
     holds_links = holds_links || record.type == DT_LNK || record.type == DT_UNKNOWN;
     if (listed(record)) competing.push_back(&record);
@@ -134,38 +139,41 @@ std::vector<FixedName> FolderNames::named(const std::vector<const Record*>& fami
 
 void FolderNames::remember(const std::vector<const Record*>& family,
                            const std::vector<FixedName>& names, std::size_t digits) const {
-  std::vector<FixedName>& known = entries_->dos_names;
-  if (known.empty()) known.resize(records_.size());
   for (std::size_t i = 0; i < family.size(); ++i) {
     const std::string_view name = names[i].view();
     // Exact are the names of rule 1 and the numbers of the family's width or narrower.
     const bool exact = number_digits(name) <= digits || (is_dos_name(family[i]->host_name) &&
                                                          name == capitals(family[i]->host_name));
-    if (exact) known[index_of(*family[i])] = names[i];
+    if (exact) entries_->know(index_of(*family[i]), names[i]);
   }
 }
 
-const FolderNames::Record* FolderNames::known_as(std::string_view dos_name) const {
-  const std::vector<FixedName>& known = entries_->dos_names;
+std::optional<std::size_t> FolderNames::known_as(std::string_view dos_name) const {
+  const std::span<const FixedName> known = entries_->dos_names();
   for (std::size_t i = 0; i < known.size(); ++i) {
-    if (known[i].view() == dos_name) return &records_[i];
+    if (known[i].view() == dos_name) return i;
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 std::optional<Entry> FolderNames::find(std::string_view dos_name) const {
   if (const std::optional<NameShape> shape = generated_shape(dos_name)) {
-    const Record* found = known_as(dos_name);
-    if (found == nullptr) {
-      bool holds_links = false;
-      const std::vector<const Record*> competing = family(*shape, holds_links);
-      const std::vector<FixedName> names = named(competing);
-      // Whether a link dangles may change while the folder does not: such a family is not
-      // remembered.
-      if (!holds_links) remember(competing, names, shape->digits);
-      for (std::size_t i = 0; i < competing.size() && found == nullptr; ++i) {
-        if (names[i].view() == dos_name) found = competing[i];
-      }
+    // A name found before is taken from the entries as they stand, without their records.
+    if (const std::optional<std::size_t> known = known_as(dos_name)) {
+      const FolderEntries::Record& record = entries_->records()[*known];
+      std::optional<Entry> entry = entry_named(folder_, entries_->name(record), record.type);
+      if (entry) entry->dos_name = Text(dos_name);
+      return entry;
+    }
+    bool holds_links = false;
+    const std::vector<const Record*> competing = family(*shape, holds_links);
+    const std::vector<FixedName> names = named(competing);
+    // Whether a link dangles may change while the folder does not: such a family is not
+    // remembered.
+    if (!holds_links) remember(competing, names, shape->digits);
+    const Record* found = nullptr;
+    for (std::size_t i = 0; i < competing.size() && found == nullptr; ++i) {
+      if (names[i].view() == dos_name) found = competing[i];
     }
     if (found == nullptr) return std::nullopt;
     std::optional<Entry> entry = resolved(*found);
@@ -180,7 +188,7 @@ std::optional<Entry> FolderNames::find(std::string_view dos_name) const {
 
 const FolderNames::Record* FolderNames::rule_one_winner(std::string_view dos_name) const {
   std::vector<const Record*> spellings;
-  for (const Record& record : records_) {
+  for (const Record& record : records()) {
     if (is_dos_name(record.host_name) && same_capitals(record.host_name, dos_name)) {
       spellings.push_back(&record);
     }
@@ -197,8 +205,9 @@ const FolderNames::Record* FolderNames::rule_one_winner(std::string_view dos_nam
 }
 
 Text FolderNames::dos_name_of(const Record& record) const {
-  if (!entries_->dos_names.empty() && !entries_->dos_names[index_of(record)].empty()) {
-    return Text(entries_->dos_names[index_of(record)].view());
+  const std::span<const FixedName> known = entries_->dos_names();
+  if (!known.empty() && !known[index_of(record)].empty()) {
+    return Text(known[index_of(record)].view());
   }
   if (is_dos_name(record.host_name)) {
     const std::string name = capitals(record.host_name);
@@ -219,7 +228,7 @@ Text FolderNames::dos_name_of(const Record& record) const {
 }
 
 Text FolderNames::dos_name_of(std::string_view host_name) const {
-  for (const Record& record : records_) {
+  for (const Record& record : records()) {
     if (record.host_name == host_name) return listed(record) ? dos_name_of(record) : Text();
   }
   return Text();
@@ -229,7 +238,7 @@ std::optional<Entry> FolderNames::find_typed(std::string_view typed) const {
   std::string exact;
   for (const char c : typed) exact += cp437_to_utf8(static_cast<unsigned char>(c));
   const Record* found = nullptr;
-  for (const Record& record : records_) {
+  for (const Record& record : records()) {
     if (!typed_name_equals(typed, record.host_name) || !listed(record)) continue;
     if (record.host_name == exact) {
       found = &record;

@@ -113,15 +113,17 @@ class FolderNames {
   // exact: those of rule 1 and the numbers of that width or narrower.
   void remember(const std::vector<const Record*>& family, const std::vector<FixedName>& names,
                 std::size_t digits) const;
-  // The record that the names kept give dos_name, if any.
-  const Record* known_as(std::string_view dos_name) const;
+  // The index of the entry that the names kept give dos_name, if any.
+  std::optional<std::size_t> known_as(std::string_view dos_name) const;
+  // The records of the entries, made at their first use: a name found before needs none.
+  const std::vector<Record>& records() const;
   std::size_t index_of(const Record& record) const {
     return static_cast<std::size_t>(&record - records_.data());
   }
 
   std::filesystem::path folder_;
   std::shared_ptr<const FolderEntries> entries_;
-  std::vector<Record> records_;
+  mutable std::vector<Record> records_;
 };
 
 // The entry of a folder whose DOS name is dos_name (capitals), if any. One status call

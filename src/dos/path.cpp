@@ -1,11 +1,13 @@
 #include "dos/path.h"
 
+#include <cerrno>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "dos/error.h"
 #include "dos/host_walk.h"
+#include "dos/name_rule.h"
 #include "dos/names.h"
 #include "dos/typed_names.h"
 
@@ -70,6 +72,26 @@ std::vector<std::string> full_path_components(std::string_view full) {
   return split_components(full.substr(2));
 }
 
+// A folder whose DOS name is spelt on the host in those capitals, or in small letters where
+// no entry has the capitals, keeps that name whatever else its folder holds (names.h): it is
+// entered by that spelling at once. Invalid when neither spelling is a folder itself (a
+// link, a file, nothing), which the full look-up then settles.
+HostFd enter_plain_spelling(const HostFd& folder, const std::string& dos_name,
+                            std::filesystem::path& shown) {
+  if (!is_dos_name(dos_name) || capitals(dos_name) != dos_name) return HostFd();
+  if (HostFd entered = open_plain_folder(folder, dos_name); entered.valid()) {
+    shown /= dos_name;
+    return entered;
+  }
+  if (errno != ENOENT) return HostFd();  // taken by a link or a file: the look-up decides
+  std::string small = dos_name;
+  for (char& c : small) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  if (small == dos_name) return HostFd();
+  HostFd entered = open_plain_folder(folder, small);
+  if (entered.valid()) shown /= small;
+  return entered;
+}
+
 // The folder of the first count components, walked one component at a time from the
 // drive's folder: each DOS name looked up in the folder open before it, each step taken by
 // the link rule. shown receives the host path as walked.
@@ -78,6 +100,10 @@ HostFd walk_folders(const Drive& drive, const std::vector<std::string>& componen
   shown = drive.host_folder;
   HostFd folder = open_host_folder(drive.host_folder);
   for (std::size_t i = 0; i < count; ++i) {
+    if (HostFd entered = enter_plain_spelling(folder, components[i], shown); entered.valid()) {
+      folder = std::move(entered);
+      continue;
+    }
     const std::optional<Entry> entry = find_dos_name(descriptor_path(folder.get()), components[i]);
     if (!entry || entry->kind != EntryKind::kFolder) raise(ErrorCode::kPathNotFound);
     shown /= entry->host_name;

@@ -41,7 +41,7 @@ bool PinnedFolder::unchanged() const {
   }
 }
 
-File PinnedFolder::create_unlinked(const Text& name) const {
+HostPlace PinnedFolder::place_of(const Text& name) const {
   HostPlace place;
   const int copy = ::fcntl(place_.folder.get(), F_DUPFD_CLOEXEC, 0);
   if (copy < 0) raise_host_error(errno);
@@ -49,7 +49,45 @@ File PinnedFolder::create_unlinked(const Text& name) const {
   const std::optional<Entry> entry = find_dos_name(descriptor_path(copy), name.view());
   place.name = entry ? entry->host_name : name.bytes();
   place.shown = place_.shown / place.name;
-  return File::create_unlinked_at(place);
+  return place;
+}
+
+std::optional<HostPlace> PinnedFolder::file_place(const Text& name) const {
+  const FullPathParts parts = split_full_path(canonicalize(full_directory_ + name, on_));
+  if (parts.directory != full_directory_ || parts.name.empty() ||
+      parts.name.view().find_first_of("*?") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  HostPlace place = place_of(parts.name);
+  follow_last_links(place);
+  return place;
+}
+
+void PinnedFolder::rewrite(const Text& name, const Text& bytes) const {
+  File file = File::open_unlinked_at(place_of(name));
+  file.write(1, bytes);
+  file.cut(static_cast<off_t>(bytes.size()));
+  file.close();
+}
+
+std::optional<FileIdentity> PinnedFolder::file_identity(const Text& name) const {
+  try {
+    const std::optional<HostPlace> place = file_place(name);
+    return place ? place_identity(*place) : dos::file_identity(full_directory_ + name, on_);
+  } catch (const RuntimeError&) {
+    return std::nullopt;
+  }
+}
+
+bool PinnedFolder::refused_by_trust(const Text& name) const {
+  try {
+    if (!file_place(name)) return dos::refused_by_trust(full_directory_ + name, on_);
+  } catch (const TrustRefusal&) {
+    return true;
+  } catch (const RuntimeError&) {
+    return false;
+  }
+  return false;
 }
 
 }  // namespace dos

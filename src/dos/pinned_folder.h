@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <optional>
+
 #include "dos/files.h"
 #include "dos/host_walk.h"
 #include "dos/machine.h"
@@ -25,10 +27,26 @@ class PinnedFolder {
   const HostFd& folder() const { return place_.folder; }
   const Text& full_directory() const { return full_directory_; }
 
-  // File::create_unlinked of the DOS name in the folder held open.
-  File create_unlinked(const Text& name) const;
+  // Makes bytes the whole content of the DOS name's file in the folder held open, under the
+  // rules of File::create_unlinked: written over the old bytes, then cut after them. A file
+  // rewritten so keeps its blocks; cut to nothing first, its blocks are freed, and the cut
+  // waits on the file system's journal (milliseconds, once the archiver has flushed).
+  void rewrite(const Text& name, const Text& bytes) const;
+
+  // file_identity and refused_by_trust (files.h) of a name of the directory, looked up in
+  // the folder held open rather than by a walk from the drive's root: once unchanged() has
+  // said that the path still leads there, this is the file the path names. A name that
+  // leads out of the directory is looked up by its path.
+  std::optional<FileIdentity> file_identity(const Text& name) const;
+  bool refused_by_trust(const Text& name) const;
 
  private:
+  // The folder held open, as a place of its own whose name is the host name of name.
+  HostPlace place_of(const Text& name) const;
+  // The place of a bare name of the directory in the folder held open, a link at its end
+  // followed by the link rule; nothing for a name that leads out of it.
+  std::optional<HostPlace> file_place(const Text& name) const;
+
   const Machine& on_;
   Text full_directory_;
   HostPlace place_;

@@ -40,12 +40,13 @@ std::vector<dos::Text> items_of(const forms::Control& list) {
   return items;
 }
 
-// Why the archive at path is no longer the file that was listed (its identity recorded as
-// listed); empty when it still is, or when no identity was recorded.
-std::string_view changed_since_listed(const dos::Text& path, const forms::ItemValue& listed) {
+// Why the archive of the folder is no longer the file that was listed (its identity
+// recorded as listed); empty when it still is, or when no identity was recorded.
+std::string_view changed_since_listed(const dos::PinnedFolder& folder, const dos::Text& archive,
+                                      const forms::ItemValue& listed) {
   if (listed.empty()) return {};
-  const auto identity = dos::file_identity(path);
-  if (!identity && dos::refused_by_trust(path)) {
+  const auto identity = folder.file_identity(archive);
+  if (!identity && folder.refused_by_trust(archive)) {
     return "not stamped, it is a link that another user made in a folder others may write";
   }
   if (!identity) return "not stamped, it is no longer there";
@@ -127,7 +128,8 @@ void run_batch(forms::Runtime& runtime) {
       report.skipped(archive, kFolderChanged);
       continue;
     }
-    const std::string_view changed = changed_since_listed(archive_path(directory, archive), listed);
+    // The folder is the one the path leads to: the archive is looked up in it.
+    const std::string_view changed = changed_since_listed(folder, archive, listed);
     if (!changed.empty()) {
       report.skipped(archive, changed);
       continue;

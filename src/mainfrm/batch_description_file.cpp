@@ -9,9 +9,7 @@
 namespace mainfrm {
 
 void write_description_file(const dos::PinnedFolder& folder, const dos::Text& line) {
-  dos::File file = folder.create_unlinked(dos::Text(kDescriptionFile));
-  file.write(1, line);
-  file.close();
+  folder.rewrite(dos::Text(kDescriptionFile), line);
 }
 
 dos::Text another_batch_refusal(const dos::Text& full_directory) {

@@ -8,10 +8,10 @@
 
 namespace mainfrm {
 
-// Cuts FILE_ID.DIZ of the directory to 0 bytes (creating it when missing), then writes the
-// line's bytes at its start, nothing after them. A link named FILE_ID.DIZ (symbolic, or a
-// file with a second hard link) is never written through: 75. Raises what the file
-// services raise.
+// Makes the line's bytes the whole content of FILE_ID.DIZ of the directory (creating it
+// when missing): written at its start, then the file cut after them. A link named
+// FILE_ID.DIZ (symbolic, or a file with a second hard link) is never written through: 75.
+// Raises what the file services raise.
 // It is written in the folder the batch holds open.
 void write_description_file(const dos::PinnedFolder& folder, const dos::Text& line);
 

@@ -13,6 +13,7 @@
 
 #include "dos/files.h"
 #include "dos/host_errors.h"
+#include "dos/pinned_folder.h"
 #include "support/scratch.h"
 #include "support/temp_drive.h"
 
@@ -97,6 +98,28 @@ TEST_F(Files, CreateUnlinkedWritesOnlyAPlainFileOfItsOwn) {
   EXPECT_EQ(contents(root / "NEW.DIZ"), "new");
   EXPECT_EQ(contents(root / "OTHER.TXT"), "someone else's");
   EXPECT_FALSE(std::filesystem::exists(root / "NONE.TXT"));
+}
+
+// The batch rewrites its description file in the folder it holds open: over the old bytes,
+// then cut after the new ones, so that a longer old text leaves nothing behind, and never
+// through a link.
+TEST_F(Files, RewriteInTheHeldFolderLeavesJustTheNewBytes) {
+  const std::filesystem::path root = temp_.root();
+  std::ofstream(root / "OTHER.TXT") << "someone else's";
+  std::ofstream(root / "OLD.DIZ") << "a much longer old text";
+  std::ofstream(root / "SHORT.DIZ") << "ab";
+  std::filesystem::create_symlink(root / "OTHER.TXT", root / "SYM.DIZ");
+  std::filesystem::create_hard_link(root / "OTHER.TXT", root / "HARD.DIZ");
+  const PinnedFolder folder(Text("\\"));
+  const std::pair<const char*, int> cases[] = {
+      {"OLD.DIZ", 0}, {"SHORT.DIZ", 0}, {"NEW.DIZ", 0}, {"SYM.DIZ", 75}, {"HARD.DIZ", 75}};
+  for (const auto& [name, error] : cases) {
+    EXPECT_EQ(error_of([&] { folder.rewrite(Text(name), Text("new")); }), error) << name;
+  }
+  for (const char* name : {"OLD.DIZ", "SHORT.DIZ", "NEW.DIZ"}) {
+    EXPECT_EQ(contents(root / name), "new") << name;
+  }
+  EXPECT_EQ(contents(root / "OTHER.TXT"), "someone else's");
 }
 
 TEST_F(Files, MissingFileIsCreatedOnlyWhenAsked) {

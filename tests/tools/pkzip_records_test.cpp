@@ -118,8 +118,13 @@ TEST(PkzipCentralDirectory, DecodesOnlyWhatIsExactlyItsRecords) {
 }
 
 TEST(PkzipMessages, EveryBlankIsOneTheTableFills) {
-  const pkzip::MessageFields filled{
-      .archive = "#", .file = "#", .reason = "#", .count = "#", .record = "#", .command = "#"};
+  const pkzip::MessageFields filled{.archive = "#",
+                                    .file = "#",
+                                    .reason = "#",
+                                    .count = "#",
+                                    .record = "#",
+                                    .command = "#",
+                                    .owner = 0};
   for (int at = 0; at <= static_cast<int>(pkzip::Message::kArchiveMadeMeanwhile); ++at) {
     const std::string text = pkzip::message_text(static_cast<pkzip::Message>(at), filled);
     EXPECT_FALSE(text.empty()) << at;
@@ -127,8 +132,9 @@ TEST(PkzipMessages, EveryBlankIsOneTheTableFills) {
   }
 }
 
-// A failure carries what failed; its reason is made from the errno or the clause only when
-// it is printed, and a sentence given as the reason stands as it is.
+// A failure carries what failed; its reason is made from the errno, the DOS layer's error or
+// the clause, and the owner's name from the user, only when it is printed; the DOS layer's own
+// words of a refusal stand as they are.
 TEST(PkzipMessages, FailuresAreTextOnlyWhenPrinted) {
   using pkzip::Message;
   struct Case {
@@ -142,10 +148,10 @@ TEST(PkzipMessages, FailuresAreTextOnlyWhenPrinted) {
       {"full disk", pkzip::write_failure(ENOSPC, "A.ZIP"),
        "Disk full writing A.ZIP; archive left unchanged"},
       {"clause",
-       pkzip::failure(Message::kArchiveLink, {.archive = "A.ZIP", .clause = Message::kLinkLoop}),
+       pkzip::failure(Message::kArchiveRefused, {.archive = "A.ZIP", .clause = Message::kLinkLoop}),
        "A.ZIP is a link that leads on through too many links; left as it is"},
       {"clause with errno and count",
-       pkzip::failure(Message::kRewriteRefused,
+       pkzip::failure(Message::kArchiveRefused,
                       {.archive = "A.ZIP", .error = EPERM, .clause = Message::kCopyOwnerNotKept}),
        "A.ZIP cannot be rewritten with its owner and group kept (Operation not permitted); left "
        "unchanged"},
@@ -154,8 +160,14 @@ TEST(PkzipMessages, FailuresAreTextOnlyWhenPrinted) {
                       {.archive = "A.ZIP", .count = "3", .clause = Message::kDamageExtraField}),
        "A.ZIP is damaged: the central record of entry 3 has a malformed extra field; left "
        "unchanged"},
-      {"sentence", pkzip::failure(Message::kBadFileName, {.file = "B", .reason = "Bad name"}),
-       "B: Bad name"},
+      {"run-time error of the DOS layer",
+       pkzip::failure(Message::kBadFileName, {.file = "B", .dos_error = 64}), "B: Bad file name"},
+      {"owner", pkzip::failure(Message::kForeignFile, {.file = "B", .owner = 0}),
+       "B belongs to another user (user root) and lies in a folder others may write; it is not "
+       "added, and the archive is left unchanged"},
+      {"sentence of the DOS layer",
+       pkzip::failure(Message::kForeignPathLink, {.archive = "A.ZIP", .reason = "X is a link."}),
+       "A.ZIP: X is a link. Nothing was changed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

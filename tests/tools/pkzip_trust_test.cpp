@@ -652,13 +652,17 @@ TEST_F(PkzipTrust, AnEndingSignalDuringTheRewriteLeavesNoCopy) {
 
 // The clean-up takes only what has exactly the form of the archiver's own copies and belongs
 // to the user: where copies have names from the start (the test build's switch) every left
-// one is looked for; where they have none until just before the rename, only that one name.
+// one is looked for; where they have none until just before the rename, only the names of the
+// fixed list, each of them: a copy left at a later name while an earlier one was taken stays
+// findable once the earlier one is freed.
 TEST_F(PkzipTrust, TheCleanUpRemovesOnlyTheUsersOwnLeftCopies) {
   make_rewritten();
   write_file(x_ / ".A.ZIP.pkzip-partial-NAMING", "named just before a rename");
+  write_file(x_ / ".A.ZIP.pkzip-partial-NAMED2", "named while the names before it were taken");
   write_file(x_ / ".A.ZIP.pkzip-partial-Left01", "left by a killed run");
   EXPECT_EQ(stamp(User::kSelf).status, 0);
   EXPECT_FALSE(fs::exists(x_ / ".A.ZIP.pkzip-partial-NAMING"));
+  EXPECT_FALSE(fs::exists(x_ / ".A.ZIP.pkzip-partial-NAMED2"));
   EXPECT_TRUE(fs::exists(x_ / ".A.ZIP.pkzip-partial-Left01"));
   make_rewritten();
   const std::vector<std::string> kept{".A.ZIP.pkzip-backup", ".A.ZIP.pkzip-partial-abc",
@@ -679,6 +683,17 @@ TEST_F(PkzipTrust, TheCleanUpRemovesOnlyTheUsersOwnLeftCopies) {
   for (const std::string& name : kept) EXPECT_EQ(read_file(x_ / name), "the user's") << name;
   EXPECT_FALSE(fs::exists(x_ / ".A.ZIP.pkzip-partial-Left01"));
   EXPECT_EQ(fs::exists(x_ / ".A.ZIP.pkzip-partial-Other1"), other.has_value());
+}
+
+// A file the user may not read is named with the reason, not reported as missing.
+TEST_F(PkzipTrust, AFileTheUserMayNotReadIsNamedWithTheReason) {
+  if (!second_user()) GTEST_SKIP() << skip_reason_;
+  write_file(x_ / "FILE_ID.DIZ", "the owner's alone");
+  fs::permissions(x_ / "FILE_ID.DIZ", fs::perms(0600));
+  const auto run = stamp(User::kNobody);
+  EXPECT_EQ(run.status, 2) << run.output;
+  EXPECT_NE(run.output.find("X:\\FILE_ID.DIZ: Permission denied"), std::string::npos) << run.output;
+  EXPECT_FALSE(fs::exists(archive()));
 }
 
 }  // namespace

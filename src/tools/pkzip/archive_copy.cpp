@@ -76,7 +76,7 @@ Result<void, Failure> ArchiveCopy::write_failed(int error) const {
 
 Result<void, Failure> ArchiveCopy::refused(Message clause, int error) {
   discard();
-  return failure(Message::kRewriteRefused,
+  return failure(Message::kArchiveRefused,
                  {.archive = archive_dos_, .error = error, .clause = clause});
 }
 

@@ -104,8 +104,10 @@ ArchiveLock& ArchiveLock::operator=(ArchiveLock&& other) noexcept {
   return *this;
 }
 
-LockOutcome ArchiveLock::acquire(const std::filesystem::path& target,
-                                 const std::function<void()>& on_wait, unsigned wait_s) {
+Result<void, Failure> ArchiveLock::acquire(const std::filesystem::path& target,
+                                           std::string_view archive_dos,
+                                           const std::function<void()>& on_wait, unsigned wait_s) {
+  const Failure not_a_file = failure(Message::kArchiveNotAFile, {.archive = archive_dos});
   std::optional<WaitTimer> timer;
   for (;;) {
     bool writable = true;
@@ -119,15 +121,15 @@ LockOutcome ArchiveLock::acquire(const std::filesystem::path& target,
     }
     if (!open_result) {
       const int error = open_result.error().number;
-      if (error == ENXIO) return {LockResult::kNotAFile};  // a socket, or a lone pipe
-      if (error == ENOENT) return {LockResult::kLocked};
-      return {LockResult::kFailed, error};
+      if (error == ENXIO) return not_a_file;  // a socket, or a lone pipe
+      if (error == ENOENT) return {};
+      return open_failure(error, archive_dos);
     }
     const int fd = *open_result;
     struct stat opened {};
     if (fstat(fd, &opened) == 0 && !S_ISREG(opened.st_mode) && !S_ISDIR(opened.st_mode)) {
       close(fd);
-      return {LockResult::kNotAFile};
+      return not_a_file;
     }
     Status status =
         take_lock([fd] { return status_of_call(flock(fd, LOCK_EX | LOCK_NB)); },
@@ -142,18 +144,20 @@ LockOutcome ArchiveLock::acquire(const std::filesystem::path& target,
     struct stat named {};
     if (!status) {
       close(fd);
-      if (status.error().number == EINTR) return {LockResult::kInUse};
-      return {LockResult::kFailed, status.error().number};
+      if (status.error().number == EINTR) {
+        return failure(Message::kArchiveInUse, {.archive = archive_dos});
+      }
+      return open_failure(status.error().number, archive_dos);
     }
     if (const Status taken = status_of_call(fstat(fd, &locked)); !taken) {
       close(fd);
-      return {LockResult::kFailed, taken.error().number};
+      return open_failure(taken.error().number, archive_dos);
     }
     if (lstat(target.c_str(), &named) == 0 && named.st_dev == locked.st_dev &&
         named.st_ino == locked.st_ino) {
       fd_ = fd;
       writable_ = writable;
-      return {LockResult::kLocked};
+      return {};
     }
     close(fd);  // replaced while waiting: lock what the name leads to now
   }

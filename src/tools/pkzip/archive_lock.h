@@ -10,22 +10,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <string_view>
+
+#include "tools/pkzip/failure.h"
 
 namespace pkzip {
 
 inline constexpr unsigned kLockWait_s = 10;
-
-enum class LockResult {
-  kLocked,    // or there is no archive: fd() is then -1
-  kInUse,     // another holder kept it for the whole wait
-  kFailed,    // the error of the call that failed comes with it
-  kNotAFile,  // a pipe, a device or a socket: opened without waiting, and not locked
-};
-
-struct LockOutcome {
-  LockResult result = LockResult::kFailed;
-  int error = 0;  // for kFailed: the errno of the call that failed
-};
 
 class ArchiveLock {
  public:
@@ -36,10 +27,14 @@ class ArchiveLock {
   ArchiveLock(const ArchiveLock&) = delete;
   ArchiveLock& operator=(const ArchiveLock&) = delete;
 
-  // Locks target (never through a link). When another holds it, on_wait is called once and
-  // the lock is waited for up to wait_s seconds in all.
-  LockOutcome acquire(const std::filesystem::path& target, const std::function<void()>& on_wait,
-                      unsigned wait_s = kLockWait_s);
+  // Locks target (never through a link), or finds there is no archive (fd() is then -1). When
+  // another holds it, on_wait is called once and the lock is waited for up to wait_s seconds
+  // in all. Fails when another holder kept it for the whole wait, when it is a pipe, a device
+  // or a socket (opened without waiting, and not locked), or with the errno of the call that
+  // failed.
+  Result<void, Failure> acquire(const std::filesystem::path& target, std::string_view archive_dos,
+                                const std::function<void()>& on_wait,
+                                unsigned wait_s = kLockWait_s);
 
   // The locked file, open for reading and, when its permissions allow, writing; -1 when
   // there is no archive.

@@ -16,7 +16,7 @@ namespace {
 constexpr int kMaxLinks = 40;  // as the kernel follows at most
 
 Failure link_refused(const std::string& archive_dos, Message clause) {
-  return failure(Message::kArchiveLink, {.archive = archive_dos, .clause = clause});
+  return failure(Message::kArchiveRefused, {.archive = archive_dos, .clause = clause});
 }
 
 }  // namespace
@@ -34,8 +34,7 @@ Result<std::filesystem::path, Failure> archive_target(const std::filesystem::pat
     if (!S_ISLNK(status.st_mode)) return path;
     struct stat folder {};
     if (stat(folder_of(path).c_str(), &folder) != 0 || !dos::may_follow_link(status, folder)) {
-      const std::string owner = dos::owner_name(status.st_uid);
-      return failure(Message::kForeignLink, {.archive = archive_dos, .reason = owner});
+      return failure(Message::kForeignLink, {.archive = archive_dos, .owner = status.st_uid});
     }
     std::error_code error;
     const std::filesystem::path next = std::filesystem::read_symlink(path, error);

@@ -25,8 +25,7 @@ Result<void, Failure> archive_trust(int fd, const struct stat& status,
   struct stat folder {};
   if (status.st_uid != geteuid() &&
       (stat(folder_of(target).c_str(), &folder) != 0 || dos::open_to_others(folder))) {
-    const std::string owner = dos::owner_name(status.st_uid);
-    return failure(Message::kForeignArchive, {.archive = archive_dos, .reason = owner});
+    return failure(Message::kForeignArchive, {.archive = archive_dos, .owner = status.st_uid});
   }
   if (!dos::user_may_write(target)) return failure(Message::kReadOnly, {.archive = archive_dos});
   return {};

@@ -14,8 +14,9 @@
 namespace pkzip {
 
 struct NameRefusal {
+  int dos_error = 0;          // the DOS layer's run-time error (dos/error.h)
   bool foreign_link = false;  // a link another user made on the way, in a folder others write
-  std::string sentence;       // the DOS layer's words for what was refused and why
+  std::string sentence;       // for a foreign link: the DOS layer's words, naming link and owner
 };
 
 // What call gives, run against the DOS layer: its value, or the refusal the DOS layer threw.
@@ -24,9 +25,10 @@ auto dos_names(Call&& call) -> Result<decltype(std::forward<Call>(call)()), Name
   try {
     return std::forward<Call>(call)();
   } catch (const dos::TrustRefusal& refusal) {
-    return NameRefusal{.foreign_link = true, .sentence = refusal.sentence()};
+    return NameRefusal{
+        .dos_error = refusal.number(), .foreign_link = true, .sentence = refusal.sentence()};
   } catch (const dos::RuntimeError& error) {
-    return NameRefusal{.foreign_link = false, .sentence = error.what()};
+    return NameRefusal{.dos_error = error.number(), .foreign_link = false, .sentence = {}};
   }
 }
 

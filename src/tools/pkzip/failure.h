@@ -16,11 +16,13 @@ struct Failure {
   Message message = Message::kBadSwitch;
   std::string archive;
   std::string file;
-  std::string reason;  // a sentence the DOS layer or the entry check gave, where one did
+  std::string reason;  // the switch typed, or the DOS layer's own words of a refusal it made
   std::string count;
   std::string record;
   std::string command;
-  int error = 0;  // the errno of the failing call; 0 when none failed
+  int error = 0;      // the errno of the failing call; 0 when none failed
+  int dos_error = 0;  // the DOS layer's run-time error (dos/error.h); 0 when none
+  std::optional<uid_t> owner;
   std::optional<Message> clause;
   std::optional<EntryDamage> damage;
 
@@ -33,6 +35,8 @@ struct Failure {
             .record = record,
             .command = command,
             .error = error,
+            .dos_error = dos_error,
+            .owner = owner,
             .clause = clause,
             .damage = damage ? &*damage : nullptr};
   }
@@ -47,6 +51,8 @@ inline Failure failure(Message message, const MessageFields& fields = {}) {
                  .record = std::string(fields.record),
                  .command = std::string(fields.command),
                  .error = fields.error,
+                 .dos_error = fields.dos_error,
+                 .owner = fields.owner,
                  .clause = fields.clause,
                  .damage = fields.damage ? std::optional(*fields.damage) : std::nullopt};
 }
@@ -54,6 +60,13 @@ inline Failure failure(Message message, const MessageFields& fields = {}) {
 // The failure of a write, a flush or a rename of the archive that failed with errno; the
 // archive is left as it was.
 Failure write_failure(int error_number, std::string_view archive);
+
+// The failure of an open (or the look that follows it) of the archive that failed with errno;
+// a folder of the archive's name is named for what it is.
+Failure open_failure(int error_number, std::string_view archive);
+
+// The archive's name names a folder.
+Failure names_folder(std::string_view archive);
 
 // Whether errno tells of a full disk (or a file size limit, which fails a write alike).
 bool is_disk_full(int error_number);

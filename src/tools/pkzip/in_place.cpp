@@ -1,5 +1,6 @@
 #include "tools/pkzip/in_place.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <span>
@@ -8,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "tools/pkzip/entry_data.h"
 #include "tools/pkzip/new_entry.h"
 #include "tools/pkzip/new_tail.h"
 #include "tools/pkzip/undo_record.h"
@@ -20,18 +22,14 @@ using namespace zip_format;
 
 namespace {
 
-Result<Bytes> read_whole_file(int fd, std::uint64_t size) {
-  return size == 0 ? Result<Bytes>(Bytes{}) : read_at(fd, 0, size);
-}
-
 // Every record kept as it is, the replaced one's place taken by the new entry.
-Bytes build_in_place_tail(const InPlaceRequest& request, const Bytes& content) {
+Tail build_in_place_tail(const InPlaceRequest& request, const EntryData& data) {
   const std::vector<CentralRecord>& records = *request.index->records;
   const std::optional<std::size_t>& replaced = request.cut.replaced;
   TailRequest tail{.index = request.index, .slots = {}, .sources = {}, .start = request.cut.cut};
   tail.sources.push_back(EntrySource{
       .name = request.name,
-      .content = content,
+      .data = &data,
       .mtime = request.file_status.st_mtime,
       .mode = request.file_status.st_mode,
       .replaced = replaced ? &records[*replaced] : nullptr,
@@ -51,24 +49,42 @@ Bytes build_in_place_tail(const InPlaceRequest& request, const Bytes& content) {
   return build_tail(tail);
 }
 
-Status write_tail(int fd, std::uint64_t cut, const Bytes& tail) {
-  const std::size_t half = tail.size() / 2;
-  if (Status done = write_at(fd, cut, tail.data(), half); !done) return done;
-  step_done(WriteStep::kTailFirstHalf);
-  if (Status status = write_at(fd, cut + half, tail.data() + half, tail.size() - half); !status) {
-    return status;
-  }
+// Writes the tail after the cut, cuts the archive to its end and flushes it.
+Result<void, Failure> write_in_place(const InPlaceRequest& request, const Tail& tail) {
+  const std::uint64_t cut = request.cut.cut;
+  const std::uint64_t half = tail.size / 2;
+  std::uint64_t written = 0;
+  const auto put = [&](std::span<const unsigned char> bytes) -> Result<void, Failure> {
+    while (!bytes.empty()) {
+      // A piece that crosses the middle is written in two, so that the step is seen there.
+      const bool before_half = written < half;
+      const std::size_t count =
+          before_half
+              ? static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), half - written))
+              : bytes.size();
+      if (const Status status = write_at(request.fd, cut + written, bytes.data(), count); !status) {
+        return write_failure(status.error().number, request.archive_dos);
+      }
+      written += count;
+      bytes = bytes.subspan(count);
+      if (before_half && written == half) step_done(WriteStep::kTailFirstHalf);
+    }
+    return {};
+  };
+  if (auto done = write_tail(tail, put); !done) return done;
   step_done(WriteStep::kTailComplete);
-  if (ftruncate(fd, static_cast<off_t>(cut + tail.size())) != 0) return SystemError{errno};
+  if (ftruncate(request.fd, static_cast<off_t>(cut + written)) != 0) {
+    return write_failure(errno, request.archive_dos);
+  }
   step_done(WriteStep::kArchiveCut);
-  if (fsync(fd) != 0) return SystemError{errno};
+  if (fsync(request.fd) != 0) return write_failure(errno, request.archive_dos);
   step_done(WriteStep::kArchiveSynced);
   return {};
 }
 
 // The undo record of the update: the old tail from the cut on, and the proof of the bytes in
 // front of it; the error when they cannot be read.
-Result<UndoRecord> undo_record_for(const InPlaceRequest& request, const Bytes& tail) {
+Result<UndoRecord> undo_record_for(const InPlaceRequest& request, const Tail& tail) {
   const std::uint64_t cut = request.cut.cut;
   struct stat archive {};
   if (fstat(request.fd, &archive) != 0) return SystemError{errno};
@@ -83,8 +99,8 @@ Result<UndoRecord> undo_record_for(const InPlaceRequest& request, const Bytes& t
                     .old_length = old_length,
                     .cut = cut,
                     .tail = std::move(*saved),
-                    .new_length = cut + tail.size(),
-                    .new_tail_crc = undo_checksum(tail.data(), tail.size()),
+                    .new_length = cut + tail.size,
+                    .new_tail_crc = tail.crc,
                     .proof_length = proof->length,
                     .proof_crc = proof->crc};
 }
@@ -92,13 +108,10 @@ Result<UndoRecord> undo_record_for(const InPlaceRequest& request, const Bytes& t
 }  // namespace
 
 Result<void, Failure> update_in_place(const InPlaceRequest& request) {
-  const auto content =
-      read_whole_file(request.file_fd, static_cast<std::uint64_t>(request.file_status.st_size));
-  if (!content) {
-    return failure(Message::kCannotReadFile,
-                   {.file = request.file_dos, .error = content.error().number});
-  }
-  const Bytes tail = build_in_place_tail(request, *content);
+  auto data = measure_data(request.file_fd, static_cast<std::uint64_t>(request.file_status.st_size),
+                           request.file_dos);
+  if (!data) return std::move(data.error());
+  const Tail tail = build_in_place_tail(request, *data);
   const Result<UndoRecord> undo = undo_record_for(request, tail);
   if (!undo) return write_failure(undo.error().number, request.archive_dos);
   // From the first byte of the undo record to its removal, a Ctrl+C or a terminating
@@ -106,17 +119,17 @@ Result<void, Failure> update_in_place(const InPlaceRequest& request) {
   const TerminationHeld held;
   const Result<UndoForm> form = write_undo(request.fd, request.target, *undo);
   if (!form) return write_failure(form.error().number, request.archive_dos);
-  if (const Status status = write_tail(request.fd, request.cut.cut, tail); !status) {
+  if (auto written = write_in_place(request, tail); !written) {
     const bool put_back =
         apply_undo(request.fd, *undo) && remove_undo(request.fd, request.target, *form);
-    if (put_back) return write_failure(status.error().number, request.archive_dos);
+    if (put_back) return written;
+    const Failure& failed = written.error();
     const std::string record = *form == UndoForm::kFile
                                    ? undo_path(request.target).filename().string()
                                    : undo_name(request.target, *form);
-    return failure(
-        is_disk_full(status.error().number) ? Message::kDiskFullRecordKept
-                                            : Message::kCannotWriteRecordKept,
-        {.archive = request.archive_dos, .record = record, .error = status.error().number});
+    return failure(failed.message == Message::kDiskFull ? Message::kDiskFullRecordKept
+                                                        : Message::kCannotWriteRecordKept,
+                   {.archive = request.archive_dos, .record = record, .error = failed.error});
   }
   if (const Status status = remove_undo(request.fd, request.target, *form); !status) {
     const std::string record = undo_name(request.target, *form);

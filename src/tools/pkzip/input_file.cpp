@@ -13,6 +13,7 @@
 #include "dos/host_walk.h"
 #include "dos/path.h"
 #include "tools/pkzip/dos_names.h"
+#include "tools/pkzip/zip_format.h"
 
 namespace pkzip {
 
@@ -35,19 +36,29 @@ Result<InputFile, Failure> InputFile::open(const dos::Text& name) {
                    {.archive = input.dos_path_, .reason = found.error().sentence});
   }
   if (!found) {
-    return failure(Message::kBadFileName, {.file = name.bytes(), .reason = found.error().sentence});
+    return failure(Message::kBadFileName,
+                   {.file = name.bytes(), .dos_error = found.error().dos_error});
   }
   const dos::HostPlace place = std::move(*found);
   // Without waiting on a pipe, from the folder the walk checked: what is not a regular file
   // is refused below.
   input.fd_ = ::openat(place.folder.get(), place.name.c_str(),
                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (input.fd_ < 0 && errno == ELOOP)
-    return failure(Message::kFileIsLink, {.file = input.dos_path_});
-  if (input.fd_ < 0 && errno == ENXIO)
-    return failure(Message::kFileNotAFile, {.file = input.dos_path_});
-  if (input.fd_ < 0 || fstat(input.fd_, &input.status_) != 0) {
-    return failure(Message::kFileNotFound, {.file = input.dos_path_});
+  const Status opened =
+      input.fd_ >= 0 ? status_of_call(fstat(input.fd_, &input.status_)) : SystemError{errno};
+  if (!opened) {
+    switch (opened.error().number) {
+      case ELOOP:
+        return failure(Message::kFileIsLink, {.file = input.dos_path_});
+      case ENXIO:
+        return failure(Message::kFileNotAFile, {.file = input.dos_path_});
+      case ENOENT:
+      case ENOTDIR:
+        return failure(Message::kFileNotFound, {.file = input.dos_path_});
+      default:
+        return failure(Message::kCannotReadFile,
+                       {.file = input.dos_path_, .error = opened.error().number});
+    }
   }
   if (!S_ISREG(input.status_.st_mode)) {
     const bool folder = S_ISDIR(input.status_.st_mode);
@@ -58,12 +69,15 @@ Result<InputFile, Failure> InputFile::open(const dos::Text& name) {
     const std::string links = std::to_string(input.status_.st_nlink);
     return failure(Message::kFileHasLinks, {.file = input.dos_path_, .count = links});
   }
+  // The entry's sizes are fields of 32 bits.
+  if (static_cast<std::uint64_t>(input.status_.st_size) >= zip_format::kMax32) {
+    return failure(Message::kFileTooLarge, {.file = input.dos_path_});
+  }
   // In a folder others may write, only a file of the user's own is added.
   struct stat folder {};
   if (input.status_.st_uid != geteuid() &&
       (fstat(place.folder.get(), &folder) != 0 || dos::open_to_others(folder))) {
-    const std::string owner = dos::owner_name(input.status_.st_uid);
-    return failure(Message::kForeignFile, {.file = input.dos_path_, .reason = owner});
+    return failure(Message::kForeignFile, {.file = input.dos_path_, .owner = input.status_.st_uid});
   }
   return input;
 }
@@ -86,14 +100,14 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
   return *this;
 }
 
-std::optional<std::uint32_t> InputFile::crc() const {
+Result<std::uint32_t> InputFile::crc() const {
   std::vector<unsigned char> buffer(kCrcChunk);
   uLong crc = crc32(0L, Z_NULL, 0);
   off_t offset = 0;
   for (;;) {
     const ssize_t got = pread(fd_, buffer.data(), buffer.size(), offset);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
+    if (got < 0) return SystemError{errno};
     if (got == 0) break;
     crc = crc32(crc, buffer.data(), static_cast<uInt>(got));
     offset += got;

@@ -32,8 +32,8 @@ class InputFile {
   const struct stat& status() const { return status_; }
   int fd() const { return fd_; }
 
-  // CRC-32 of its content; nothing when it cannot be read.
-  std::optional<std::uint32_t> crc() const;
+  // CRC-32 of its content, or the error of the read that failed.
+  Result<std::uint32_t> crc() const;
 
  private:
   InputFile() = default;

@@ -4,17 +4,43 @@
 #include <cstddef>
 #include <cstring>
 
+#include "dos/error.h"
+#include "dos/host_walk.h"
+
 namespace pkzip {
 
 namespace {
 
 using dos::ExitStatus;
 
+// How a failure's text ends, where many end alike.
+enum class Ending {
+  kNone,
+  kLeftUnchanged,  // "; left unchanged"
+  kNotAdded,       // "; it is not added, and the archive is left unchanged"
+};
+
+constexpr std::string_view ending_text(Ending ending) {
+  switch (ending) {
+    case Ending::kNone:
+      return "";
+    case Ending::kLeftUnchanged:
+      return "; left unchanged";
+    case Ending::kNotAdded:
+      return "; it is not added, and the archive is left unchanged";
+  }
+  return "";
+}
+
 struct MessageRow {
   Message message;
   ExitStatus status;
   std::string_view text;
+  Ending ending = Ending::kNone;
 };
+
+constexpr Ending kLeftUnchanged = Ending::kLeftUnchanged;
+constexpr Ending kNotAdded = Ending::kNotAdded;
 
 constexpr ExitStatus kLine = ExitStatus::kSuccess;
 constexpr ExitStatus kUsage = ExitStatus::kArchiverUsage;
@@ -58,65 +84,67 @@ constexpr auto kMessages = std::to_array<MessageRow>({
     {Message::kBadArchiveName, kRefused, "{archive}: {reason}"},
     {Message::kBadFileName, kMissing, "{file}: {reason}"},
     {Message::kFileNotFound, kMissing, "File not found: {file}"},
-    {Message::kFileIsLink, kRefused,
-     "{file} is a link; it is not added, and the archive is left unchanged"},
-    {Message::kFileHasLinks, kRefused,
-     "{file} has {count} links (names); it is not added, and the archive is left unchanged"},
+    {Message::kFileIsLink, kRefused, "{file} is a link", kNotAdded},
+    {Message::kFileHasLinks, kRefused, "{file} has {count} links (names)", kNotAdded},
     {Message::kCannotReadFile, kMissing, "{file}: {reason}"},
-    {Message::kCannotAddFile, kWrite, "{file}: {reason}"},
-    {Message::kArchiveLink, kRefused, "{archive} {reason}"},
+    {Message::kFileChanged, kMissing,
+     "{file} changed while it was being read; it is not added, and the archive is left "
+     "unchanged. Run PKZIP again once nothing writes it"},
+    {Message::kFileTooLarge, kRefused,
+     "{file} is 4 GB or larger, more than an entry of this archiver holds", kNotAdded},
+    {Message::kArchiveRefused, kRefused, "{archive} {reason}"},
     {Message::kCannotOpen, kRefused, "Cannot open {archive}: {reason}"},
-    {Message::kArchiveInUse, kInUse, "{archive} is in use by another program; left unchanged"},
-    {Message::kReadOnly, kReadOnly, "{archive} is read-only; left unchanged"},
+    {Message::kArchiveInUse, kInUse, "{archive} is in use by another program", kLeftUnchanged},
+    {Message::kReadOnly, kReadOnly, "{archive} is read-only", kLeftUnchanged},
     {Message::kForeignLink, kForeignLink,
      "{archive} is a link that another user made in a folder others may write (its owner: "
-     "{reason}); it is not followed, and nothing was changed"},
+     "{owner}); it is not followed, and nothing was changed"},
     {Message::kForeignPathLink, kForeignLink, "{archive}: {reason} Nothing was changed"},
     {Message::kForeignArchive, kForeignArchive,
-     "{archive} belongs to another user ({reason}) and lies in a folder others may write; it "
+     "{archive} belongs to another user ({owner}) and lies in a folder others may write; it "
      "is not updated. Ask its owner to stamp it, or copy it into a folder of your own. Left "
      "unchanged"},
     {Message::kArchiveNotListed, kNotListed,
      "{archive} is no longer the file that was listed: another file has taken its name. Left "
      "unchanged"},
-    {Message::kArchiveNotAFile, kNotAFile,
-     "{archive} is not a file (a pipe, a device or a socket); left unchanged"},
-    {Message::kFileNotAFile, kNotAFile,
-     "{file} is not a file (a pipe, a device or a socket); it is not added, and the archive is "
-     "left unchanged"},
+    {Message::kArchiveNotAFile, kNotAFile, "{archive} is not a file (a pipe, a device or a socket)",
+     kLeftUnchanged},
+    {Message::kFileNotAFile, kNotAFile, "{file} is not a file (a pipe, a device or a socket)",
+     kNotAdded},
     {Message::kForeignFile, kForeignFile,
-     "{file} belongs to another user ({reason}) and lies in a folder others may write; it is "
-     "not added, and the archive is left unchanged"},
+     "{file} belongs to another user ({owner}) and lies in a folder others may write", kNotAdded},
     {Message::kUntrustedRecord, kRecordRefused,
-     "Refusing {archive}: its undo record {record} {reason}. If no update of it was "
-     "interrupted, remove the record (rm {command}) and run PKZIP again; left unchanged"},
+     "Refusing {archive}: its undo record {record} {reason}. If no update of it was interrupted, "
+     "remove the record (rm {command}) and run PKZIP again",
+     kLeftUnchanged},
     {Message::kCannotRestore, kWrite, "Cannot restore {archive} from its undo record: {reason}"},
-    {Message::kRefusedLayout, kRefused, "Refusing {archive}: {reason}; left unchanged"},
-    {Message::kDamaged, kDamaged, "{archive} is damaged: {reason}; left unchanged"},
+    {Message::kRefusedLayout, kRefused, "Refusing {archive}: {reason}", kLeftUnchanged},
+    {Message::kDamaged, kDamaged, "{archive} is damaged: {reason}", kLeftUnchanged},
     {Message::kFolderEntry, kRefused,
-     "{archive} holds a folder entry {file} (entry {count}) of the name of a file to put in; "
-     "left unchanged"},
-    {Message::kSplitArchive, kSplit,
-     "{archive} is one part of an archive split over several disks; left unchanged"},
+     "{archive} holds a folder entry {file} (entry {count}) of the name of a file to put in",
+     kLeftUnchanged},
+    {Message::kSplitArchive, kSplit, "{archive} is one part of an archive split over several disks",
+     kLeftUnchanged},
     {Message::kLeadingData, kLeading,
      "{archive} has data in front of its first entry that its offsets do not account for (a "
-     "damaged archive); left unchanged"},
-    {Message::kTrailingData, kTrailing, "{archive} has data after its end record; left unchanged"},
+     "damaged archive)",
+     kLeftUnchanged},
+    {Message::kTrailingData, kTrailing, "{archive} has data after its end record", kLeftUnchanged},
     {Message::kAmbiguousEnd, kDamaged,
-     "{archive} has a second end record inside its archive comment, which other programs take "
-     "for the archive's own; left unchanged"},
+     "{archive} has a second end record inside its archive comment, which other programs take for "
+     "the archive's own",
+     kLeftUnchanged},
     {Message::kBadLocator, kDamaged,
-     "{archive} is damaged: its ZIP64 end locator points where no ZIP64 end record lies; left "
-     "unchanged"},
+     "{archive} is damaged: its ZIP64 end locator points where no ZIP64 end record lies",
+     kLeftUnchanged},
     {Message::kCutShort, kDamaged,
-     "{archive} is cut short: its end record's comment runs past the end of the file; left "
-     "unchanged"},
-    {Message::kNotZip, kNotZip, "{archive} is not a ZIP archive; left unchanged"},
-    {Message::kEmptyFile, kNotZip, "{archive} is an empty file, not a ZIP archive; left unchanged"},
+     "{archive} is cut short: its end record's comment runs past the end of the file",
+     kLeftUnchanged},
+    {Message::kNotZip, kNotZip, "{archive} is not a ZIP archive", kLeftUnchanged},
+    {Message::kEmptyFile, kNotZip, "{archive} is an empty file, not a ZIP archive", kLeftUnchanged},
     {Message::kArchiveHasLinks, kRefused,
      "{archive} has {count} links; rewriting it would split them. Left unchanged"},
     {Message::kCannotReadArchive, kRefused, "Cannot read {archive}: {reason}"},
-    {Message::kRewriteRefused, kRefused, "{archive} {reason}"},
     {Message::kCannotWrite, kWrite, "Cannot write {archive}: {reason}; archive left unchanged"},
     {Message::kDiskFull, kFull, "Disk full writing {archive}; archive left unchanged"},
     {Message::kCannotWriteRecordKept, kWrite,
@@ -172,7 +200,7 @@ constexpr auto kMessages = std::to_array<MessageRow>({
     {Message::kRecordLength, kLine, "does not fit the archive's length"},
     {Message::kRecordProof, kLine, "does not match the archive's bytes in front of the update"},
     {Message::kCopyOwnerNotKept, kLine,
-     "cannot be rewritten with its owner and group kept ({reason}); left unchanged"},
+     "cannot be rewritten with its owner and group kept ({reason})", kLeftUnchanged},
     {Message::kArchiveReplaced, kLine,
      "was replaced by another file meanwhile; that file is kept, and this update was dropped"},
     {Message::kArchiveMadeMeanwhile, kLine,
@@ -191,7 +219,15 @@ const MessageRow& row_of(Message message) {
   return kMessages[static_cast<std::size_t>(message)];
 }
 
-std::string_view field(const MessageFields& fields, std::string_view name) {
+// The fields, with the owner's name made.
+struct Blanks {
+  const MessageFields& fields;
+  std::string owner;
+};
+
+std::string_view field(const Blanks& blanks, std::string_view name) {
+  const MessageFields& fields = blanks.fields;
+  if (name == "owner") return blanks.owner;
   if (name == "archive") return fields.archive;
   if (name == "file") return fields.file;
   if (name == "reason") return fields.reason;
@@ -202,6 +238,8 @@ std::string_view field(const MessageFields& fields, std::string_view name) {
 }
 
 std::string fill(std::string_view text, const MessageFields& fields) {
+  const Blanks blanks{.fields = fields,
+                      .owner = fields.owner ? dos::owner_name(*fields.owner) : std::string()};
   std::string filled;
   filled.reserve(text.size() + 64);
   std::size_t at = 0;
@@ -213,31 +251,39 @@ std::string fill(std::string_view text, const MessageFields& fields) {
       break;
     }
     filled.append(text.substr(at, open - at));
-    filled.append(field(fields, text.substr(open + 1, close - open - 1)));
+    filled.append(field(blanks, text.substr(open + 1, close - open - 1)));
     at = close + 1;
   }
   return filled;
+}
+
+// The row's text with its blanks filled, and its ending.
+std::string row_text(Message message, const MessageFields& fields) {
+  const MessageRow& row = row_of(message);
+  return fill(row.text, fields) + std::string(ending_text(row.ending));
 }
 
 }  // namespace
 
 std::string damage_text(const EntryDamage& damage) {
   const auto label = [](std::size_t entry, const std::string& name) {
-    return fill(row_of(Message::kEntryLabel).text,
-                {.file = name, .count = std::to_string(entry + 1)});
+    return row_text(Message::kEntryLabel, {.file = name, .count = std::to_string(entry + 1)});
   };
   const std::string entry = label(damage.entry, damage.name);
   const std::string other = damage.clause == Message::kDamageOverlap
                                 ? label(damage.other_entry, damage.other_name)
                                 : std::string(damage.field ? row_of(*damage.field).text : "");
-  return fill(row_of(damage.clause).text, {.file = entry, .reason = other});
+  return row_text(damage.clause, {.file = entry, .reason = other});
 }
 
 std::string message_text(Message message, const MessageFields& fields) {
-  const std::string error_text = fields.error != 0 ? std::strerror(fields.error) : "";
+  const std::string error_text = fields.dos_error != 0
+                                     ? std::string(dos::error_message(fields.dos_error))
+                                 : fields.error != 0 ? std::strerror(fields.error)
+                                                     : "";
   std::string clause_text;
   if (fields.clause) {
-    clause_text = fill(row_of(*fields.clause).text, {.reason = error_text, .count = fields.count});
+    clause_text = row_text(*fields.clause, {.reason = error_text, .count = fields.count});
   }
   MessageFields filled = fields;
   const std::string damage = fields.damage ? damage_text(*fields.damage) : "";
@@ -248,7 +294,7 @@ std::string message_text(Message message, const MessageFields& fields) {
   } else if (fields.reason.empty()) {
     filled.reason = error_text;
   }
-  return fill(row_of(message).text, filled);
+  return row_text(message, filled);
 }
 
 dos::ExitStatus message_status(Message message) {

@@ -6,15 +6,18 @@
 //
 // A text names its blanks in braces, filled from MessageFields: {archive} the archive's DOS
 // path, {file} a file's DOS path or stored name, {reason} a clause or a host error's text,
-// {count} a number, {record} the undo record's host path and {command} a shell command.
-// A failure's {reason} may also be given as what failed: the errno of the failing system call,
-// or a clause of the table (filled with that errno's text and {count}); the text is made here
-// alone, when the failure is printed.
+// {count} a number, {record} the undo record's host path, {command} a shell command and
+// {owner} the user who owns a file. A failure's {reason} may also be given as what failed: the
+// errno of the failing system call, the DOS layer's run-time error, or a clause of the table
+// (filled with that errno's text and {count}); the text is made here alone, when the failure
+// is printed.
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include <sys/types.h>
 
 #include "dos/exit_status.h"
 
@@ -46,8 +49,9 @@ enum class Message {
   kFileIsLink,
   kFileHasLinks,
   kCannotReadFile,
-  kCannotAddFile,
-  kArchiveLink,
+  kFileChanged,
+  kFileTooLarge,
+  kArchiveRefused,
   kCannotOpen,
   kArchiveInUse,
   kReadOnly,
@@ -73,7 +77,6 @@ enum class Message {
   kEmptyFile,
   kArchiveHasLinks,
   kCannotReadArchive,
-  kRewriteRefused,
   kCannotWrite,
   kDiskFull,
   kCannotWriteRecordKept,
@@ -137,7 +140,9 @@ struct MessageFields {
   std::string_view count = {};
   std::string_view record = {};
   std::string_view command = {};
-  int error = 0;  // the errno of the call that failed: {reason} when none is given
+  int error = 0;                 // the errno of the call that failed: {reason} when none is given
+  int dos_error = 0;             // {reason} as the DOS layer's run-time error (dos/error.h)
+  std::optional<uid_t> owner{};  // {owner}
   std::optional<Message> clause{};      // {reason} as this clause
   const EntryDamage* damage = nullptr;  // {reason} as this damage
 };

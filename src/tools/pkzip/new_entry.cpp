@@ -1,7 +1,6 @@
 #include "tools/pkzip/new_entry.h"
 
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <algorithm>
 
@@ -13,29 +12,8 @@ using namespace zip_format;
 
 namespace {
 
-constexpr int kRawDeflateWindowBits = -15;
-constexpr int kMemoryLevel = 8;
 constexpr int kFirstDosYear = 1980;
 constexpr std::uint16_t kMadeByUnix = (3 << 8) | kVersionDeflated;
-
-// Raw deflate of content; nothing when zlib fails.
-std::optional<Bytes> deflate_raw(const Bytes& content) {
-  z_stream stream{};
-  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kRawDeflateWindowBits, kMemoryLevel,
-                   Z_DEFAULT_STRATEGY) != Z_OK) {
-    return std::nullopt;
-  }
-  Bytes out(deflateBound(&stream, static_cast<uLong>(content.size())));
-  stream.next_in = const_cast<unsigned char*>(content.data());
-  stream.avail_in = static_cast<uInt>(content.size());
-  stream.next_out = out.data();
-  stream.avail_out = static_cast<uInt>(out.size());
-  const int status = deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  if (status != Z_STREAM_END) return std::nullopt;
-  return out;
-}
 
 // DOS date and time of a moment, in local time as DOS keeps it; before 1980 is 1980.
 std::uint32_t dos_date_time(std::time_t when) {
@@ -56,12 +34,9 @@ std::uint32_t dos_date_time(std::time_t when) {
 }  // namespace
 
 NewEntry make_entry(const EntrySource& source, std::uint64_t local_offset) {
-  std::optional<Bytes> deflated = deflate_raw(source.content);
-  const bool stored = !deflated || deflated->size() >= source.content.size();
-  const Bytes& data = stored ? source.content : *deflated;
+  const EntryData& data = *source.data;
+  const bool stored = !data.deflated;
   const std::uint16_t method = stored ? kMethodStored : kMethodDeflated;
-  const auto crc = static_cast<std::uint32_t>(
-      crc32(crc32(0L, Z_NULL, 0), source.content.data(), static_cast<uInt>(source.content.size())));
   const bool zip64_offset = local_offset >= kMax32;
   const std::uint16_t needed =
       zip64_offset ? kVersionZip64 : (stored ? kVersionStored : kVersionDeflated);
@@ -75,9 +50,9 @@ NewEntry make_entry(const EntrySource& source, std::uint64_t local_offset) {
   append_number(common, flags, 2);
   append_number(common, method, 2);
   append_number(common, when, 4);
-  append_number(common, crc, 4);
-  append_number(common, data.size(), 4);
-  append_number(common, source.content.size(), 4);
+  append_number(common, data.crc, 4);
+  append_number(common, data.stored_size, 4);
+  append_number(common, data.size, 4);
   append_number(common, source.name.size(), 2);
 
   NewEntry entry;
@@ -85,7 +60,6 @@ NewEntry make_entry(const EntrySource& source, std::uint64_t local_offset) {
   entry.local.insert(entry.local.end(), common.begin(), common.end());
   append_number(entry.local, 0, 2);  // no extra field
   append_bytes(entry.local, source.name);
-  entry.local.insert(entry.local.end(), data.begin(), data.end());
 
   Bytes extra;
   if (zip64_offset) {

@@ -1,7 +1,7 @@
 #pragma once
-// A file's entry as it is appended to an archive: the local header with the compressed data,
-// and its central directory record. Sizes are written in the local header, so the entry needs
-// no data descriptor.
+// A file's entry as it is appended to an archive: the local header, which its data follows
+// (entry_data.h), and its central directory record. Sizes are written in the local header, so
+// the entry needs no data descriptor.
 
 #include <sys/types.h>
 
@@ -11,12 +11,13 @@
 
 #include "tools/pkzip/archive_index.h"
 #include "tools/pkzip/bytes.h"
+#include "tools/pkzip/entry_data.h"
 
 namespace pkzip {
 
 struct EntrySource {
-  std::string name;  // the name to store, as stored bytes
-  Bytes content;
+  std::string name;                 // the name to store, as stored bytes
+  const EntryData* data = nullptr;  // the file's data, measured
   std::time_t mtime = 0;
   mode_t mode = 0;
   // The record of the copy it replaces: its comment, name encoding and Unix owner are kept;
@@ -25,7 +26,7 @@ struct EntrySource {
 };
 
 struct NewEntry {
-  Bytes local;  // local header, name and data
+  Bytes local;  // local header and name, which the data follows
   Bytes central;
 };
 

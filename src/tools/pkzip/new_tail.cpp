@@ -1,5 +1,7 @@
 #include "tools/pkzip/new_tail.h"
 
+#include <zlib.h>
+
 #include "tools/pkzip/zip_format.h"
 
 namespace pkzip {
@@ -62,39 +64,112 @@ Bytes moved_record(const CentralRecord& record, std::uint64_t offset) {
   return bytes;
 }
 
-Bytes build_tail(const TailRequest& request) {
+namespace {
+
+// Builds a tail's parts: bytes made for it gather in one buffer until a part of another kind
+// comes, and neighbouring runs of the old directory join.
+class TailBuilder {
+ public:
+  Bytes& making() { return making_; }
+  void add_kept(std::span<const unsigned char> bytes) {
+    end_made();
+    TailPart* last = tail_.parts.empty() ? nullptr : &tail_.parts.back();
+    if (last != nullptr && last->data == nullptr && !last->bytes.empty() &&
+        last->bytes.data() + last->bytes.size() == bytes.data() && last_is_kept_) {
+      last->bytes = {last->bytes.data(), last->bytes.size() + bytes.size()};
+      return;
+    }
+    tail_.parts.push_back({.bytes = bytes, .data = nullptr});
+    last_is_kept_ = true;
+  }
+  void add_data(const EntryData& data) {
+    end_made();
+    tail_.parts.push_back({.bytes = {}, .data = &data});
+    last_is_kept_ = false;
+  }
+  // The tail, its size and CRC reckoned, the data's own CRCs joined in.
+  Tail finish() {
+    end_made();
+    uLong crc = crc32_z(0L, Z_NULL, 0);
+    for (const TailPart& part : tail_.parts) {
+      if (part.data != nullptr) {
+        crc =
+            crc32_combine(crc, part.data->stored_crc, static_cast<z_off_t>(part.data->stored_size));
+        tail_.size += part.data->stored_size;
+      } else {
+        crc = crc32_z(crc, part.bytes.data(), part.bytes.size());
+        tail_.size += part.bytes.size();
+      }
+    }
+    tail_.crc = static_cast<std::uint32_t>(crc);
+    return std::move(tail_);
+  }
+
+ private:
+  void end_made() {
+    if (making_.empty()) return;
+    // A vector's buffer stays where it is when the vector moves.
+    tail_.made.push_back(std::move(making_));
+    making_ = Bytes();
+    tail_.parts.push_back({.bytes = tail_.made.back(), .data = nullptr});
+    last_is_kept_ = false;
+  }
+
+  Tail tail_;
+  Bytes making_;
+  bool last_is_kept_ = false;
+};
+
+}  // namespace
+
+Tail build_tail(const TailRequest& request) {
   // Offsets are written in the archive's form: without the bytes in front it does not count.
   const std::uint64_t shift = request.index != nullptr ? request.index->end.shift : 0;
-  std::vector<NewEntry> entries;
-  entries.reserve(request.sources.size());
-  std::size_t size = 128;  // the end records, but for the comment
-  if (request.index != nullptr)
-    size += request.index->directory->size() + request.index->end.comment.size();
-  for (const EntrySource& source : request.sources) size += 2 * source.content.size() + 256;
-  Bytes tail;
-  tail.reserve(size);
+  std::vector<Bytes> centrals;
+  centrals.reserve(request.sources.size());
+  TailBuilder builder;
+  // Where the next byte lies in the new archive.
+  std::uint64_t at = request.start;
   for (const EntrySource& source : request.sources) {
-    entries.push_back(make_entry(source, request.start + tail.size() - shift));
-    tail.insert(tail.end(), entries.back().local.begin(), entries.back().local.end());
+    NewEntry entry = make_entry(source, at - shift);
+    at += entry.local.size() + source.data->stored_size;
+    builder.making() = std::move(entry.local);
+    builder.add_data(*source.data);
+    centrals.push_back(std::move(entry.central));
   }
-  const std::size_t directory_begin = tail.size();
+  const std::uint64_t directory_offset = at;
+  std::uint64_t directory_size = 0;
+  // The records made anew, and the end records, but for the comment.
+  std::size_t made_size = 128;
   for (const DirectorySlot& slot : request.slots) {
+    if (slot.kind == DirectorySlot::Kind::kAdded) made_size += centrals[slot.at].size();
+    if (slot.kind == DirectorySlot::Kind::kMoved) {
+      made_size += (*request.index->records)[slot.at].bytes.size();
+    }
+  }
+  if (request.index != nullptr) made_size += request.index->end.comment.size();
+  builder.making().reserve(builder.making().size() + made_size);
+  for (const DirectorySlot& slot : request.slots) {
+    Bytes& making = builder.making();
     if (slot.kind == DirectorySlot::Kind::kAdded) {
-      const Bytes& central = entries[slot.at].central;
-      tail.insert(tail.end(), central.begin(), central.end());
+      making.insert(making.end(), centrals[slot.at].begin(), centrals[slot.at].end());
+      directory_size += centrals[slot.at].size();
       continue;
     }
     const std::vector<CentralRecord>& records = *request.index->records;
     if (slot.kind == DirectorySlot::Kind::kMoved) {
       const Bytes moved = moved_record(records[slot.at], slot.offset - shift);
-      tail.insert(tail.end(), moved.begin(), moved.end());
+      making.insert(making.end(), moved.begin(), moved.end());
+      directory_size += moved.size();
       continue;
     }
     // The records lie one after another in the directory as read: a run is one piece of it.
     if (slot.count == 0) continue;
     const unsigned char* first = records[slot.at].bytes.data();
     const std::span<const unsigned char> last = records[slot.at + slot.count - 1].bytes;
-    tail.insert(tail.end(), first, last.data() + last.size());
+    const std::span<const unsigned char> run(first, last.data() + last.size());
+    builder.add_kept(run);
+    directory_size += run.size();
   }
   const ArchiveEnd fresh{};
   const ArchiveEnd& old = request.index != nullptr ? request.index->end : fresh;
@@ -102,9 +177,16 @@ Bytes build_tail(const TailRequest& request) {
   for (const DirectorySlot& slot : request.slots) {
     count += slot.kind == DirectorySlot::Kind::kUnmoved ? slot.count : 1;
   }
-  append_end_records(tail, old, count, tail.size() - directory_begin,
-                     request.start + directory_begin - shift);
-  return tail;
+  append_end_records(builder.making(), old, count, directory_size, directory_offset - shift);
+  return builder.finish();
+}
+
+Result<void, Failure> write_tail(const Tail& tail, const DataSink& sink) {
+  for (const TailPart& part : tail.parts) {
+    auto done = part.data != nullptr ? write_data(*part.data, sink) : sink(part.bytes);
+    if (!done) return done;
+  }
+  return {};
 }
 
 }  // namespace pkzip

@@ -2,6 +2,8 @@
 // The one writer of both routes: the bytes an update writes after everything it keeps, that is
 // the entries of the files put in, the new central directory and the end records. The update
 // in place writes them after its cut point, the whole route after the kept entries it copied.
+// The tail is known whole, its size and CRC too, before its first byte is written; the files'
+// data is read in pieces as it is written, never held whole.
 //
 // The central directory keeps the order of the old one. A kept record is the old record's
 // bytes with only its offset changed, in the field that held it (the fixed part's, or the ZIP64
@@ -12,6 +14,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "tools/pkzip/archive_index.h"
@@ -37,7 +40,26 @@ struct TailRequest {
   std::uint64_t start = 0;              // where the tail begins in the new archive
 };
 
-Bytes build_tail(const TailRequest& request);
+// A part of the tail: bytes, or the data of a new entry.
+struct TailPart {
+  std::span<const unsigned char> bytes;  // made for the tail, or the old directory's own
+  const EntryData* data = nullptr;       // when set, the part is this data
+};
+
+// The tail as it is written, in parts, and what the whole of it comes to. Runs of kept records
+// are the old directory's bytes as the index holds them, not copies: the index, and the
+// sources' data, must outlive the tail.
+struct Tail {
+  std::vector<Bytes> made;  // the bytes made for it, which parts look into
+  std::vector<TailPart> parts;
+  std::uint64_t size = 0;
+  std::uint32_t crc = 0;  // CRC-32 of all of it
+};
+
+Tail build_tail(const TailRequest& request);
+
+// Writes the tail into sink, the new entries' data read from their files (entry_data.h).
+Result<void, Failure> write_tail(const Tail& tail, const DataSink& sink);
 
 // The bytes of a kept record with its entry's offset changed to offset.
 Bytes moved_record(const CentralRecord& record, std::uint64_t offset);

@@ -40,11 +40,10 @@ bool same_file(const struct stat& a, const struct stat& b) {
 }
 
 // Removes path when it is a copy a killed run left: a plain file of the user's with one
-// link that no running archiver holds locked, still at that name. False when there is no file
-// of that name at all.
-bool remove_if_left(const std::filesystem::path& path) {
+// link that no running archiver holds locked, still at that name.
+void remove_if_left(const std::filesystem::path& path) {
   const Result<int> opened_fd = open_path(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (!opened_fd) return opened_fd.error().number != ENOENT;
+  if (!opened_fd) return;
   const int fd = *opened_fd;
   struct stat opened {};
   struct stat named {};
@@ -54,7 +53,6 @@ bool remove_if_left(const std::filesystem::path& path) {
     unlink(path.c_str());
   }
   close(fd);
-  return true;
 }
 
 }  // namespace
@@ -74,17 +72,16 @@ bool unnamed_copies_possible(const std::filesystem::path& folder) {
 void remove_stale_partials(const std::filesystem::path& target) {
   const std::string prefix = partial_prefix(target);
   const std::filesystem::path folder = folder_of(target);
-  // A run names its copy by the first name of the list that no file holds: where one name is
-  // free, none after it was taken since.
-  for (const std::string_view suffix : kCopySuffixes) {
-    if (!remove_if_left(folder / (prefix + std::string(suffix)))) break;
-  }
+  // A run names its copy by the first name of the list that no file holds at that moment; a
+  // name before it may have been freed since, so every name of the list is looked at.
+  for (const std::string_view suffix : kCopySuffixes)
+    remove_if_left(folder / (prefix + std::string(suffix)));
   if (unnamed_copies_possible(folder)) return;
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return;
   while (const dirent* record = ::readdir(dir)) {
     const std::string_view name(record->d_name);
-    if (is_partial_name(name, prefix)) static_cast<void>(remove_if_left(folder / name));
+    if (is_partial_name(name, prefix)) remove_if_left(folder / name);
   }
   ::closedir(dir);
 }

@@ -26,8 +26,8 @@ std::string partial_prefix(const std::filesystem::path& target);
 bool unnamed_copies_possible(const std::filesystem::path& folder);
 
 // Removes the copies a killed run left beside target: only files of exactly the form above,
-// owned by the running user, with one link, and not locked by a running archiver. The names of
-// the fixed list are looked at in order, up to the first that no file holds; where copies are
+// owned by the running user, with one link, and not locked by a running archiver. Every name of
+// the fixed list is looked at; where copies are
 // written with names from the start, the folder is read too, for copies of that form under
 // other names (as earlier versions named them).
 void remove_stale_partials(const std::filesystem::path& target);

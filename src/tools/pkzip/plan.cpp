@@ -64,7 +64,8 @@ bool should_replace(const HeldCopy& held, const InputFile& input, Mode mode) {
       break;
   }
   if (held.size != static_cast<std::uint64_t>(input.status().st_size)) return true;
-  const std::optional<std::uint32_t> crc = input.crc();
+  // A file that cannot be read is taken for changed: the update then fails on reading it.
+  const Result<std::uint32_t> crc = input.crc();
   return !crc || *crc != held.crc;
 }
 
@@ -118,13 +119,6 @@ std::optional<InPlaceCut> in_place_cut(const Decision& change, const InputFile& 
   return cut;
 }
 
-Plan refused(Failure refusal) {
-  Plan plan;
-  plan.route = Route::kRefused;
-  plan.refusal = std::move(refusal);
-  return plan;
-}
-
 std::vector<Decision> decide(const std::vector<InputFile>& inputs, Mode mode,
                              const ArchiveFacts& archive, const HeldLookup& lookup) {
   std::vector<Decision> decisions;
@@ -145,8 +139,10 @@ std::vector<Decision> decide(const std::vector<InputFile>& inputs, Mode mode,
   return decisions;
 }
 
-Plan choose_route(std::vector<Decision> decisions, const std::vector<InputFile>& inputs,
-                  const ArchiveFacts& archive, const std::optional<ArchiveIndex>& index) {
+Result<Plan, Failure> choose_route(std::vector<Decision> decisions,
+                                   const std::vector<InputFile>& inputs,
+                                   const ArchiveFacts& archive,
+                                   const std::optional<ArchiveIndex>& index) {
   Plan plan;
   plan.decisions = std::move(decisions);
   std::vector<const Decision*> changes;
@@ -169,9 +165,8 @@ Plan choose_route(std::vector<Decision> decisions, const std::vector<InputFile>&
   }
   // The rewrite replaces the file: a second name of it would keep the old archive.
   if (archive.exists && archive.status.st_nlink > 1) {
-    return refused(
-        failure(Message::kArchiveHasLinks,
-                {.archive = archive.dos_path, .count = std::to_string(archive.status.st_nlink)}));
+    return failure(Message::kArchiveHasLinks,
+                   {.archive = archive.dos_path, .count = std::to_string(archive.status.st_nlink)});
   }
   plan.route = Route::kRewrite;
   return plan;
@@ -179,34 +174,35 @@ Plan choose_route(std::vector<Decision> decisions, const std::vector<InputFile>&
 
 }  // namespace
 
-Plan plan_update(const std::vector<InputFile>& inputs, Mode mode, const ArchiveFacts& archive,
-                 const std::optional<ArchiveIndex>& index) {
+Result<Plan, Failure> plan_update(const std::vector<InputFile>& inputs, Mode mode,
+                                  const ArchiveFacts& archive,
+                                  const std::optional<ArchiveIndex>& index) {
   if (index) {
     for (const auto& [layout, message] : kLayoutRefusals) {
-      if (layout == index->layout) return refused(failure(message, {.archive = archive.dos_path}));
+      if (layout == index->layout) return failure(message, {.archive = archive.dos_path});
     }
     if (index->layout == Layout::kDamagedEnd) {
-      return refused(
-          failure(Message::kDamaged, {.archive = archive.dos_path, .clause = Message::kDamageEnd}));
+      return failure(Message::kDamaged,
+                     {.archive = archive.dos_path, .clause = Message::kDamageEnd});
     }
     if (index->layout == Layout::kUnreadable) {
-      return refused(failure(Message::kRefusedLayout,
-                             {.archive = archive.dos_path, .clause = Message::kLayoutUnreadable}));
+      return failure(Message::kRefusedLayout,
+                     {.archive = archive.dos_path, .clause = Message::kLayoutUnreadable});
     }
   }
   const bool readable = index && index->records;
   if (index && index->layout == Layout::kArchive && !readable) {
     // Too large a directory is not read; one that does not decode is damaged.
     if (index->end.directory_size > kMaxDirectorySize) {
-      return refused(failure(Message::kRefusedLayout,
-                             {.archive = archive.dos_path, .clause = Message::kDirectoryTooLarge}));
+      return failure(Message::kRefusedLayout,
+                     {.archive = archive.dos_path, .clause = Message::kDirectoryTooLarge});
     }
     const std::string count = std::to_string(index->malformed_extra ? *index->malformed_extra + 1
                                                                     : index->end.entry_count);
     const Message clause =
         index->malformed_extra ? Message::kDamageExtraField : Message::kDamageDirectory;
-    return refused(failure(Message::kDamaged,
-                           {.archive = archive.dos_path, .count = count, .clause = clause}));
+    return failure(Message::kDamaged,
+                   {.archive = archive.dos_path, .count = count, .clause = clause});
   }
   const auto held = [&](const std::string& name) -> std::optional<HeldCopy> {
     const std::optional<std::size_t> at = readable ? index->find(name) : std::nullopt;
@@ -226,9 +222,9 @@ Plan plan_update(const std::vector<InputFile>& inputs, Mode mode, const ArchiveF
   for (const InputFile& input : inputs) {
     if (const auto folder = readable ? index->find_folder(input.stored_name()) : std::nullopt) {
       const CentralRecord& record = (*index->records)[*folder];
-      return refused(failure(Message::kFolderEntry, {.archive = archive.dos_path,
-                                                     .file = printable_name(record.name()),
-                                                     .count = std::to_string(*folder + 1)}));
+      return failure(Message::kFolderEntry, {.archive = archive.dos_path,
+                                             .file = printable_name(record.name()),
+                                             .count = std::to_string(*folder + 1)});
     }
   }
   return choose_route(decide(inputs, mode, archive, held), inputs, archive, index);

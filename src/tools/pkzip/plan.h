@@ -15,14 +15,16 @@
 //  - rewrite (the whole route): any other change, and always where several entries carry a
 //    file's name (in any case): the archive then keeps one entry of the name, the new copy; the
 //    archive is written anew beside the old one, every kept entry copied as its bytes stand
-//    (whole_route.h);
-//  - refused: the archive's layout would not survive a rewrite (a part of a split archive,
-//    data in front of its first entry or behind its end record, no end record, an empty
-//    file, unreadable, a central directory larger than kMaxDirectorySize), it is damaged (an end
-//    record whose offsets cannot fit, a central directory that is not its records; the entries' own
-//    check is the whole route's, in whole_route.h), it holds a folder entry of a file's name,
-//    or a rewrite would split the file from its other names (links). An encrypted copy is
-//    replaced like any other: the new copy needs no password, and nothing of the old is read.
+//    (whole_route.h).
+//
+// The run is refused, with no route taken, where the archive's layout would not survive a
+// rewrite (a part of a split archive, data in front of its first entry or behind its end
+// record, no end record, an empty file, unreadable, a central directory larger than
+// kMaxDirectorySize), it is damaged (an end record whose offsets cannot fit, a central directory
+// that is not its records; the entries' own check is the whole route's, in whole_route.h), it
+// holds a folder entry of a file's name, or a rewrite would split the file from its other names
+// (links). An encrypted copy is replaced like any other: the new copy needs no password, and
+// nothing of the old is read.
 
 #include <sys/stat.h>
 
@@ -68,7 +70,6 @@ enum class Route {
   kNothingToDo,
   kInPlace,
   kRewrite,
-  kRefused,
 };
 
 // Where the in-place update cuts the archive, and the entry it replaces.
@@ -80,12 +81,13 @@ struct InPlaceCut {
 struct Plan {
   std::vector<Decision> decisions;
   Route route = Route::kNothingToDo;
-  InPlaceCut in_place;             // for kInPlace
-  std::optional<Failure> refusal;  // for kRefused
+  InPlaceCut in_place;  // for kInPlace
 };
 
-// The plan of a run. index: the archive's, nothing when there is no archive.
-Plan plan_update(const std::vector<InputFile>& inputs, Mode mode, const ArchiveFacts& archive,
-                 const std::optional<ArchiveIndex>& index);
+// The plan of a run, or the refusal of the archive. index: the archive's, nothing when there is
+// no archive.
+Result<Plan, Failure> plan_update(const std::vector<InputFile>& inputs, Mode mode,
+                                  const ArchiveFacts& archive,
+                                  const std::optional<ArchiveIndex>& index);
 
 }  // namespace pkzip

@@ -35,16 +35,6 @@ std::string shell_word(const std::string& path) {
   return word + "'";
 }
 
-Failure names_folder(const std::string& archive_dos) {
-  return failure(Message::kBadArchiveName,
-                 {.archive = archive_dos, .clause = Message::kArchiveNameIsFolder});
-}
-
-Failure cannot_open(const std::string& archive_dos, int error) {
-  if (error == EISDIR) return names_folder(archive_dos);
-  return failure(Message::kCannotOpen, {.archive = archive_dos, .error = error});
-}
-
 // What a run says of an undo record it acted on.
 constexpr auto kRecoveryLines = std::to_array<std::pair<Recovery, Message>>({
     {Recovery::kRestored, Message::kRestored},
@@ -84,10 +74,10 @@ Result<ArchiveFacts, Failure> archive_facts(const ArchiveLock& lock, std::string
                      .status = {},
                      .writable = lock.writable()};
   if (lock.fd() < 0) return facts;
-  if (fstat(lock.fd(), &facts.status) != 0) return cannot_open(facts.dos_path, errno);
+  if (fstat(lock.fd(), &facts.status) != 0) return open_failure(errno, facts.dos_path);
   if (S_ISDIR(facts.status.st_mode)) return names_folder(facts.dos_path);
   if (!S_ISREG(facts.status.st_mode)) {
-    return failure(Message::kArchiveLink,
+    return failure(Message::kArchiveRefused,
                    {.archive = facts.dos_path, .clause = Message::kRecordNotRegular});
   }
   facts.exists = true;
@@ -130,21 +120,14 @@ Result<void, Failure> lock_archive(const std::filesystem::path& host,
     print_line(message_text(Message::kWaitingForLock, {.archive = archive_dos}));
     flush_lines();
   };
-  const LockOutcome locking =
-      run.lock.acquire(run.target, say_waiting, observer().lock_wait_s(kLockWait_s));
-  switch (locking.result) {
-    case LockResult::kLocked:
-      break;
-    case LockResult::kInUse:
-      return failure(Message::kArchiveInUse, {.archive = archive_dos});
-    case LockResult::kNotAFile:
-      return failure(Message::kArchiveNotAFile, {.archive = archive_dos});
-    case LockResult::kFailed:
-      return cannot_open(archive_dos, locking.error);
+  if (auto locked = run.lock.acquire(run.target, archive_dos, say_waiting,
+                                     observer().lock_wait_s(kLockWait_s));
+      !locked) {
+    return locked;
   }
   struct stat locked {};
   if (run.lock.fd() >= 0 && fstat(run.lock.fd(), &locked) != 0) {
-    return cannot_open(archive_dos, errno);
+    return open_failure(errno, archive_dos);
   }
   if (auto trusted = archive_trust(run.lock.fd(), locked, run.target, archive_dos); !trusted) {
     return trusted;
@@ -163,9 +146,9 @@ Result<PreparedRun, Failure> prepare(const Request& request) {
   std::filesystem::path archive_host;
   // The archive is one file: a wildcard would be taken for part of its name.
   if (request.archive.bytes().find_first_of("*?") != std::string::npos) {
-    const dos::RuntimeError wildcard(dos::ErrorCode::kBadFileName);
     return failure(Message::kBadArchiveName,
-                   {.archive = request.archive.bytes(), .reason = wildcard.what()});
+                   {.archive = request.archive.bytes(),
+                    .dos_error = static_cast<int>(dos::ErrorCode::kBadFileName)});
   }
   const auto refused = [&](const NameRefusal& refusal) {
     if (refusal.foreign_link) {
@@ -173,7 +156,7 @@ Result<PreparedRun, Failure> prepare(const Request& request) {
                      {.archive = archive_dos, .reason = refusal.sentence});
     }
     return failure(Message::kBadArchiveName,
-                   {.archive = request.archive.bytes(), .reason = refusal.sentence});
+                   {.archive = request.archive.bytes(), .dos_error = refusal.dos_error});
   };
   const auto full = dos_names([&] { return dos::canonicalize(request.archive); });
   if (!full) return refused(full.error());
@@ -189,7 +172,9 @@ Result<PreparedRun, Failure> prepare(const Request& request) {
   if (run.archive.exists) {
     run.index = read_index(run.lock.fd(), static_cast<std::uint64_t>(run.archive.status.st_size));
   }
-  run.plan = plan_update(run.inputs, run.mode, run.archive, run.index);
+  auto plan = plan_update(run.inputs, run.mode, run.archive, run.index);
+  if (!plan) return std::move(plan.error());
+  run.plan = std::move(*plan);
   return run;
 }
 
@@ -238,7 +223,6 @@ Result<void, Failure> update_one_in_place(const PreparedRun& run) {
 
 Result<void, Failure> take_route(const PreparedRun& run) {
   const Plan& plan = run.plan;
-  if (plan.route == Route::kRefused) return *plan.refusal;
   // The whole route copies every entry by the extents its check finds: a damaged archive is
   // refused before anything of the plan is printed.
   std::vector<EntryExtent> extents;

@@ -25,27 +25,34 @@ bool dropped(const CentralRecord& record, const WholeRequest& request) {
   });
 }
 
-// The new entries, in the order of the decisions, and the slot a replaced record leaves.
+// The new entries, in the order of the decisions, their data measured, and the slot a replaced
+// record leaves.
 struct NewEntries {
+  std::vector<EntryData> data;
   std::vector<EntrySource> sources;
   std::vector<std::optional<std::size_t>> replaces;  // the old record each takes the place of
 };
 
-Result<NewEntries, Failure> read_new_entries(const WholeRequest& request) {
+Result<NewEntries, Failure> measure_new_entries(const WholeRequest& request) {
   NewEntries entries;
+  std::uint64_t keep_up_to = kKeptDataSize;
   for (const Decision& decision : *request.decisions) {
     if (!changes(decision)) continue;
     const InputFile& input = (*request.inputs)[decision.input];
-    const auto size = static_cast<std::uint64_t>(input.status().st_size);
-    Result<Bytes> content = size == 0 ? Result<Bytes>(Bytes{}) : read_at(input.fd(), 0, size);
-    if (!content) {
-      return failure(Message::kCannotReadFile,
-                     {.file = input.dos_path(), .error = content.error().number});
-    }
+    auto data = measure_data(input.fd(), static_cast<std::uint64_t>(input.status().st_size),
+                             input.dos_path(), keep_up_to);
+    if (!data) return std::move(data.error());
+    if (data->kept) keep_up_to -= data->size;
+    entries.data.push_back(std::move(*data));
+  }
+  std::size_t at = 0;
+  for (const Decision& decision : *request.decisions) {
+    if (!changes(decision)) continue;
+    const InputFile& input = (*request.inputs)[decision.input];
     const bool replaces = decision.action == Action::kReplace && request.index != nullptr;
     entries.sources.push_back(EntrySource{
         .name = replaces ? decision.held_name : input.stored_name(),
-        .content = std::move(*content),
+        .data = &entries.data[at++],
         .mtime = input.status().st_mtime,
         .mode = input.status().st_mode,
         .replaced = replaces ? &(*request.index->records)[decision.held] : nullptr,
@@ -129,9 +136,9 @@ Result<std::vector<EntryExtent>, Failure> checked_extents(int fd, const ArchiveI
 }
 
 Result<void, Failure> rewrite_whole(const WholeRequest& request) {
-  auto read = read_new_entries(request);
-  if (!read) return std::move(read.error());
-  NewEntries& entries = *read;
+  auto measured = measure_new_entries(request);
+  if (!measured) return std::move(measured.error());
+  NewEntries& entries = *measured;
 
   const ArchiveFacts& archive = *request.archive;
   ArchiveCopy copy(request.target, archive.dos_path,
@@ -143,11 +150,12 @@ Result<void, Failure> rewrite_whole(const WholeRequest& request) {
   }
   step_done(WriteStep::kCopyEntries);
   std::vector<DirectorySlot> slots = slots_of(request, entries, new_offsets);
-  const Bytes tail = build_tail(TailRequest{.index = request.index,
-                                            .slots = std::move(slots),
-                                            .sources = std::move(entries.sources),
-                                            .start = copy.size()});
-  if (auto done = copy.append(tail); !done) return done;
+  const Tail tail = build_tail(TailRequest{.index = request.index,
+                                           .slots = std::move(slots),
+                                           .sources = std::move(entries.sources),
+                                           .start = copy.size()});
+  const auto put = [&copy](std::span<const unsigned char> bytes) { return copy.append(bytes); };
+  if (auto done = write_tail(tail, put); !done) return done;
   return copy.put_in_place();
 }
 
