@@ -28,13 +28,6 @@ namespace pkzip {
 
 namespace {
 
-// A host path as one word of a shell command line.
-std::string shell_word(const std::string& path) {
-  std::string word = "'";
-  for (const char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return word + "'";
-}
-
 // What a run says of an undo record it acted on.
 constexpr auto kRecoveryLines = std::to_array<std::pair<Recovery, Message>>({
     {Recovery::kRestored, Message::kRestored},
@@ -46,22 +39,14 @@ constexpr auto kRecoveryLines = std::to_array<std::pair<Recovery, Message>>({
 // Undoes an interrupted update the undo record beside the archive belongs to, and says so.
 Result<void, Failure> recover_and_report(const std::filesystem::path& target, int fd,
                                          const std::string& archive_dos) {
-  const RecoveryResult recovery = recover(target, fd);
-  const MessageFields about{.archive = archive_dos, .clause = recovery.reason};
-  if (recovery.outcome == Recovery::kNone) return {};
-  if (recovery.outcome == Recovery::kFailed) {
-    return failure(Message::kCannotRestore, {.archive = archive_dos, .error = recovery.error});
+  auto recovery = recover(target, fd);
+  if (!recovery) {
+    recovery.error().archive = archive_dos;
+    return std::move(recovery.error());
   }
-  if (recovery.outcome == Recovery::kDistrusted) {
-    const std::string record = undo_path(target).string();
-    const std::string command = shell_word(record);
-    MessageFields fields = about;
-    fields.record = record;
-    fields.command = command;
-    return failure(Message::kUntrustedRecord, fields);
-  }
+  const MessageFields about{.archive = archive_dos, .clause = recovery->reason};
   for (const auto& [outcome, line] : kRecoveryLines) {
-    if (outcome == recovery.outcome) print_line(message_text(line, about));
+    if (outcome == recovery->outcome) print_line(message_text(line, about));
   }
   flush_lines();  // what was done is shown, whatever follows
   return {};

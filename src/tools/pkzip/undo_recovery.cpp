@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -83,45 +84,59 @@ Result<OpenedRecord> open_record(const std::filesystem::path& path) {
   return SystemError{error};
 }
 
-RecoveryResult failed(int error) {
-  return {.outcome = Recovery::kFailed, .reason = Message::kRecordUnknown, .error = error};
+using Outcome = Result<Recovered, Failure>;
+
+Failure failed(int error) {
+  return failure(Message::kCannotRestore, {.error = error});
 }
 
-RecoveryResult failed(const Status& status) {
+Failure failed(const Status& status) {
   return failed(status.error().number);
 }
 
-RecoveryResult distrusted(Doubt doubt) {
-  return {.outcome = Recovery::kDistrusted, .reason = doubt};
+// A host path as one word of a shell command line.
+std::string shell_word(const std::string& path) {
+  std::string word = "'";
+  for (const char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
+// A record that cannot be trusted stays where it is; the failure names it, and the command
+// that removes it.
+Failure distrusted(const std::filesystem::path& target, Doubt doubt) {
+  const std::string record = undo_path(target).string();
+  const std::string command = shell_word(record);
+  return failure(Message::kUntrustedRecord,
+                 {.record = record, .command = command, .clause = doubt});
 }
 
 // A record that fails: removed when it is the user's own and cannot belong, else kept.
-RecoveryResult failing(const std::filesystem::path& target, const struct stat& record, Doubt doubt,
-                       Recovery removed) {
-  if (record.st_uid != geteuid()) return distrusted(doubt);
+Outcome failing(const std::filesystem::path& target, const struct stat& record, Doubt doubt,
+                Recovery removed) {
+  if (record.st_uid != geteuid()) return distrusted(target, doubt);
   if (const Status removing = remove_undo(-1, target, UndoForm::kFile); !removing) {
     return failed(removing);
   }
-  return {.outcome = removed, .reason = doubt};
+  return Recovered{.outcome = removed, .reason = doubt};
 }
 
 // Acts on a whole record that proves it belongs: the update it names is finished, or undone.
-RecoveryResult act_on(const std::filesystem::path& target, int fd, const UndoRecord& record,
-                      const ArchiveState& archive, UndoForm form) {
+Outcome act_on(const std::filesystem::path& target, int fd, const UndoRecord& record,
+               const ArchiveState& archive, UndoForm form) {
   if (finished(fd, record, archive)) {
     if (const Status removing = remove_undo(fd, target, form); !removing) return failed(removing);
-    return {.outcome = Recovery::kFinished};
+    return Recovered{.outcome = Recovery::kFinished};
   }
   if (const Status applying = apply_undo(fd, record); !applying) return failed(applying);
   if (const Status removing = remove_undo(fd, target, form); !removing) return failed(removing);
-  return {.outcome = Recovery::kRestored};
+  return Recovered{.outcome = Recovery::kRestored};
 }
 
 // A record in the archive's attribute: only this archiver sets one, always whole, and whoever
 // could set it could write the archive, so a record there that is not whole or does not belong
 // is removed, and the run goes on.
-RecoveryResult recover_attached(const std::filesystem::path& target, int fd, const Bytes& bytes,
-                                const ArchiveState& archive) {
+Outcome recover_attached(const std::filesystem::path& target, int fd, const Bytes& bytes,
+                         const ArchiveState& archive) {
   const DecodedRecord decoded = decode_undo(bytes);
   std::optional<Doubt> doubt;
   Recovery removed = Recovery::kStray;
@@ -135,12 +150,12 @@ RecoveryResult recover_attached(const std::filesystem::path& target, int fd, con
   if (const Status removing = remove_undo(fd, target, UndoForm::kAttribute); !removing) {
     return failed(removing);
   }
-  return {.outcome = removed, .reason = *doubt};
+  return Recovered{.outcome = removed, .reason = *doubt};
 }
 
-RecoveryResult recover_from(const std::filesystem::path& target, int fd, const OpenedRecord& opened,
-                            const ArchiveState& archive) {
-  if (const auto doubt = doubt_of_file(opened.status, archive)) return distrusted(*doubt);
+Outcome recover_from(const std::filesystem::path& target, int fd, const OpenedRecord& opened,
+                     const ArchiveState& archive) {
+  if (const auto doubt = doubt_of_file(opened.status, archive)) return distrusted(target, *doubt);
   if (opened.fd < 0) return failed(opened.open_error);
   const auto size = static_cast<std::uint64_t>(opened.status.st_size);
   const Result<Bytes> bytes = size == 0 ? Result<Bytes>(Bytes{}) : read_at(opened.fd, 0, size);
@@ -148,9 +163,9 @@ RecoveryResult recover_from(const std::filesystem::path& target, int fd, const O
   const DecodedRecord decoded = decode_undo(*bytes);
   switch (decoded.form) {
     case RecordForm::kOldFormat:
-      return distrusted(Message::kRecordOldFormat);
+      return distrusted(target, Message::kRecordOldFormat);
     case RecordForm::kUnknown:
-      return distrusted(Message::kRecordUnknown);
+      return distrusted(target, Message::kRecordUnknown);
     case RecordForm::kTorn:
       // Torn while being written, before the archive's first byte changed.
       return failing(target, opened.status, Message::kRecordIncomplete, Recovery::kDiscarded);
@@ -166,7 +181,7 @@ RecoveryResult recover_from(const std::filesystem::path& target, int fd, const O
 
 }  // namespace
 
-RecoveryResult recover(const std::filesystem::path& target, int fd) {
+Result<Recovered, Failure> recover(const std::filesystem::path& target, int fd) {
   ArchiveState archive;
   archive.exists = fd >= 0 && fstat(fd, &archive.status) == 0;
   if (archive.exists) {
@@ -175,9 +190,11 @@ RecoveryResult recover(const std::filesystem::path& target, int fd) {
     if (*attached) return recover_attached(target, fd, **attached, archive);
   }
   const Result<OpenedRecord> opened = open_record(undo_path(target));
-  if (!opened)
-    return opened.error().number == ENOENT ? RecoveryResult{} : failed(opened.error().number);
-  RecoveryResult result = recover_from(target, fd, *opened, archive);
+  if (!opened) {
+    if (opened.error().number == ENOENT) return Recovered{};
+    return failed(opened.error().number);
+  }
+  Outcome result = recover_from(target, fd, *opened, archive);
   if (opened->fd >= 0) close(opened->fd);
   return result;
 }

@@ -22,27 +22,30 @@
 
 #include <filesystem>
 
+#include "tools/pkzip/failure.h"
 #include "tools/pkzip/messages.h"
+#include "tools/pkzip/result.h"
 
 namespace pkzip {
 
+// What a run did with an undo record when the archive may go on to be updated.
 enum class Recovery {
-  kNone,        // no record
-  kRestored,    // an interrupted update was undone
-  kFinished,    // the record of an update that had finished was removed
-  kDiscarded,   // a torn record of the user's own was removed
-  kStray,       // a record of the user's own that does not belong to the archive was removed
-  kDistrusted,  // a record is there that cannot be trusted: it stays, the archive is refused
-  kFailed,      // a record is there and could not be read, applied or removed
+  kNone,       // no record
+  kRestored,   // an interrupted update was undone
+  kFinished,   // the record of an update that had finished was removed
+  kDiscarded,  // a torn record of the user's own was removed
+  kStray,      // a record of the user's own that does not belong to the archive was removed
 };
 
-struct RecoveryResult {
+struct Recovered {
   Recovery outcome = Recovery::kNone;
-  Message reason = Message::kRecordUnknown;  // for kStray and kDistrusted: why, as a clause
-  int error = 0;                             // for kFailed: the errno of the call that failed
+  Message reason = Message::kRecordUnknown;  // for kStray and kDiscarded: why, as a clause
 };
 
-// target: the archive's host path; fd: the archive, locked (-1 when it does not exist).
-RecoveryResult recover(const std::filesystem::path& target, int fd);
+// target: the archive's host path; fd: the archive, locked (-1 when it does not exist). The
+// archive is refused with a Failure that names the record when one is there that cannot be
+// trusted (it stays), or the errno of the call that failed when a record could not be read,
+// applied or removed; the caller fills in the archive's name.
+Result<Recovered, Failure> recover(const std::filesystem::path& target, int fd);
 
 }  // namespace pkzip
