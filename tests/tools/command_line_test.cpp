@@ -281,7 +281,8 @@ TEST_F(CommandCom, RunsItsOwnArchiverByIdentityInItsOwnProcess) {
     test_support::wait_for_output(output, waiting);
     EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(child) + "/exe"), runs_as) << name;
     ::close(held);
-    outcomes.emplace_back(test_support::wait_status(child), read_file(output));
+    const int status = test_support::wait_status(child);  // before its output is read
+    outcomes.emplace_back(status, read_file(output));
     fs::remove(x_ / "PKZIP.EXE");
   }
   EXPECT_NE(outcomes.front().first, 0) << outcomes.front().second;
