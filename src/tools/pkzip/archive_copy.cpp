@@ -9,7 +9,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include "tools/pkzip/bytes.h"
@@ -48,10 +47,7 @@ constexpr std::array<long, 7> kCopyingFileSystems{
 };
 
 bool copies_by_itself(int fd) {
-  struct statfs system {};
-  if (fstatfs(fd, &system) != 0) return false;
-  return std::ranges::find(kCopyingFileSystems, static_cast<long>(system.f_type)) !=
-         kCopyingFileSystems.end();
+  return file_system_among(fd, kCopyingFileSystems);
 }
 
 // Errors of copy_file_range that say only that it cannot copy between these files.

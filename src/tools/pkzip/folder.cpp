@@ -34,11 +34,26 @@ Status sync_folder_of(const std::filesystem::path& path) {
   return synced;
 }
 
-bool new_names_last_with_file_sync(int fd) {
+namespace {
+
+bool type_among(const struct statfs& system, std::span<const long> types) {
+  return std::ranges::find(types, static_cast<long>(system.f_type)) != types.end();
+}
+
+}  // namespace
+
+bool file_system_among(int fd, std::span<const long> types) {
   struct statfs system {};
-  if (fstatfs(fd, &system) != 0) return false;
-  return std::ranges::find(kNamesLastWithFileSync, static_cast<long>(system.f_type)) !=
-         kNamesLastWithFileSync.end();
+  return fstatfs(fd, &system) == 0 && type_among(system, types);
+}
+
+bool file_system_among(const std::filesystem::path& path, std::span<const long> types) {
+  struct statfs system {};
+  return statfs(path.c_str(), &system) == 0 && type_among(system, types);
+}
+
+bool new_names_last_with_file_sync(int fd) {
+  return file_system_among(fd, kNamesLastWithFileSync);
 }
 
 }  // namespace pkzip

@@ -3,6 +3,7 @@
 // or changed in it lasts through a crash.
 
 #include <filesystem>
+#include <span>
 
 #include "tools/pkzip/result.h"
 
@@ -13,6 +14,11 @@ std::filesystem::path folder_of(const std::filesystem::path& path);
 
 // Flushes the folder that holds path; the error when it cannot be opened or flushed.
 Status sync_folder_of(const std::filesystem::path& path);
+
+// Whether the file system of the file open as fd, or of the file path names, is one of types
+// (statfs f_type values); false when that cannot be told.
+bool file_system_among(int fd, std::span<const long> types);
+bool file_system_among(const std::filesystem::path& path, std::span<const long> types);
 
 // Whether, on the file system of the file open as fd, flushing a file made since the last
 // commit also makes its name last, so that its folder needs no flush of its own: true on the
