@@ -15,14 +15,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -164,9 +161,7 @@ int main() {
     for (int run = 0; run < size.runs; ++run) {
       fs::copy_file(archive, work / "OURS.ZIP", fs::copy_options::overwrite_existing);
       fs::copy_file(archive, work / "THEIRS.ZIP", fs::copy_options::overwrite_existing);
-      std::ofstream(work / "FILE_ID.DIZ") << "description number " << run;
-      const timespec later[2] = {{time(nullptr) + 10, 0}, {time(nullptr) + 10, 0}};
-      utimensat(AT_FDCWD, (work / "FILE_ID.DIZ").c_str(), later, 0);
+      fresh_description(work, run);
       sync();  // the copies' dirty pages are not charged to the first flush that follows
       ours.push_back(run_seconds({QUILLET_PKZIP_EXE, "-U", "X:\\OURS.ZIP", "X:\\FILE_ID.DIZ"},
                                  {"DOSDRIVE_X=" + work.string()}, work));

@@ -16,24 +16,15 @@
 #include <vector>
 
 #include "archiver_common.h"
+#include "spread.h"
 #include "zip_loop.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using bench::median;
 using bench::run_seconds;
-
-struct Spread {
-  double median = 0;
-  double low = 0;
-  double high = 0;
-};
-
-Spread spread_of(const std::vector<double>& values) {
-  return {median(values), *std::min_element(values.begin(), values.end()),
-          *std::max_element(values.begin(), values.end())};
-}
+using bench::Spread;
+using bench::spread_of;
 
 std::string shown(const Spread& s, const char* unit = " s") {
   char text[96] = {};

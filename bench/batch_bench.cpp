@@ -40,9 +40,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kArchives = 200;
 constexpr int kRounds = 5;
-constexpr double kTargetRatio = 0.6;       // against the synced loop
-constexpr double kFloorTargetRatio = 1.5;  // per archive, against the floor
-constexpr int kFloorRepeats = 100;
+constexpr double kTargetRatio = 0.6;  // against the synced loop
 // The description box: interior row 6, column 24 of the window whose interior starts at
 // screen row 3, column 4.
 constexpr int kBoxRow = 10;
@@ -175,10 +173,6 @@ double program_seconds(const fs::path& folder, const fs::path& nothing_folder = 
   return program_run(folder, nothing_folder).seconds;
 }
 
-const char* verdict(bool met) {
-  return met ? "" : " MISSED";
-}
-
 }  // namespace
 
 int main() {
@@ -201,9 +195,9 @@ int main() {
     bytes.push_back(run.terminal_bytes);
     reference.push_back(reference_seconds(fresh_copy(archives, work), true));
     without_sync.push_back(reference_seconds(fresh_copy(archives, work), false));
-    floors.push_back(bench::measure_floor(work, QUILLET_FLOOR_NOTHING, kFloorRepeats));
+    floors.push_back(bench::measure_floor(work, QUILLET_FLOOR_NOTHING, bench::kFloorRepeats));
     against_loop.push_back(ours.back() / reference.back());
-    against_floor.push_back(ours.back() * 1000 / kArchives / floors.back().total_ms());
+    against_floor.push_back(bench::per_archive_against(ours.back(), kArchives, floors.back()));
   }
   fs::remove_all(work);
   const bench::Spread program = bench::spread_of(ours);
@@ -215,15 +209,17 @@ int main() {
       "batch: %d archives, program %.3f s (%.3f-%.3f), zip -u -j + sync %.3f s (%.3f-%.3f), "
       "ratio %.2f (%.2f-%.2f; goal <= %.1f)%s\n",
       kArchives, program.median, program.low, program.high, loop.median, loop.low, loop.high,
-      ratio.median, ratio.low, ratio.high, kTargetRatio, verdict(ratio.median <= kTargetRatio));
+      ratio.median, ratio.low, ratio.high, kTargetRatio,
+      bench::verdict(ratio.median <= kTargetRatio));
   bench::print_floor("       ", floors);
   std::printf(
       "       per archive %.2f ms (%.2f-%.2f), against the floor %.2f (%.2f-%.2f; goal <= %.1f)%s\n"
       "       zip -u -j without sync %.3f s; program with a do-nothing interpreter %.3f s;"
       " %.0f bytes to the terminal per archive\n",
       per_archive_ms(program.median), per_archive_ms(program.low), per_archive_ms(program.high),
-      floor_ratio.median, floor_ratio.low, floor_ratio.high, kFloorTargetRatio,
-      verdict(floor_ratio.median <= kFloorTargetRatio), bench::spread_of(without_sync).median,
-      bench::spread_of(batch_alone).median, bench::spread_of(bytes).median);
+      floor_ratio.median, floor_ratio.low, floor_ratio.high, bench::kFloorTarget,
+      bench::verdict(floor_ratio.median <= bench::kFloorTarget),
+      bench::spread_of(without_sync).median, bench::spread_of(batch_alone).median,
+      bench::spread_of(bytes).median);
   return 0;
 }

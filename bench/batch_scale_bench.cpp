@@ -46,9 +46,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kRounds = 3;
 constexpr double kLargeBatchTarget = 0.6;  // against the loop
-constexpr double kFloorTarget = 1.5;       // per archive, against the floor
-constexpr int kFloorRepeats = 100;
-constexpr double kGrowthTarget = 1.25;  // per archive, 10,000 against 100
+constexpr double kGrowthTarget = 1.25;     // per archive, 10,000 against 100
 
 struct Shape {
   int folder_size;
@@ -171,7 +169,7 @@ void add_round(const Shape& shape, Rounds& rounds) {
   const fs::path work = fs::path(QUILLET_BENCH_CACHE) / "work";
   rounds.program_s.push_back(program_seconds(fresh_copy(folder, work), shape));
   rounds.loop_s.push_back(reference_seconds(fresh_copy(folder, work), shape));
-  rounds.floors.push_back(bench::measure_floor(work, QUILLET_FLOOR_NOTHING, kFloorRepeats));
+  rounds.floors.push_back(bench::measure_floor(work, QUILLET_FLOOR_NOTHING, bench::kFloorRepeats));
   fs::remove_all(work);
 }
 
@@ -185,10 +183,6 @@ std::vector<double> per_round(const std::vector<double>& a, const std::vector<do
 
 double ratio(double a, double b) {
   return a / b;
-}
-
-const char* verdict(bool met) {
-  return met ? "" : " MISSED";
 }
 
 const char* names_of(bool long_names) {
@@ -206,17 +200,17 @@ void large_batch_row(const char* label, const Shape& shape) {
       "zip -u -j + sync %.2f s (%.2f-%.2f), ratio %.2f (%.2f-%.2f; goal <= %.1f)%s\n",
       label, names_of(shape.long_names), program.median, program.low, program.high, loop.median,
       loop.low, loop.high, against.median, against.low, against.high, kLargeBatchTarget,
-      verdict(against.median <= kLargeBatchTarget));
+      bench::verdict(against.median <= kLargeBatchTarget));
   std::vector<double> floor_ratios;
   for (std::size_t i = 0; i < rounds.floors.size(); ++i) {
-    floor_ratios.push_back(rounds.program_s[i] * 1000 / shape.stamped /
-                           rounds.floors[i].total_ms());
+    floor_ratios.push_back(
+        bench::per_archive_against(rounds.program_s[i], shape.stamped, rounds.floors[i]));
   }
   const Spread floor = spread_of(floor_ratios);
   bench::print_floor("  ", rounds.floors);
   std::printf("  per archive %.2f ms, against the floor %.2f (%.2f-%.2f; goal <= %.1f)%s\n",
               program.median * 1000 / shape.stamped, floor.median, floor.low, floor.high,
-              kFloorTarget, verdict(floor.median <= kFloorTarget));
+              bench::kFloorTarget, bench::verdict(floor.median <= bench::kFloorTarget));
 }
 
 // 100 archives in folders of 100, 1,000 and 10,000, the sizes taken in turn in every round.
@@ -245,7 +239,7 @@ void per_archive_rows(bool long_names) {
       spread_of(per_round(rounds.back().program_s, rounds.front().program_s, ratio));
   std::printf("  per archive, 10,000 against 100 (%s): %.2f (%.2f-%.2f; target <= %.2f)%s\n",
               names_of(long_names), growth.median, growth.low, growth.high, kGrowthTarget,
-              verdict(growth.median <= kGrowthTarget));
+              bench::verdict(growth.median <= kGrowthTarget));
 }
 
 }  // namespace

@@ -31,6 +31,16 @@ struct Floor {
   double total_ms() const { return new_file_ms + existing_file_ms + folder_ms + start_ms; }
 };
 
+// The goal for a batch's time per archive against the floor, and how often each part of the
+// floor is measured in a round.
+inline constexpr double kFloorTarget = 1.5;
+inline constexpr int kFloorRepeats = 100;
+
+// A batch of archives that took seconds, per archive, against the floor.
+inline double per_archive_against(double seconds, int archives, const Floor& floor) {
+  return seconds * 1000 / archives / floor.total_ms();
+}
+
 namespace floor_detail {
 
 inline void check(bool ok, const char* what) {

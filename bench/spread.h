@@ -17,4 +17,9 @@ inline Spread spread_of(std::vector<double> values) {
   return Spread{values[values.size() / 2], values.front(), values.back()};
 }
 
+// What a row prints after a goal: nothing when it is met.
+inline const char* verdict(bool met) {
+  return met ? "" : " MISSED";
+}
+
 }  // namespace bench

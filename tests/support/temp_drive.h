@@ -2,9 +2,6 @@
 // A temporary host folder installed as drive C: of the process's DOS machine, removed at
 // the end of the test.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
