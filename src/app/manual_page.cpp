@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "dos/machine.h"
+
 namespace app {
 
 namespace {
@@ -47,9 +49,8 @@ std::string manual_page_command(const fs::path& executable) {
 }
 
 std::string manual_page_command() {
-  std::error_code error;
-  const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-  return error ? std::string(kInstalled) : manual_page_command(executable);
+  const fs::path executable = dos::own_executable();
+  return executable.empty() ? std::string(kInstalled) : manual_page_command(executable);
 }
 
 }  // namespace app

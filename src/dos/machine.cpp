@@ -123,13 +123,13 @@ std::filesystem::path working_directory() {
   return error ? std::filesystem::path("/") : here;
 }
 
+}  // namespace
+
 std::filesystem::path own_executable() {
   std::error_code error;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
   return error ? std::filesystem::path() : exe;
 }
-
-}  // namespace
 
 const Machine& machine() {
   std::optional<Machine>& installed = installed_machine();

@@ -119,6 +119,14 @@ std::string capitals(std::string_view name) {
   return out;
 }
 
+std::string small_letters(std::string_view name) {
+  std::string out(name);
+  std::transform(out.begin(), out.end(), out.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
+  return out;
+}
+
 Spelling spelling_of(std::string_view host_name) {
   bool small = false;
   bool capital = false;

@@ -20,6 +20,9 @@ bool is_name_char(char c);
 // The name with its ASCII letters in capitals.
 std::string capitals(std::string_view name);
 
+// The name with its ASCII letters in small letters.
+std::string small_letters(std::string_view name);
+
 // Which spelling of a valid 8.3 name takes its capitals first: the capitals themselves,
 // then the small letters, then any other spelling in byte order.
 enum class Spelling { kCapitals, kSmall, kMixed };

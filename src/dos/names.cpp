@@ -22,16 +22,6 @@ namespace dos {
 
 namespace {
 
-char to_small(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string small_letters(std::string_view name) {
-  std::string out(name);
-  std::transform(out.begin(), out.end(), out.begin(), to_small);
-  return out;
-}
-
 // The entry host_name of folder, of the type its folder gives (DT_UNKNOWN: not known), with
 // its capitals as DOS name; nothing when it does not exist or is a dangling link.
 std::optional<Entry> entry_named(const std::filesystem::path& folder, std::string_view host_name,

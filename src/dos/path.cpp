@@ -84,8 +84,7 @@ HostFd enter_plain_spelling(const HostFd& folder, const std::string& dos_name,
     return entered;
   }
   if (errno != ENOENT) return HostFd();  // taken by a link or a file: the look-up decides
-  std::string small = dos_name;
-  for (char& c : small) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  const std::string small = small_letters(dos_name);
   if (small == dos_name) return HostFd();
   HostFd entered = open_plain_folder(folder, small);
   if (entered.valid()) shown /= small;

@@ -1,27 +1,13 @@
 #include "tools/command/bundled_archiver.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <array>
-#include <string>
+#include "dos/machine.h"
 
 namespace command {
 
-namespace {
-
-std::filesystem::path own_folder() {
-  std::array<char, 4096> buffer{};
-  const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-  if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return {};
-  return std::filesystem::path(std::string(buffer.data(), static_cast<std::size_t>(length)))
-      .parent_path();
-}
-
-}  // namespace
-
 bool is_bundled_archiver(const std::filesystem::path& program) {
-  const std::filesystem::path folder = own_folder();
+  const std::filesystem::path folder = dos::own_executable().parent_path();
   if (folder.empty()) return false;
   struct stat found {};
   struct stat bundled {};
