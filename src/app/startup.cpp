@@ -5,6 +5,7 @@
 
 #include "browse/browse.h"
 #include "dos/held_file.h"
+#include "dos/text.h"
 #include "mainfrm/mainfrm.h"
 
 namespace app {
@@ -18,7 +19,7 @@ void give_back_after_crash(forms::Runtime& runtime) {
   if (lines.empty()) return;
   std::string text;
   for (const std::string& line : lines) {
-    if (!text.empty()) text += "\r\n";
+    if (!text.empty()) text += dos::kCrLf;
     text += line;
   }
   runtime.message_box(mainfrm::description().caption, dos::Text(text));

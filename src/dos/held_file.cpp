@@ -255,13 +255,9 @@ HeldFile::HeldFile(const HostFd& folder, const Text& full_directory, const Text&
     return;
   }
   const struct stat status = status_of(fd);
-  Record record{descriptor_path(fd).string(),
-                status.st_dev,
-                status.st_ino,
-                full_directory.bytes(),
-                dos_name.bytes(),
-                std::string(),
-                0};
+  Record record{std::string(),  // the folder's host path, taken below
+                status.st_dev,    status.st_ino, full_directory.bytes(),
+                dos_name.bytes(), std::string(), 0};
   std::optional<fs::path> record_path;
   if (const std::optional<fs::path> state = made_state_folder()) {
     record_path = *state / record_name(status.st_dev, status.st_ino);

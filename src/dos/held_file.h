@@ -5,7 +5,7 @@
 // start. The user's own file of that name is moved aside to a hidden name in the same folder
 // and given back, the same file with its bytes, times and mode, when the batch ends; where
 // there was none, the working file is removed. A record in the user's state folder
-// ($XDG_STATE_HOME/quillet, else ~/.local/state/quillet) names the folder, so that a run
+// ($XDG_STATE_HOME/quillet/kept, else ~/.local/state/quillet/kept) names the folder, so that a run
 // after a crash gives the file back.
 
 #include <sys/types.h>

@@ -1,7 +1,5 @@
 #include "mainfrm/archive_label.h"
 
-#include <algorithm>
-
 #include "dos/codepage.h"
 #include "dos/shown_names.h"
 
