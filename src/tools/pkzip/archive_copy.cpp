@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -127,8 +126,7 @@ Result<void, Failure> ArchiveCopy::append(std::span<const unsigned char> bytes) 
 
 Result<void, Failure> ArchiveCopy::copy_by_reading(int fd, std::uint64_t offset,
                                                    std::uint64_t count) {
-  std::vector<unsigned char> buffer(
-      static_cast<std::size_t>(std::min<std::uint64_t>(count, kBufferSize)));
+  Bytes buffer(static_cast<std::size_t>(std::min<std::uint64_t>(count, kBufferSize)));
   while (count > 0) {
     const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size()));
     const ssize_t got = pread(fd, buffer.data(), piece, static_cast<off_t>(offset));

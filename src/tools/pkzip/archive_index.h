@@ -139,10 +139,6 @@ struct CentralRecord {
   // The name of an Info-ZIP Unicode path field whose check of the stored name holds: what the
   // common readers show in place of the stored name. Empty when there is none.
   std::string_view unicode_name() const { return text_at(unicode_at, unicode_length); }
-  // The field that holds local_offset: 4 bytes of the fixed part, or 8 of the ZIP64 extra field.
-  std::span<const unsigned char> offset_field() const {
-    return bytes.subspan(offset_at, offset_wide ? 8 : 4);
-  }
 
  private:
   static constexpr std::size_t kNameAt = 46;

@@ -15,7 +15,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "tools/pkzip/archive_index.h"

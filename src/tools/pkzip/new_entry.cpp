@@ -2,8 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
-
 #include "tools/pkzip/zip_format.h"
 
 namespace pkzip {

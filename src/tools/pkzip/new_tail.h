@@ -13,7 +13,6 @@
 // where the old one had it so, and the archive comment kept.
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <vector>
 

@@ -1,7 +1,6 @@
 #include "tools/pkzip/whole_route.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <string>
 
