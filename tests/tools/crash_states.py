@@ -12,16 +12,22 @@ each state on disk in turn, runs the archiver again with a command that changes 
   - a crash after the update reported success leaves the new archive: what it reported lasts.
 
 The model of what a crash keeps (ext4, data=ordered, 512-byte sectors written whole):
-  - Names: creating, linking, renaming and removing a name are journaled in the order they
-    are made, so a crash keeps a prefix of them. An fsync of a file makes lasting every name
-    operation up to the last one that named that file; an fsync of the folder, every name
-    operation before it. (ext4 commits more than that; the model asks less of it.)
+  - The journal: creating, linking, renaming and removing a name, setting and removing an
+    attribute, and cutting or emptying a file (ftruncate, O_TRUNC) are journaled in the order
+    they are made, so a crash keeps a prefix of them. An fsync of a file makes lasting every
+    journaled change up to the last one that named that file, changed its attributes or cut
+    it; an fsync of the folder, every one before it. (ext4 commits more than that; the model
+    asks less of it.)
   - Data: a file's data at its last fsync lasts (from the start, its data as the run found
     it). Of data written since, each sector holds either what it held then or what it held
-    after any later write to it, each sector on its own; a sector that lay beyond the file's
+    after any later write to it, each sector on its own, whatever the journal kept (an
+    overwrite inside a block is not ordered against it); a sector that lay beyond the file's
     lasting length may also still read as zeros (its block was never written back).
-  - Length: a file's length is its length at its last fsync or any length it had since,
-    a length that a write extended it to counting at each sector boundary on the way.
+  - Length: a file's length is its length at its last fsync, or after the last cut of it that
+    the journal kept; or any length that a later write extended it to, counting at each
+    sector boundary on the way, but only when the journal kept every change made before that
+    write (the length of an extension is journaled when its blocks are written back, after
+    them).
   - A file without a name after the crash is gone with its data.
   Dropping fsync calls from the model is only ever more permissive of the states (a weaker
   model), so a bad state found with one dropped is a state the archiver must not leave.
@@ -30,14 +36,16 @@ Then it explores the same recording once for each flush of the run, with that fl
 out, and fails unless every one of them lets a bad state through: each flush the archiver
 makes is one that crash safety needs.
 
-The update in place keeps its undo record in the archive's attribute; --undo-files explores
-the record written as a file beside the archive instead (with the test build's PKZIP.EXE).
+The update in place keeps its undo record in the archive: a small attribute, and the old tail
+written past the archive's ends; --undo-files explores the record written as a file beside the
+archive instead (with the test build's PKZIP.EXE).
 
 Usage: crash_states.py --pkzip PKZIP.EXE --route in-place|whole [--shrinking] [--undo-files]
                        [--work DIR]
 """
 
 import argparse
+import bisect
 import hashlib
 import itertools
 import os
@@ -52,6 +60,8 @@ SECTOR = 512
 # A bound on the states of one crash point, past which the fixture is too large to explore.
 MAX_STATES_PER_POINT = 20000
 HELD_TIME = 1592222400  # an even second, for DOS times
+# The events that the journal keeps in order.
+JOURNALED = ("name", "attr", "length")
 # The environment of the archiver's runs: --undo-files adds the test build's hook that writes
 # every undo record as a file.
 EXTRA_ENVIRONMENT = {}
@@ -181,8 +191,9 @@ class Inode:
 
 class Trace:
     """The run as a list of events over the model's inodes: ('write', inode, offset, bytes),
-    ('length', inode, length), ('flush', inode or 'folder'), and name operations ('name', name,
-    inode or None)."""
+    ('flush', inode or 'folder'), and the journaled ones, whose last field is the inode they
+    change: ('length', inode, length, None, inode), ('attr', inode, key, value or None, inode)
+    and name operations ('name', name, inode or None, old name or None, inode)."""
 
     def __init__(self, folder, initial):
         self.folder = os.path.realpath(folder)
@@ -230,7 +241,7 @@ class Trace:
                     self.events.append(("name", local, target, None, target))
                 if "O_TRUNC" in flags and target.data:
                     target.data = bytearray()
-                    self.events.append(("length", target, 0))
+                    self.events.append(("length", target, 0, None, target))
             self.fds[(pid, result)] = target
             self.positions[(pid, result)] = 0
         elif name in ("write", "pwrite64") and result > 0:
@@ -263,7 +274,7 @@ class Trace:
                 length = number_of(args[1])
                 del target.data[length:]
                 target.data.extend(bytes(length - len(target.data)))
-                self.events.append(("length", target, length))
+                self.events.append(("length", target, length, None, target))
         elif name in ("fsync", "fdatasync") and result == 0:
             target = self.fds.get((pid, fd_of(args[0])))
             if target is not None:
@@ -390,22 +401,24 @@ def crash_states(initial, events, point):
         if kind == "flush" and event[1] in history:
             lasting[event[1]] = index
 
-    # Names and attributes: a prefix of their changes lasts; a flush of a file makes lasting
-    # every one up to the last that named the file or changed its attributes, a flush of the
-    # folder every one before it.
-    name_events = [(i, e) for i, e in enumerate(events[:point]) if e[0] in ("name", "attr")]
+    # The journal: a prefix of its changes lasts; a flush of a file makes lasting every one up
+    # to the last that changed the file, a flush of the folder every one before it.
+    journal = [(i, e) for i, e in enumerate(events[:point]) if e[0] in JOURNALED]
+    journal_indexes = [i for i, _ in journal]
     least = 0
     for flush_index, event in enumerate(events[:point]):
         if event[0] != "flush":
             continue
-        for position, (index, named) in enumerate(name_events):
-            if index < flush_index and (event[1] == "folder" or named[4] is event[1]):
+        for position, (index, changed) in enumerate(journal):
+            if index < flush_index and (event[1] == "folder" or changed[4] is event[1]):
                 least = max(least, position + 1)
 
     def names_after(count):
         names = dict(initial)
         attributes = {}
-        for _, event in name_events[:count]:
+        for _, event in journal[:count]:
+            if event[0] == "length":
+                continue
             if event[0] == "attr":
                 _, inode, key, value, _ = event
                 held = attributes.setdefault(inode, {})
@@ -423,15 +436,20 @@ def crash_states(initial, events, point):
                 names[name] = inode
         return names, attributes
 
-    contents = {}
-    for inode in history:
-        contents[inode] = inode_contents(history[inode], lasting[inode])
+    cached = {}
+
+    def contents(inode, count):
+        lengths = frozenset(
+            inode_lengths(history[inode], lasting[inode], count, journal_indexes))
+        if (inode, lengths) not in cached:
+            cached[(inode, lengths)] = inode_contents(history[inode], lasting[inode], lengths)
+        return cached[(inode, lengths)]
 
     seen = set()
-    for count in range(least, len(name_events) + 1):
+    for count in range(least, len(journal) + 1):
         names, attributes = names_after(count)
         listed = sorted(names.items())
-        choices = [contents[inode] if inode in contents else [b""] for _, inode in listed]
+        choices = [contents(inode, count) if inode in history else [b""] for _, inode in listed]
         for picked in bounded_product(choices, "states at one crash point"):
             state = tuple(
                 (name, (data, tuple(sorted(attributes.get(inode, {}).items()))))
@@ -453,23 +471,41 @@ def bounded_product(choices, what):
     return itertools.product(*choices)
 
 
-def inode_contents(history, lasting_index):
-    """Every data an inode can hold after a crash, given its history and its last flush."""
+def base_of(history, lasting_index):
+    """The position in an inode's history of its data at its last flush."""
     base_position = 0
     for position, (index, _, _, _) in enumerate(history):
         if index <= lasting_index:
             base_position = position
+    return base_position
+
+
+def inode_lengths(history, lasting_index, count, journal_indexes):
+    """Every length an inode can have after a crash that kept the first count journaled
+    changes (journal_indexes: the event index of each)."""
+    start = base_of(history, lasting_index)
+    for position in range(start + 1, len(history)):
+        index, _, kind, _ = history[position]
+        if kind == "length" and bisect.bisect_left(journal_indexes, index) < count:
+            start = position
+    lengths = {len(history[start][1])}
+    for index, data, kind, extension in history[start + 1 :]:
+        if kind == "write" and bisect.bisect_left(journal_indexes, index) <= count:
+            lengths.add(len(data))
+            if extension:
+                begin, end = extension
+                lengths.update(range((begin // SECTOR + 1) * SECTOR, end, SECTOR))
+    return lengths
+
+
+def inode_contents(history, lasting_index, lengths):
+    """Every data an inode of those lengths can hold after a crash, given its history and its
+    last flush."""
+    base_position = base_of(history, lasting_index)
     base = history[base_position][1]
     later = history[base_position + 1 :]
     if not later:
         return [base]
-    # Lengths: the lasting one and every one since, extensions at each sector boundary.
-    lengths = {len(base)}
-    for _, data, _, extension in later:
-        lengths.add(len(data))
-        if extension:
-            start, end = extension
-            lengths.update(range((start // SECTOR + 1) * SECTOR, end, SECTOR))
     longest = max(lengths)
     # Sectors: what each held at the last flush, or after any later change of it.
     sector_options = []

@@ -165,11 +165,22 @@ TEST_F(PkzipFastUpdate, RewritesOnlyTheTailAndKeepsEverythingElse) {
   }
 }
 
-// With the undo record in the archive's attribute, set whole at once, and with the record as a
-// file beside the archive, written in two halves.
+// What the next run makes of an update killed after each write step, with the undo record in
+// the archive (a small attribute, and the old tail written past the archive's ends) and as a
+// file beside the archive.
 TEST_F(PkzipFastUpdate, ACrashAfterAnyWriteStepLeavesTheOldOrTheNewArchive) {
+  enum class Next { kTorn, kRestored, kFinished, kNothing };
+  // By step, from 1: the old tail saved (two halves) and flushed, the new tail written (two
+  // halves), the archive flushed, cut to its new length, the record removed.
+  const Next in_archive[kWriteSteps] = {Next::kTorn,     Next::kTorn,     Next::kTorn,
+                                        Next::kRestored, Next::kFinished, Next::kFinished,
+                                        Next::kFinished, Next::kNothing};
+  // A record file written in full puts its old tail back even before the archive changed.
+  const Next in_file[kWriteSteps] = {Next::kTorn,     Next::kRestored, Next::kRestored,
+                                     Next::kRestored, Next::kFinished, Next::kFinished,
+                                     Next::kFinished, Next::kNothing};
   for (const bool record_file : {false, true}) {
-    SCOPED_TRACE(record_file ? "undo record as a file" : "undo record in the attribute");
+    SCOPED_TRACE(record_file ? "undo record as a file" : "undo record in the archive");
     const std::vector<std::string> form =
         record_file ? std::vector<std::string>{"QUILLET_PKZIP_UNDO_FILES=1"}
                     : std::vector<std::string>{};
@@ -185,25 +196,25 @@ TEST_F(PkzipFastUpdate, ACrashAfterAnyWriteStepLeavesTheOldOrTheNewArchive) {
         const auto killed =
             stamp_with_hook("QUILLET_PKZIP_KILL_AFTER_STEP=" + std::to_string(step), form);
         EXPECT_EQ(killed.status, 128 + SIGKILL) << killed.output;
-        // Once the archive holds the whole new tail, the undo record left beside it (as when
-        // its removal is lost) must not bring back the old archive.
+        // The archive is the new one as soon as it is cut, or, with the record beside it and
+        // an archive that does not shrink, as soon as its new tail is written.
         const bool done = read_file(archive()) == updated;
-        EXPECT_EQ(done, step >= kWriteSteps - 2 ||
-                            (step == kWriteSteps - 3 && old_.size() <= updated.size()));
+        EXPECT_EQ(done, step >= 7 || (record_file && step >= 5 && old_.size() <= updated.size()));
 
+        const Next next = (record_file ? in_file : in_archive)[step - 1];
         const auto recovered = recovery_run();
         EXPECT_EQ(recovered.status, 0) << recovered.output;
-        // A half-written undo record file is recognised as torn and dropped: the archive is
-        // unchanged. An attribute is whole from the first step on, and puts back the old tail.
-        const bool torn =
-            recovered.output.find("Removed an unfinished undo record") != std::string::npos;
-        const bool restored = recovered.output.find("Restored X:\\A.ZIP") != std::string::npos;
-        const bool finished =
-            recovered.output.find("undo record of a finished update") != std::string::npos;
-        EXPECT_EQ(torn, record_file && step == 1) << recovered.output;
-        EXPECT_EQ(restored, (step > 1 || !record_file) && !done) << recovered.output;
-        EXPECT_EQ(finished, done && step < kWriteSteps) << recovered.output;
-        EXPECT_TRUE(read_file(archive()) == (done ? updated : old_));
+        const std::string& output = recovered.output;
+        EXPECT_EQ(output.find("Removed an unfinished undo record") != std::string::npos,
+                  next == Next::kTorn)
+            << output;
+        EXPECT_EQ(output.find("Restored X:\\A.ZIP") != std::string::npos, next == Next::kRestored)
+            << output;
+        EXPECT_EQ(output.find("undo record of a finished update") != std::string::npos,
+                  next == Next::kFinished)
+            << output;
+        const bool is_new = next == Next::kFinished || next == Next::kNothing;
+        EXPECT_TRUE(read_file(archive()) == (is_new ? updated : old_));
         EXPECT_TRUE(temp_files(x_.path()).empty());
 
         EXPECT_EQ(stamp().status, 0);
@@ -213,34 +224,62 @@ TEST_F(PkzipFastUpdate, ACrashAfterAnyWriteStepLeavesTheOldOrTheNewArchive) {
   }
 }
 
-// The undo record is the archive's attribute when it fits, and a file beside the archive when
-// the old tail is too large for one (here a central directory of 120 entries).
-TEST_F(PkzipFastUpdate, TheUndoRecordIsTheArchivesAttributeWhenItFitsAndAFileOtherwise) {
-  const std::filesystem::path record_file = x_ / ".A.ZIP.pkzip-undo";
-  for (const bool many_entries : {false, true}) {
-    SCOPED_TRACE(many_entries ? "120 entries" : "one entry");
+// Kills an update of the archive, made of `names` with FILE_ID.DIZ last, once its new tail is
+// half written.
+class PkzipUndoRecord : public PkzipFastUpdate {
+ protected:
+  void make_old_of(std::size_t entries) {
     make_old(kCases[0]);
-    if (many_entries) {
-      std::vector<std::string> names{"data.bin"};  // current: the recovery run keeps it
-      for (int i = 0; i < 120; ++i) {
-        names.push_back("F" + std::to_string(i) + ".TXT");
-        write_file(x_ / names.back(), "x");
-      }
-      names.push_back("FILE_ID.DIZ");
-      write_file(x_ / "FILE_ID.DIZ", "old description");
-      std::filesystem::remove(archive());
-      make_archive("A.ZIP", names);
-      old_ = read_file(archive());
-      write_file(x_ / "FILE_ID.DIZ", std::string(kNewDiz));
-      set_mtime(x_ / "FILE_ID.DIZ", kHeldTime + 60);
+    if (entries == 0) return;
+    std::vector<std::string> names{"data.bin"};  // current: the recovery run keeps it
+    for (std::size_t i = 0; i < entries; ++i) {
+      names.push_back("F" + std::to_string(i) + ".TXT");
+      write_file(x_ / names.back(), "x");
     }
+    names.push_back("FILE_ID.DIZ");
+    write_file(x_ / "FILE_ID.DIZ", "old description");
+    std::filesystem::remove(archive());
+    make_archive("A.ZIP", names);
+    old_ = read_file(archive());
+    write_file(x_ / "FILE_ID.DIZ", std::string(kNewDiz));
+    set_mtime(x_ / "FILE_ID.DIZ", kHeldTime + 60);
+  }
+
+  void kill_half_way(std::vector<std::string> more = {}) {
     write_file(archive(), old_);
     const int step = static_cast<int>(pkzip::WriteStep::kTailFirstHalf);
-    const auto killed = stamp_with_hook("QUILLET_PKZIP_KILL_AFTER_STEP=" + std::to_string(step));
+    const auto killed =
+        stamp_with_hook("QUILLET_PKZIP_KILL_AFTER_STEP=" + std::to_string(step), std::move(more));
     ASSERT_EQ(killed.status, 128 + SIGKILL) << killed.output;
-    const bool attached = getxattr(archive().c_str(), pkzip::kUndoAttribute, nullptr, 0) > 0;
-    EXPECT_EQ(attached, !many_entries);
-    EXPECT_EQ(std::filesystem::exists(record_file), many_entries);
+  }
+
+  std::string attribute() const {
+    std::string value(pkzip::kMaxAttachedRecord, '\0');
+    const ssize_t size =
+        getxattr(archive().c_str(), pkzip::kUndoAttribute, value.data(), value.size());
+    value.resize(size < 0 ? 0 : static_cast<std::size_t>(size));
+    return value;
+  }
+};
+
+// The undo record of the update in place is a small attribute, small enough for ext4 to keep in
+// the inode, and the old tail is saved in the archive past its old and its new end; the same
+// however large the old tail is (here a central directory of 120 entries), with no file beside.
+TEST_F(PkzipUndoRecord, IsASmallAttributeWithTheOldTailSavedPastTheArchivesEnds) {
+  for (const std::size_t entries : {std::size_t{0}, std::size_t{120}}) {
+    SCOPED_TRACE(std::to_string(entries) + " entries more");
+    make_old_of(entries);
+    write_file(archive(), old_);
+    ASSERT_EQ(stamp().status, 0);
+    const std::string updated = read_file(archive());
+    kill_half_way();
+    EXPECT_LE(attribute().size(), 60U);
+    EXPECT_FALSE(std::filesystem::exists(x_ / ".A.ZIP.pkzip-undo"));
+    const std::string left = read_file(archive());
+    const std::size_t ends = std::max(old_.size(), updated.size());
+    ASSERT_GT(left.size(), ends);
+    const std::size_t saved = left.size() - ends;
+    EXPECT_TRUE(left.substr(ends) == old_.substr(old_.size() - saved));
     const auto recovered = recovery_run();
     EXPECT_EQ(recovered.status, 0) << recovered.output;
     EXPECT_NE(recovered.output.find("Restored X:\\A.ZIP"), std::string::npos) << recovered.output;
@@ -249,58 +288,95 @@ TEST_F(PkzipFastUpdate, TheUndoRecordIsTheArchivesAttributeWhenItFitsAndAFileOth
   }
 }
 
+// A record of the earlier form in the attribute, the whole record with the old tail inside it
+// (as the runs before this one set it), is still recovered from.
+TEST_F(PkzipUndoRecord, AWholeRecordInTheAttributeIsStillRecovered) {
+  make_old_of(0);
+  kill_half_way({"QUILLET_PKZIP_UNDO_FILES=1"});
+  const std::filesystem::path record_file = x_ / ".A.ZIP.pkzip-undo";
+  const std::string record = read_file(record_file);
+  ASSERT_EQ(record.substr(0, 8), "PKZUNDO3");
+  std::filesystem::remove(record_file);
+  ASSERT_EQ(setxattr(archive().c_str(), pkzip::kUndoAttribute, record.data(), record.size(), 0), 0);
+  const auto recovered = recovery_run();
+  EXPECT_EQ(recovered.status, 0) << recovered.output;
+  EXPECT_NE(recovered.output.find("Restored X:\\A.ZIP"), std::string::npos) << recovered.output;
+  EXPECT_TRUE(read_file(archive()) == old_);
+  EXPECT_TRUE(temp_files(x_.path()).empty());
+}
+
+// The record with the number of `width` bytes at `at` set to value, and its CRC made to fit
+// again.
+std::string with_field(std::string record, std::size_t at, std::size_t width, std::uint64_t value) {
+  for (std::size_t i = at; i < at + width; ++i, value >>= 8) {
+    record[i] = static_cast<char>(value & 0xFF);
+  }
+  const std::size_t checked = record.size() - 4;
+  std::uint32_t crc =
+      pkzip::undo_checksum(reinterpret_cast<const unsigned char*>(record.data()), checked);
+  for (std::size_t i = checked; i < record.size(); ++i, crc >>= 8) {
+    record[i] = static_cast<char>(crc & 0xFF);
+  }
+  return record;
+}
+
 // Only the archiver sets the attribute, whole, and whoever may set it may write the archive:
 // one that does not fit the archive as it is is removed with a line, and the run goes on with
-// the archive as it stands.
-TEST_F(PkzipFastUpdate, AnUndoAttributeThatDoesNotFitTheArchiveIsRemoved) {
-  make_old(kCases[0]);
-  write_file(archive(), old_);
-  const int step = static_cast<int>(pkzip::WriteStep::kTailFirstHalf);
-  ASSERT_EQ(stamp_with_hook("QUILLET_PKZIP_KILL_AFTER_STEP=" + std::to_string(step)).status,
-            128 + SIGKILL);
-  std::string record(pkzip::kMaxAttachedRecord, '\0');
-  const ssize_t size =
-      getxattr(archive().c_str(), pkzip::kUndoAttribute, record.data(), record.size());
-  ASSERT_GT(size, 0);
-  record.resize(static_cast<std::size_t>(size));
+// the archive as it stands. Nothing but the archive's own bytes, checked by the record's CRCs,
+// ever goes into it: an archive with an attribute and bytes past its end, from elsewhere, is
+// left as it is unless they prove to be an update of its own.
+TEST_F(PkzipUndoRecord, AnAttributeThatDoesNotFitTheArchiveIsRemoved) {
+  make_old_of(0);
+  kill_half_way();
+  const std::string record = attribute();
+  ASSERT_EQ(record.substr(0, 8), "PKZUNDO4");
   const std::string left = read_file(archive());
-  std::string other_inode = record;
-  other_inode[16] = static_cast<char>(other_inode[16] ^ 1);  // the inode number's lowest byte
-  const std::size_t checked = other_inode.size() - 4;
-  std::uint32_t crc =
-      pkzip::undo_checksum(reinterpret_cast<const unsigned char*>(other_inode.data()), checked);
-  for (std::size_t at = checked; at < other_inode.size(); ++at, crc >>= 8) {
-    other_inode[at] = static_cast<char>(crc & 0xFF);
+  kill_half_way({"QUILLET_PKZIP_UNDO_FILES=1"});
+  const std::string whole_record = read_file(x_ / ".A.ZIP.pkzip-undo");
+  std::filesystem::remove(x_ / ".A.ZIP.pkzip-undo");
+  // The saved bytes past the archive's ends, damaged: neither tail can be made whole.
+  std::uint64_t cut = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    cut |= std::uint64_t{static_cast<unsigned char>(record[16 + i])} << (8 * i);
   }
+  std::string saved_damaged = left;
+  saved_damaged.back() = static_cast<char>(saved_damaged.back() ^ 1);
   struct AttributeCase {
     const char* label;
     std::string value;
     std::string archive;  // what the file holds when the run begins
     const char* line;
+    dos::ExitStatus status;
   };
+  constexpr auto kDamaged = dos::ExitStatus::kArchiverDamaged;
+  constexpr auto kSuccess = dos::ExitStatus::kSuccess;
   const AttributeCase cases[] = {
-      {"not a record", "not a record", old_, "Removed an unfinished undo record of X:\\A.ZIP"},
+      {"not a record", "not a record", old_, "Removed an unfinished undo record of X:\\A.ZIP",
+       kSuccess},
       {"a record cut short", record.substr(0, record.size() - 1), old_,
-       "Removed an unfinished undo record of X:\\A.ZIP"},
+       "Removed an unfinished undo record of X:\\A.ZIP", kSuccess},
       {"larger than any record", std::string(4000, 'x'), old_,
-       "Removed an unfinished undo record of X:\\A.ZIP"},
+       "Removed an unfinished undo record of X:\\A.ZIP", kSuccess},
+      {"a record whose proof does not match", with_field(record, 40, 4, 0x12345678), left,
+       "Removed an undo record beside X:\\A.ZIP that does not match", kDamaged},
+      // Its old length set to the cut point: an archive longer than the record allows.
+      {"a record of fewer bytes than the archive holds", with_field(record, 8, 8, cut), left,
+       "Removed an undo record beside X:\\A.ZIP that does not fit", kDamaged},
+      {"saved bytes that are damaged", record, saved_damaged,
+       "Removed an undo record beside X:\\A.ZIP that is incomplete", kDamaged},
       // As when the archive and its attribute are copied into a new file.
-      {"a record of another file", other_inode, "",
-       "Removed an undo record beside X:\\A.ZIP that "},
+      {"a whole record of another file", with_field(whole_record, 16, 8, 1), left,
+       "Removed an undo record beside X:\\A.ZIP that belongs to another file", kDamaged},
   };
   for (const AttributeCase& c : cases) {
     SCOPED_TRACE(c.label);
-    write_file(archive(), c.archive.empty() ? left : c.archive);
+    write_file(archive(), c.archive);
     ASSERT_EQ(setxattr(archive().c_str(), pkzip::kUndoAttribute, c.value.data(), c.value.size(), 0),
               0);
-    const std::string before = read_file(archive());
     const auto run = recovery_run();
-    // The archive of another file is the one the killed update left, and stays as it is.
-    const dos::ExitStatus status =
-        c.archive.empty() ? dos::ExitStatus::kArchiverDamaged : dos::ExitStatus::kSuccess;
-    EXPECT_EQ(run.status, dos::status_number(status)) << run.output;
+    EXPECT_EQ(run.status, dos::status_number(c.status)) << run.output;
     EXPECT_NE(run.output.find(c.line), std::string::npos) << run.output;
-    EXPECT_TRUE(read_file(archive()) == before);
+    EXPECT_TRUE(read_file(archive()) == c.archive);
     EXPECT_TRUE(temp_files(x_.path()).empty());
   }
 }
@@ -354,10 +430,13 @@ TEST_F(PkzipFastUpdate, AnInterruptDuringTheWriteStepsTakesEffectOnceTheUpdateIs
   }
 }
 
-// A file size limit makes the writes of the new tail fail as a full disk would: above the old
-// length (the old tail then goes back at once), or below it (where putting the old tail back
-// fails too, so the undo record stays for the next run).
-TEST_F(PkzipFastUpdate, AFullDiskWhileWritingTheTailBringsBackTheOldArchive) {
+// A file size limit makes writes fail as a full disk would: above the old length, or below it.
+// With the record in the archive, the old tail is saved past both its ends first, so the update
+// fails there, before the archive's first byte changes, and leaves it as it was at once. With
+// the record as a file, the writes of the new tail fail: above the old length the old tail goes
+// back at once; below it putting the old tail back fails too, so the record stays for the next
+// run.
+TEST_F(PkzipFastUpdate, AFullDiskDuringTheUpdateBringsBackTheOldArchive) {
   const ArchiveCase& first_stamping = kCases[1];
   make_old(first_stamping);
   const auto size = static_cast<off_t>(old_.size());
@@ -365,19 +444,24 @@ TEST_F(PkzipFastUpdate, AFullDiskWhileWritingTheTailBringsBackTheOldArchive) {
       {"limit past the old end", size + 8},
       {"limit inside the old central directory", size - 40},
   };
-  for (const auto& [label, limit] : limits) {
-    SCOPED_TRACE(label);
-    write_file(archive(), old_);
-    const auto finished = stamp(limit);
-    EXPECT_EQ(finished.status, 5) << finished.output;
-    EXPECT_NE(finished.output.find("Disk full"), std::string::npos) << finished.output;
-    if (limit > size) {
+  for (const bool record_file : {false, true}) {
+    SCOPED_TRACE(record_file ? "undo record as a file" : "undo record in the archive");
+    for (const auto& [label, limit] : limits) {
+      SCOPED_TRACE(label);
+      write_file(archive(), old_);
+      const auto finished =
+          record_file ? stamp_by(QUILLET_PKZIP_TEST_EXE, {"QUILLET_PKZIP_UNDO_FILES=1"}, limit)
+                      : stamp(limit);
+      EXPECT_EQ(finished.status, 5) << finished.output;
+      EXPECT_NE(finished.output.find("Disk full"), std::string::npos) << finished.output;
+      if (!record_file || limit > size) {
+        EXPECT_TRUE(read_file(archive()) == old_);
+        EXPECT_TRUE(temp_files(x_.path()).empty());
+      }
+      EXPECT_EQ(recovery_run().status, 0);
       EXPECT_TRUE(read_file(archive()) == old_);
       EXPECT_TRUE(temp_files(x_.path()).empty());
     }
-    EXPECT_EQ(recovery_run().status, 0);
-    EXPECT_TRUE(read_file(archive()) == old_);
-    EXPECT_TRUE(temp_files(x_.path()).empty());
   }
 }
 

@@ -49,7 +49,9 @@ Tail build_in_place_tail(const InPlaceRequest& request, const EntryData& data) {
   return build_tail(tail);
 }
 
-// Writes the tail after the cut, cuts the archive to its end and flushes it.
+// Writes the tail after the cut, flushes the archive and cuts it to its end, unflushed: the
+// cut is journaled before the removal of the undo record that follows it, and until the cut
+// lasts the record finds the new tail whole in front of it.
 Result<void, Failure> write_in_place(const InPlaceRequest& request, const Tail& tail) {
   const std::uint64_t cut = request.cut.cut;
   const std::uint64_t half = tail.size / 2;
@@ -73,12 +75,12 @@ Result<void, Failure> write_in_place(const InPlaceRequest& request, const Tail& 
   };
   if (auto done = write_tail(tail, put); !done) return done;
   step_done(WriteStep::kTailComplete);
+  if (fsync(request.fd) != 0) return write_failure(errno, request.archive_dos);
+  step_done(WriteStep::kArchiveSynced);
   if (ftruncate(request.fd, static_cast<off_t>(cut + written)) != 0) {
     return write_failure(errno, request.archive_dos);
   }
   step_done(WriteStep::kArchiveCut);
-  if (fsync(request.fd) != 0) return write_failure(errno, request.archive_dos);
-  step_done(WriteStep::kArchiveSynced);
   return {};
 }
 

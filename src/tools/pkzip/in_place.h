@@ -4,9 +4,11 @@
 // records, with the comment kept, as the one writer of both routes builds them (new_tail.h).
 // Everything in front of the cut point is never touched.
 //
-// Crash safety: the old tail is saved in an undo record (undo_record.h) before the archive
-// changes, and removed once the changed archive is flushed. A failed write puts the old tail back.
-// The record also names the new tail, so a record found beside a finished update is only removed.
+// Crash safety takes two flushes: the old tail is saved in an undo record (undo_record.h),
+// flushed before the archive's first byte changes; the new tail is written and flushed; then
+// the archive is cut to its new length and the record removed. A failed write puts the old
+// tail back. The record also names the new tail, so a record found beside a finished update
+// only has the archive cut and is removed.
 //
 // Once begun it never gives the run to another route: a failure before the archive's first
 // byte changes (the file or the old tail cannot be read, the undo record cannot be written)

@@ -20,11 +20,60 @@ namespace pkzip {
 
 namespace {
 
+constexpr std::string_view kAttachedMagic = "PKZUNDO4";
 constexpr std::string_view kUndoMagic = "PKZUNDO3";
 constexpr std::string_view kOldUndoMagic = "PKZUNDO2";
 constexpr std::string_view kUndoSuffix = ".pkzip-undo";
+constexpr std::size_t kAttachedSize = 52;
 constexpr std::size_t kHeaderSize = 72;
 constexpr std::size_t kCrcSize = 4;
+
+void append_checksum(Bytes& bytes) {
+  append_number(bytes, undo_checksum(bytes.data(), bytes.size()), 4);
+}
+
+Bytes encode_attached(const UndoRecord& record) {
+  Bytes bytes;
+  append_bytes(bytes, kAttachedMagic);
+  append_number(bytes, record.old_length, 8);
+  append_number(bytes, record.cut, 8);
+  append_number(bytes, record.new_length, 8);
+  append_number(bytes, record.new_tail_crc, 4);
+  append_number(bytes, record.proof_length, 4);
+  append_number(bytes, record.proof_crc, 4);
+  append_number(bytes, undo_checksum(record.tail.data(), record.tail.size()), 4);
+  append_checksum(bytes);
+  return bytes;
+}
+
+// The attribute record's fields: kAttached when it is whole and its lengths agree, else kTorn.
+DecodedRecord decode_attached(const Bytes& bytes) {
+  DecodedRecord decoded;
+  decoded.form = RecordForm::kTorn;
+  if (bytes.size() != kAttachedSize ||
+      undo_checksum(bytes.data(), bytes.size() - kCrcSize) !=
+          Reader(std::span(bytes).subspan(bytes.size() - kCrcSize)).u32()) {
+    return decoded;
+  }
+  Reader reader(bytes);
+  reader.magic(kAttachedMagic);
+  UndoRecord& record = decoded.record;
+  record.old_length = reader.u64();
+  record.cut = reader.u64();
+  record.new_length = reader.u64();
+  record.new_tail_crc = reader.u32();
+  record.proof_length = reader.u32();
+  record.proof_crc = reader.u32();
+  decoded.saved_crc = reader.u32();
+  // Lengths that no update writes, or that would reach past the largest file offset.
+  constexpr std::uint64_t kLargest = std::uint64_t{1} << 62;
+  if (!reader.ok() || record.cut > record.old_length || record.cut > record.new_length ||
+      record.old_length > kLargest || record.new_length > kLargest) {
+    return decoded;
+  }
+  decoded.form = RecordForm::kAttached;
+  return decoded;
+}
 
 // The record's bytes in three pieces, without a copy of its tail: the header, the tail, and
 // the checksum of the two.
@@ -99,6 +148,7 @@ Result<Proof> proof_before(int fd, std::uint64_t cut) {
 }
 
 DecodedRecord decode_undo(const Bytes& bytes) {
+  if (starts_with_magic(bytes, kAttachedMagic)) return decode_attached(bytes);
   DecodedRecord decoded;
   if (starts_with_magic(bytes, kOldUndoMagic)) {
     decoded.form = RecordForm::kOldFormat;
@@ -154,23 +204,37 @@ bool attribute_refused(int error) {
          error == EDQUOT || error == EPERM || error == EACCES;
 }
 
-// The record as the archive's attribute, flushed with the archive: false (with no error) when
-// the file system takes no such attribute.
-Result<bool> write_attribute(int fd, const Encoded& encoded) {
-  Bytes bytes = encoded.header;
-  bytes.insert(bytes.end(), encoded.tail.begin(), encoded.tail.end());
-  bytes.insert(bytes.end(), encoded.checksum.begin(), encoded.checksum.end());
-  if (fsetxattr(fd, kUndoAttribute, bytes.data(), bytes.size(), XATTR_CREATE) != 0) {
+// Takes back an attribute record that could not be made whole: the saved bytes are cut off,
+// the archive is as it was, and the attribute goes.
+void take_back_attached(int fd, const UndoRecord& record) {
+  if (ftruncate(fd, static_cast<off_t>(record.old_length)) == 0) {
+    fremovexattr(fd, kUndoAttribute);
+  }
+}
+
+// The record as the archive's attribute, set first, then the saved bytes past the archive's
+// ends in two halves, flushed together: false (with no error) when the file system takes no
+// such attribute.
+Result<bool> write_attached(int fd, const UndoRecord& record) {
+  const Bytes value = encode_attached(record);
+  if (fsetxattr(fd, kUndoAttribute, value.data(), value.size(), XATTR_CREATE) != 0) {
     if (attribute_refused(errno)) return false;
     return SystemError{errno};
   }
-  // Set whole at once: both halves of the record are there.
-  step_done(WriteStep::kUndoFirstHalf);
-  step_done(WriteStep::kUndoComplete);
-  if (fsync(fd) != 0) {
-    const int error = errno;
-    fremovexattr(fd, kUndoAttribute);
-    return SystemError{error};
+  const std::uint64_t at = saved_at(record);
+  const std::size_t half = record.tail.size() / 2;
+  Status written = write_at(fd, at, record.tail.data(), half);
+  if (written) {
+    step_done(WriteStep::kUndoFirstHalf);
+    written = write_at(fd, at + half, record.tail.data() + half, record.tail.size() - half);
+  }
+  if (written) {
+    step_done(WriteStep::kUndoComplete);
+    if (fsync(fd) != 0) written = SystemError{errno};
+  }
+  if (!written) {
+    take_back_attached(fd, record);
+    return written.error();
   }
   return true;
 }
@@ -192,15 +256,14 @@ Status write_file(const std::filesystem::path& target, const Encoded& encoded) {
 }  // namespace
 
 Result<UndoForm> write_undo(int fd, const std::filesystem::path& target, const UndoRecord& record) {
-  const Encoded encoded = encode(record);
   UndoForm form = UndoForm::kFile;
-  if (encoded.size() <= kMaxAttachedRecord && observer().undo_attributes()) {
-    const Result<bool> attached = write_attribute(fd, encoded);
+  if (observer().undo_attributes()) {
+    const Result<bool> attached = write_attached(fd, record);
     if (!attached) return attached.error();
     if (*attached) form = UndoForm::kAttribute;
   }
   if (form == UndoForm::kFile) {
-    if (Status written = write_file(target, encoded); !written) return written.error();
+    if (Status written = write_file(target, encode(record)); !written) return written.error();
   }
   step_done(WriteStep::kUndoSynced);
   return form;
@@ -216,9 +279,11 @@ Result<std::optional<Bytes>> read_undo_attribute(int fd) {
   return std::optional<Bytes>(std::move(bytes));
 }
 
+std::uint64_t saved_at(const UndoRecord& record) {
+  return std::max(record.old_length, record.new_length);
+}
+
 Status remove_undo(int fd, const std::filesystem::path& target, UndoForm form) {
-  // Not flushed: a record that comes back after a crash finds the update finished, or the
-  // old archive put back, and is removed again.
   if (form == UndoForm::kAttribute) {
     if (fremovexattr(fd, kUndoAttribute) != 0 && errno != ENODATA) return SystemError{errno};
     return {};

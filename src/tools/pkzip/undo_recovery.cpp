@@ -51,12 +51,26 @@ std::optional<Doubt> doubt_of_fit(int fd, const UndoRecord& record, const Archiv
   return std::nullopt;
 }
 
-// Whether the archive already holds the whole new tail the record announces.
+// The bytes of the archive from begin to end, when it holds them all and their CRC-32 is crc.
+std::optional<Bytes> bytes_checked(int fd, const ArchiveState& archive, std::uint64_t begin,
+                                   std::uint64_t end, std::uint32_t crc) {
+  if (static_cast<std::uint64_t>(archive.status.st_size) < end) return std::nullopt;
+  const auto bytes = begin == end ? Result<Bytes>(Bytes{}) : read_at(fd, begin, end - begin);
+  if (!bytes || undo_checksum(bytes->data(), bytes->size()) != crc) return std::nullopt;
+  return std::move(*bytes);
+}
+
+// Whether the archive already holds the whole new tail the record announces, perhaps with
+// more bytes behind it that its cut did not reach.
 bool finished(int fd, const UndoRecord& record, const ArchiveState& archive) {
-  if (static_cast<std::uint64_t>(archive.status.st_size) != record.new_length) return false;
-  const std::uint64_t count = record.new_length - record.cut;
-  const auto tail = count == 0 ? Result<Bytes>(Bytes{}) : read_at(fd, record.cut, count);
-  return tail && undo_checksum(tail->data(), tail->size()) == record.new_tail_crc;
+  return bytes_checked(fd, archive, record.cut, record.new_length, record.new_tail_crc).has_value();
+}
+
+// Cuts the archive to length where it is longer; the error when that fails.
+Status cut_to(int fd, const ArchiveState& archive, std::uint64_t length) {
+  if (static_cast<std::uint64_t>(archive.status.st_size) <= length) return {};
+  if (ftruncate(fd, static_cast<off_t>(length)) != 0) return SystemError{errno};
+  return {};
 }
 
 // The record file, opened without following a link and without waiting on a pipe.
@@ -124,6 +138,9 @@ Outcome failing(const std::filesystem::path& target, const struct stat& record, 
 Outcome act_on(const std::filesystem::path& target, int fd, const UndoRecord& record,
                const ArchiveState& archive, UndoForm form) {
   if (finished(fd, record, archive)) {
+    if (const Status cutting = cut_to(fd, archive, record.new_length); !cutting) {
+      return failed(cutting);
+    }
     if (const Status removing = remove_undo(fd, target, form); !removing) return failed(removing);
     return Recovered{.outcome = Recovery::kFinished};
   }
@@ -132,12 +149,62 @@ Outcome act_on(const std::filesystem::path& target, int fd, const UndoRecord& re
   return Recovered{.outcome = Recovery::kRestored};
 }
 
+Outcome removed_attribute(const std::filesystem::path& target, int fd, Recovery outcome,
+                          Doubt reason) {
+  if (const Status removing = remove_undo(fd, target, UndoForm::kAttribute); !removing) {
+    return failed(removing);
+  }
+  return Recovered{.outcome = outcome, .reason = reason};
+}
+
+// An attribute record whose saved bytes lie in the archive past its ends. Whatever a crash
+// kept, one of these holds, and the first that does is acted on: the new tail is whole (the archive
+// is cut to its new length); the old tail is still in place, as when the first flush did not finish
+// and no byte of the archive had changed yet (cut to its old length); or the saved bytes are
+// whole, and go back. The archive comes out of each as the old or the new one of the update
+// the record names, made only of its own bytes, so a record on a file from elsewhere can do
+// no more than that either.
+Outcome recover_saved_in_archive(const std::filesystem::path& target, int fd,
+                                 const DecodedRecord& decoded, const ArchiveState& archive) {
+  UndoRecord record = decoded.record;
+  const auto length = static_cast<std::uint64_t>(archive.status.st_size);
+  const std::uint64_t saved_end = saved_at(record) + (record.old_length - record.cut);
+  if (length < record.cut || length > saved_end) {
+    return removed_attribute(target, fd, Recovery::kStray, Message::kRecordLength);
+  }
+  const Result<Proof> proof = proof_before(fd, record.cut);
+  if (!proof || *proof != Proof{.length = record.proof_length, .crc = record.proof_crc}) {
+    return removed_attribute(target, fd, Recovery::kStray, Message::kRecordProof);
+  }
+  if (finished(fd, record, archive)) {
+    if (const Status cutting = cut_to(fd, archive, record.new_length); !cutting) {
+      return failed(cutting);
+    }
+    return removed_attribute(target, fd, Recovery::kFinished, Message::kRecordIncomplete);
+  }
+  if (bytes_checked(fd, archive, record.cut, record.old_length, decoded.saved_crc)) {
+    if (const Status cutting = cut_to(fd, archive, record.old_length); !cutting) {
+      return failed(cutting);
+    }
+    return removed_attribute(target, fd, Recovery::kDiscarded, Message::kRecordIncomplete);
+  }
+  std::optional<Bytes> saved =
+      bytes_checked(fd, archive, saved_at(record), saved_end, decoded.saved_crc);
+  if (!saved) return removed_attribute(target, fd, Recovery::kStray, Message::kRecordIncomplete);
+  record.tail = std::move(*saved);
+  if (const Status applying = apply_undo(fd, record); !applying) return failed(applying);
+  return removed_attribute(target, fd, Recovery::kRestored, Message::kRecordIncomplete);
+}
+
 // A record in the archive's attribute: only this archiver sets one, always whole, and whoever
 // could set it could write the archive, so a record there that is not whole or does not belong
 // is removed, and the run goes on.
 Outcome recover_attached(const std::filesystem::path& target, int fd, const Bytes& bytes,
                          const ArchiveState& archive) {
   const DecodedRecord decoded = decode_undo(bytes);
+  if (decoded.form == RecordForm::kAttached) {
+    return recover_saved_in_archive(target, fd, decoded, archive);
+  }
   std::optional<Doubt> doubt;
   Recovery removed = Recovery::kStray;
   if (decoded.form != RecordForm::kRecord) {
@@ -147,10 +214,7 @@ Outcome recover_attached(const std::filesystem::path& target, int fd, const Byte
     doubt = doubt_of_fit(fd, decoded.record, archive);
   }
   if (!doubt) return act_on(target, fd, decoded.record, archive, UndoForm::kAttribute);
-  if (const Status removing = remove_undo(fd, target, UndoForm::kAttribute); !removing) {
-    return failed(removing);
-  }
-  return Recovered{.outcome = removed, .reason = *doubt};
+  return removed_attribute(target, fd, removed, *doubt);
 }
 
 Outcome recover_from(const std::filesystem::path& target, int fd, const OpenedRecord& opened,
@@ -165,6 +229,7 @@ Outcome recover_from(const std::filesystem::path& target, int fd, const OpenedRe
     case RecordForm::kOldFormat:
       return distrusted(target, Message::kRecordOldFormat);
     case RecordForm::kUnknown:
+    case RecordForm::kAttached:  // its fields only, without the saved bytes: never a file
       return distrusted(target, Message::kRecordUnknown);
     case RecordForm::kTorn:
       // Torn while being written, before the archive's first byte changed.

@@ -5,7 +5,9 @@
 //
 // A record in the archive's attribute is looked at first. Only this archiver sets one, whole,
 // and whoever may set it may write the archive: it is acted on when it is whole and fits the
-// archive (the last three points below), and removed otherwise, and the run goes on.
+// archive (the last three points below; a record whose saved bytes lie in the archive names
+// no device or inode, and its own CRCs of the old and the new tail say which the archive
+// holds), and removed otherwise, and the run goes on.
 //
 // A record file belongs to this archive's interrupted update when all of these hold:
 //  - it is a regular file, not a link (opened with O_NOFOLLOW);

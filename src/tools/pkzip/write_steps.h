@@ -23,8 +23,8 @@ enum class WriteStep {
   kUndoSynced,         // the undo record lasts: flushed, with its folder where that is needed
   kTailFirstHalf,      // the first half of the new tail is written into the archive
   kTailComplete,       // the rest of it
-  kArchiveCut,         // the archive is cut to its new length
   kArchiveSynced,      // the archive is flushed
+  kArchiveCut,         // the archive is cut to its new length
   kUndoRemoved,        // the undo record is removed
   // The whole route's own steps:
   kCopyFlushed,   // the new copy is complete and flushed, and has no name yet
