@@ -228,16 +228,16 @@ TEST_F(PkzipFastUpdate, ACrashAfterAnyWriteStepLeavesTheOldOrTheNewArchive) {
 // half written.
 class PkzipUndoRecord : public PkzipFastUpdate {
  protected:
-  void make_old_of(std::size_t entries) {
+  void make_old_of(std::size_t entries, const std::string& old_diz = "old description") {
     make_old(kCases[0]);
-    if (entries == 0) return;
+    if (entries == 0 && old_diz == "old description") return;
     std::vector<std::string> names{"data.bin"};  // current: the recovery run keeps it
     for (std::size_t i = 0; i < entries; ++i) {
       names.push_back("F" + std::to_string(i) + ".TXT");
       write_file(x_ / names.back(), "x");
     }
     names.push_back("FILE_ID.DIZ");
-    write_file(x_ / "FILE_ID.DIZ", "old description");
+    write_file(x_ / "FILE_ID.DIZ", old_diz);
     std::filesystem::remove(archive());
     make_archive("A.ZIP", names);
     old_ = read_file(archive());
@@ -263,23 +263,41 @@ class PkzipUndoRecord : public PkzipFastUpdate {
 };
 
 // The undo record of the update in place is a small attribute, small enough for ext4 to keep in
-// the inode, and the old tail is saved in the archive past its old and its new end; the same
-// however large the old tail is (here a central directory of 120 entries), with no file beside.
+// the inode, and the old tail is saved in the archive past its old and its new end, with no
+// file beside; for a central directory of 120 entries too. An old tail of more than 1 MiB (here
+// the old FILE_ID.DIZ) is saved in a file beside the archive instead.
 TEST_F(PkzipUndoRecord, IsASmallAttributeWithTheOldTailSavedPastTheArchivesEnds) {
-  for (const std::size_t entries : {std::size_t{0}, std::size_t{120}}) {
-    SCOPED_TRACE(std::to_string(entries) + " entries more");
-    make_old_of(entries);
+  struct SizeCase {
+    const char* label;
+    std::size_t entries;
+    std::string old_diz;
+    bool in_archive;
+  };
+  const SizeCase cases[] = {
+      {"one entry more", 0, "old description", true},
+      {"120 entries more", 120, "old description", true},
+      {"an old tail of more than 1 MiB", 0, random_bytes(pkzip::kMaxSavedInArchive + 1000, 9),
+       false},
+  };
+  for (const SizeCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    make_old_of(c.entries, c.old_diz);
     write_file(archive(), old_);
     ASSERT_EQ(stamp().status, 0);
     const std::string updated = read_file(archive());
     kill_half_way();
-    EXPECT_LE(attribute().size(), 60U);
-    EXPECT_FALSE(std::filesystem::exists(x_ / ".A.ZIP.pkzip-undo"));
+    EXPECT_EQ(std::filesystem::exists(x_ / ".A.ZIP.pkzip-undo"), !c.in_archive);
     const std::string left = read_file(archive());
     const std::size_t ends = std::max(old_.size(), updated.size());
-    ASSERT_GT(left.size(), ends);
-    const std::size_t saved = left.size() - ends;
-    EXPECT_TRUE(left.substr(ends) == old_.substr(old_.size() - saved));
+    if (c.in_archive) {
+      EXPECT_LE(attribute().size(), 60U);
+      ASSERT_GT(left.size(), ends);
+      const std::size_t saved = left.size() - ends;
+      EXPECT_TRUE(left.substr(ends) == old_.substr(old_.size() - saved));
+    } else {
+      EXPECT_TRUE(attribute().empty());
+      EXPECT_LE(left.size(), ends);
+    }
     const auto recovered = recovery_run();
     EXPECT_EQ(recovered.status, 0) << recovered.output;
     EXPECT_NE(recovered.output.find("Restored X:\\A.ZIP"), std::string::npos) << recovered.output;

@@ -257,7 +257,7 @@ Status write_file(const std::filesystem::path& target, const Encoded& encoded) {
 
 Result<UndoForm> write_undo(int fd, const std::filesystem::path& target, const UndoRecord& record) {
   UndoForm form = UndoForm::kFile;
-  if (observer().undo_attributes()) {
+  if (record.tail.size() <= kMaxSavedInArchive && observer().undo_attributes()) {
     const Result<bool> attached = write_attached(fd, record);
     if (!attached) return attached.error();
     if (*attached) form = UndoForm::kAttribute;

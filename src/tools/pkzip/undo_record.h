@@ -5,8 +5,9 @@
 // small record of fixed fields that finds and checks them is the archive's attribute
 // user.pkzip-undo: small enough to stay in the inode, set whole or not at all, and made lasting
 // with the saved bytes by the archive's own flush, without a new file or block. Where the file
-// system refuses the attribute, the whole record is a file beside the archive,
-// ".<archive name>.pkzip-undo".
+// system refuses the attribute, or more than kMaxSavedInArchive bytes are saved (where writing
+// them, and freeing them again by the cut, costs more than a new file does), the whole record
+// is a file beside the archive, ".<archive name>.pkzip-undo".
 //
 // The attribute, integers little-endian:
 //   8 bytes  "PKZUNDO4"
@@ -101,6 +102,8 @@ struct DecodedRecord {
 };
 
 DecodedRecord decode_undo(const Bytes& bytes);
+
+inline constexpr std::size_t kMaxSavedInArchive = std::size_t{1} << 20;
 
 // Where the saved bytes of an attribute record lie in the archive.
 std::uint64_t saved_at(const UndoRecord& record);
