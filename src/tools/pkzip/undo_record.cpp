@@ -136,7 +136,11 @@ bool starts_as(const Bytes& bytes, std::string_view magic) {
 }  // namespace
 
 std::uint32_t undo_checksum(const unsigned char* bytes, std::size_t count) {
-  return static_cast<std::uint32_t>(crc32_z(crc32(0L, Z_NULL, 0), bytes, count));
+  return undo_checksum_on(static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0)), bytes, count);
+}
+
+std::uint32_t undo_checksum_on(std::uint32_t crc, const unsigned char* bytes, std::size_t count) {
+  return static_cast<std::uint32_t>(crc32_z(crc, bytes, count));
 }
 
 Result<Proof> proof_before(int fd, std::uint64_t cut) {

@@ -51,19 +51,25 @@ std::optional<Doubt> doubt_of_fit(int fd, const UndoRecord& record, const Archiv
   return std::nullopt;
 }
 
-// The bytes of the archive from begin to end, when it holds them all and their CRC-32 is crc.
-std::optional<Bytes> bytes_checked(int fd, const ArchiveState& archive, std::uint64_t begin,
-                                   std::uint64_t end, std::uint32_t crc) {
-  if (static_cast<std::uint64_t>(archive.status.st_size) < end) return std::nullopt;
-  const auto bytes = begin == end ? Result<Bytes>(Bytes{}) : read_at(fd, begin, end - begin);
-  if (!bytes || undo_checksum(bytes->data(), bytes->size()) != crc) return std::nullopt;
-  return std::move(*bytes);
+// Whether the archive holds all its bytes from begin to end and their CRC-32 is crc. Read in
+// pieces: a record names ranges as long as the archive.
+bool range_matches(int fd, const ArchiveState& archive, std::uint64_t begin, std::uint64_t end,
+                   std::uint32_t crc) {
+  constexpr std::uint64_t kPiece = std::uint64_t{256} << 10;
+  if (static_cast<std::uint64_t>(archive.status.st_size) < end) return false;
+  std::uint32_t sum = undo_checksum(nullptr, 0);
+  for (std::uint64_t at = begin; at < end; at += kPiece) {
+    const Result<Bytes> piece = read_at(fd, at, std::min(kPiece, end - at));
+    if (!piece) return false;
+    sum = undo_checksum_on(sum, piece->data(), piece->size());
+  }
+  return sum == crc;
 }
 
 // Whether the archive already holds the whole new tail the record announces, perhaps with
 // more bytes behind it that its cut did not reach.
 bool finished(int fd, const UndoRecord& record, const ArchiveState& archive) {
-  return bytes_checked(fd, archive, record.cut, record.new_length, record.new_tail_crc).has_value();
+  return range_matches(fd, archive, record.cut, record.new_length, record.new_tail_crc);
 }
 
 // Cuts the archive to length where it is longer; the error when that fails.
@@ -149,8 +155,9 @@ Outcome act_on(const std::filesystem::path& target, int fd, const UndoRecord& re
   return Recovered{.outcome = Recovery::kRestored};
 }
 
+// Removes the attribute record once the archive is as outcome says.
 Outcome removed_attribute(const std::filesystem::path& target, int fd, Recovery outcome,
-                          Doubt reason) {
+                          Doubt reason = Message::kRecordUnknown) {
   if (const Status removing = remove_undo(fd, target, UndoForm::kAttribute); !removing) {
     return failed(removing);
   }
@@ -158,18 +165,19 @@ Outcome removed_attribute(const std::filesystem::path& target, int fd, Recovery 
 }
 
 // An attribute record whose saved bytes lie in the archive past its ends. Whatever a crash
-// kept, one of these holds, and the first that does is acted on: the new tail is whole (the archive
-// is cut to its new length); the old tail is still in place, as when the first flush did not finish
-// and no byte of the archive had changed yet (cut to its old length); or the saved bytes are
-// whole, and go back. The archive comes out of each as the old or the new one of the update
-// the record names, made only of its own bytes, so a record on a file from elsewhere can do
-// no more than that either.
+// kept, one of these holds, and the first that does is acted on: the new tail is whole (the
+// archive is cut to its new length); the old tail is still in place, as when the first flush
+// did not finish and no byte of the archive had changed yet (cut to its old length); or the
+// saved bytes are whole, and go back. The archive comes out of each as the old or the new one of
+// the update the record names, made only of its own bytes, so a record on a file from elsewhere can
+// do no more than that either.
 Outcome recover_saved_in_archive(const std::filesystem::path& target, int fd,
                                  const DecodedRecord& decoded, const ArchiveState& archive) {
   UndoRecord record = decoded.record;
   const auto length = static_cast<std::uint64_t>(archive.status.st_size);
-  const std::uint64_t saved_end = saved_at(record) + (record.old_length - record.cut);
-  if (length < record.cut || length > saved_end) {
+  const std::uint64_t saved = record.old_length - record.cut;
+  const std::uint64_t saved_end = saved_at(record) + saved;
+  if (saved > kMaxSavedInArchive || length < record.cut || length > saved_end) {
     return removed_attribute(target, fd, Recovery::kStray, Message::kRecordLength);
   }
   const Result<Proof> proof = proof_before(fd, record.cut);
@@ -180,20 +188,22 @@ Outcome recover_saved_in_archive(const std::filesystem::path& target, int fd,
     if (const Status cutting = cut_to(fd, archive, record.new_length); !cutting) {
       return failed(cutting);
     }
-    return removed_attribute(target, fd, Recovery::kFinished, Message::kRecordIncomplete);
+    return removed_attribute(target, fd, Recovery::kFinished);
   }
-  if (bytes_checked(fd, archive, record.cut, record.old_length, decoded.saved_crc)) {
+  if (range_matches(fd, archive, record.cut, record.old_length, decoded.saved_crc)) {
     if (const Status cutting = cut_to(fd, archive, record.old_length); !cutting) {
       return failed(cutting);
     }
     return removed_attribute(target, fd, Recovery::kDiscarded, Message::kRecordIncomplete);
   }
-  std::optional<Bytes> saved =
-      bytes_checked(fd, archive, saved_at(record), saved_end, decoded.saved_crc);
-  if (!saved) return removed_attribute(target, fd, Recovery::kStray, Message::kRecordIncomplete);
-  record.tail = std::move(*saved);
+  if (!range_matches(fd, archive, saved_at(record), saved_end, decoded.saved_crc)) {
+    return removed_attribute(target, fd, Recovery::kStray, Message::kRecordIncomplete);
+  }
+  Result<Bytes> tail = read_at(fd, saved_at(record), saved);
+  if (!tail) return failed(tail.error().number);
+  record.tail = std::move(*tail);
   if (const Status applying = apply_undo(fd, record); !applying) return failed(applying);
-  return removed_attribute(target, fd, Recovery::kRestored, Message::kRecordIncomplete);
+  return removed_attribute(target, fd, Recovery::kRestored);
 }
 
 // A record in the archive's attribute: only this archiver sets one, always whole, and whoever
