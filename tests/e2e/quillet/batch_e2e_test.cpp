@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -12,6 +13,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <sys/xattr.h>
 
 #include "harness/form_cells.h"
 #include "harness/pty_session.h"
@@ -136,6 +139,43 @@ TEST_F(BatchProgramTest, TooFewLinesSaysSoAndLeavesEveryArchiveAsItWas) {
   EXPECT_NE(s.screen_text().find("only one line"), std::string::npos);
   for (const auto& [name, bytes] : before) {
     EXPECT_EQ(test_support::read_file(scratch / name), bytes) << name;
+  }
+  EXPECT_FALSE(fs::exists(scratch / "FILE_ID.DIZ"));
+  quit();
+}
+
+// An update of alpha.zip killed half way leaves its old tail saved in the archive with a small
+// attribute; Go undoes it before stamping, and every archive reads back with its own line,
+// with no attribute left and nothing past its end.
+TEST_F(BatchProgramTest, GoMendsAnArchiveThatAKilledUpdateLeftAndStampsIt) {
+  const fs::path alpha = scratch / "alpha.zip";
+  const std::string old_alpha = test_support::read_file(alpha);
+  std::map<std::string, std::map<std::string, std::pair<zip_uint32_t, zip_uint64_t>>> before;
+  for (const auto& [name, entries] : kArchives) before[name] = other_entries(scratch / name);
+  test_support::write_file(scratch / "FILE_ID.DIZ", "the killed update's line");
+  const test_support::Finished killed = test_support::run(
+      QUILLET_PKZIP_TEST_EXE, {"-U", "D:\\ALPHA.ZIP", "D:\\FILE_ID.DIZ"},
+      {.environment = {"DOSDRIVE_D=" + scratch.path().string(), "QUILLET_PKZIP_KILL_AFTER_STEP=4"},
+       .file_size_limit = std::nullopt,
+       .working_directory = scratch.path()});
+  ASSERT_EQ(killed.status, 128 + SIGKILL) << killed.output;
+  fs::remove(scratch / "FILE_ID.DIZ");
+  ASSERT_GT(getxattr(alpha.c_str(), "user.pkzip-undo", nullptr, 0), 0);
+  ASSERT_GT(fs::file_size(alpha), old_alpha.size());
+
+  const std::vector<std::string> lines = {"Alpha mended and stamped", "Beta line", "Gamma line"};
+  PtySession& s = start_with_lines(lines);
+  s.alt('g');
+  ASSERT_TRUE(s.wait_for_text("Stamped 3 archives.", std::chrono::seconds(30))) << s.screen_text();
+  s.enter();
+  const fs::path unzip = test_support::host_program("unzip");
+  for (std::size_t i = 0; i < kArchives.size(); ++i) {
+    const fs::path archive = scratch / kArchives[i].first;
+    EXPECT_EQ(test_support::run(unzip, {"-p", archive, "FILE_ID.DIZ"}, {}).output, lines[i]);
+    const test_support::Finished tested = test_support::run(unzip, {"-tq", archive}, {});
+    EXPECT_EQ(tested.status, 0) << tested.output;
+    EXPECT_LT(getxattr(archive.c_str(), "user.pkzip-undo", nullptr, 0), 0) << archive;
+    EXPECT_EQ(other_entries(archive), before[kArchives[i].first]) << archive;
   }
   EXPECT_FALSE(fs::exists(scratch / "FILE_ID.DIZ"));
   quit();
