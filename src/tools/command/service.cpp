@@ -87,6 +87,83 @@ bool become(const dos::ServiceRequest& request, const std::vector<int>& files) {
   std::exit(run(static_cast<int>(request.argv.size()), argv.data()));
 }
 
+// Kept for every request: the copies made share its pages untouched until one writes its own.
+char g_request[dos::kMaxServiceRequest];
+
+// What a copy tells the service over its pipe once a request came.
+constexpr char kTookRun = 'r';
+constexpr char kTookDamaged = 'x';
+
+struct Copy {
+  pid_t pid = -1;
+  int error = 0;  // when it could not be made
+  int took = -1;  // the service's end of the copy's pipe
+};
+
+// In a copy made ahead: waits for a request and runs it, telling the service first that it
+// took one. Ends without a word when the socket is closed.
+[[noreturn]] void wait_for_request(int told, int (*run)(int argc, char** argv)) {
+  dos::Received received = dos::receive_with_files(kServiceSocket, g_request, sizeof g_request,
+                                                   dos::kMaxServiceFiles + 1);
+  if (received.ended || (received.error != 0 && received.error != EMSGSIZE)) ::_exit(0);
+  const std::optional<dos::ServiceRequest> request =
+      received.error != 0 ? std::nullopt
+                          : dos::decode_request(std::string_view(g_request, received.size));
+  const bool whole = request && received.files.size() == request->file_numbers.size() + 1;
+  const char word = whole ? kTookRun : kTookDamaged;
+  (void)!::write(told, &word, 1);
+  ::close(told);
+  if (!whole) ::_exit(0);
+  run_copy(*request, received.files, run);
+}
+
+Copy make_copy(int (*run)(int argc, char** argv)) {
+  int pipe_ends[2] = {-1, -1};
+  if (::pipe2(pipe_ends, O_CLOEXEC) != 0) return Copy{.error = errno};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipe_ends[0]);
+    wait_for_request(pipe_ends[1], run);
+  }
+  const int error = errno;
+  ::close(pipe_ends[1]);
+  if (pid < 0) {
+    ::close(pipe_ends[0]);
+    return Copy{.error = error};
+  }
+  return Copy{.pid = pid, .took = pipe_ends[0]};
+}
+
+// What the waiting copy said: kTookRun, kTookDamaged, or 0 when it ended without a request.
+char took_request(const Copy& copy) {
+  char word = 0;
+  ssize_t got = 0;
+  do {
+    got = ::read(copy.took, &word, 1);
+  } while (got < 0 && errno == EINTR);
+  ::close(copy.took);
+  return got == 1 ? word : 0;
+}
+
+int wait_for(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return W_EXITCODE(127, 0);
+  }
+  return status;
+}
+
+// Takes the next request and answers it with error, when no copy can be made for it; false
+// when the socket is closed.
+bool refuse_next(int error) {
+  dos::Received received = dos::receive_with_files(kServiceSocket, g_request, sizeof g_request,
+                                                   dos::kMaxServiceFiles + 1);
+  close_all(received.files);
+  if (received.ended || (received.error != 0 && received.error != EMSGSIZE)) return false;
+  reply({.wait_status = 0, .start_error = error});
+  return true;
+}
+
 }  // namespace
 
 bool started_as_service(int argc, char** argv) {
@@ -102,40 +179,28 @@ int serve(int (*run)(int argc, char** argv)) {
   // Ctrl+C and Ctrl+\ on the terminal reach the whole group: they are for the runs.
   ::signal(SIGINT, SIG_IGN);
   ::signal(SIGQUIT, SIG_IGN);
-  // Kept for every request and never cleared: the copies made share its pages untouched.
-  static char buffer[dos::kMaxServiceRequest];
+  // The copy for the next request is made while the one before runs.
+  Copy waiting = make_copy(run);
   for (;;) {
-    dos::Received received =
-        dos::receive_with_files(kServiceSocket, buffer, sizeof buffer, dos::kMaxServiceFiles + 1);
-    if (received.ended) return 0;
-    if (received.error != 0 && received.error != EMSGSIZE) {
-      close_all(received.files);
-      return 1;
+    if (waiting.pid < 0) {
+      // No copy could be made: the request is answered with why.
+      if (!refuse_next(waiting.error)) return 0;
+      waiting = make_copy(run);
+      continue;
     }
-    const std::optional<dos::ServiceRequest> request =
-        received.error != 0 ? std::nullopt
-                            : dos::decode_request(std::string_view(buffer, received.size));
-    if (!request || received.files.size() != request->file_numbers.size() + 1) {
-      close_all(received.files);
+    const char took = took_request(waiting);
+    if (took == 0) {
+      wait_for(waiting.pid);
+      return 0;  // the socket is closed
+    }
+    const Copy running = waiting;
+    waiting = make_copy(run);
+    const int status = wait_for(running.pid);
+    if (took == kTookDamaged) {
       reply({.wait_status = 0, .start_error = EINVAL});
-      continue;
+    } else {
+      reply({.wait_status = status, .start_error = 0});
     }
-    const pid_t copy = ::fork();
-    if (copy == 0) run_copy(*request, received.files, run);
-    const int fork_error = copy < 0 ? errno : 0;
-    close_all(received.files);
-    if (copy < 0) {
-      reply({.wait_status = 0, .start_error = fork_error});
-      continue;
-    }
-    int status = 0;
-    while (::waitpid(copy, &status, 0) < 0) {
-      if (errno != EINTR) {
-        status = W_EXITCODE(127, 0);
-        break;
-      }
-    }
-    reply({.wait_status = status, .start_error = 0});
   }
 }
 

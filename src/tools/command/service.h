@@ -1,11 +1,12 @@
 #pragma once
 // COMMAND.COM as a service of the program that started it: "COMMAND.COM /SERVE" with a local
-// packet socket at file number 3 waits for requests (dos/interpreter_service_message.h) and
-// runs each in a copy of itself made for it: a process that takes the request's working
-// directory, open files, argv and environment, starts again as COMMAND.COM would from
-// main, and ends as it would. Nothing of the run exists before the copy is made, and the
-// service itself holds no file but its socket, so a copy starts as a fresh COMMAND.COM does,
-// without the cost of loading one. The service ends when the other end closes the socket.
+// packet socket at file number 3 runs requests (dos/interpreter_service_message.h), each in a
+// copy of itself made ahead, while the run before it still runs: the copy waits for the
+// request itself, takes its working directory, open files, argv and environment, starts
+// again as COMMAND.COM would from main, and ends as it would; the service waits for it and
+// answers how it ended. Nothing of a run exists before its copy is made, and the service
+// holds no file but its socket, so a copy starts as a fresh COMMAND.COM does, without the
+// cost of loading one. The service ends when the other end closes the socket.
 
 namespace command {
 
