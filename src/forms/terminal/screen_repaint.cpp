@@ -4,6 +4,8 @@
 #include <term.h>
 
 #include <cwchar>
+#include <tuple>
+#include <utility>
 
 #include "forms/codepage.h"
 
@@ -109,36 +111,54 @@ std::string ScreenRepaint::leave() {
   return out;
 }
 
+// The bytes that take the terminal from one pair of attributes and colours to another, as
+// curses sends them, worked out once: curses' parameterised strings cost more than the paint.
+const std::string& ScreenRepaint::transition(const CursesColours& from, const CursesColours& to) {
+  const auto key = std::make_tuple(from.attributes, from.pair, to.attributes, to.pair);
+  auto found = transitions_.find(key);
+  if (found != transitions_.end()) return found->second;
+  std::string bytes;
+  vid_puts(from.attributes, from.pair, nullptr, drop_byte);  // curses believes from
+  g_bytes = &bytes;
+  vid_puts(to.attributes, to.pair, nullptr, keep_byte);
+  g_bytes = nullptr;
+  return transitions_.emplace(key, std::move(bytes)).first->second;
+}
+
+const std::string& ScreenRepaint::row_start(int row) {
+  if (row_starts_.size() <= static_cast<std::size_t>(row)) {
+    row_starts_.resize(static_cast<std::size_t>(row) + 1);
+  }
+  std::string& start = row_starts_[static_cast<std::size_t>(row)];
+  if (start.empty()) move_to(start, address_, row, 0);
+  return start;
+}
+
 std::string ScreenRepaint::enter(const CellScreen& shown, int rows, const Palette& palette) {
   std::string out = enter_alternate_;
   // The region may have been changed by the other program; setting it also homes the cursor.
   if (!scroll_region_.empty()) put_capability(out, tiparm(scroll_region_.c_str(), 0, LINES - 1));
   out += reset_attributes_;
-  vid_puts(A_NORMAL, 0, nullptr, drop_byte);  // as the terminal now is
-  attr_t attributes = A_NORMAL;
-  short pair = 0;
+  const CursesColours normal{0, A_NORMAL};
+  CursesColours current = normal;
   out.reserve(out.size() + static_cast<std::size_t>(rows) * kScreenColumns * 3);
   for (int row = 0; row < rows; ++row) {
-    move_to(out, address_, row, 0);
+    out += row_start(row);
     for (int column = 0; column < kScreenColumns;) {
       const Cell& cell = shown.at(row, column);
       int run = 1;
       while (column + run < kScreenColumns && shown.at(row, column + run) == cell) ++run;
       const CursesColours colours = palette.colours(cell.fg, cell.bg);
-      if (colours.attributes != attributes || colours.pair != pair) {
-        g_bytes = &out;
-        vid_puts(colours.attributes, colours.pair, nullptr, keep_byte);
-        g_bytes = nullptr;
-        attributes = colours.attributes;
-        pair = colours.pair;
+      if (colours.attributes != current.attributes || colours.pair != current.pair) {
+        out += transition(current, colours);
+        current = colours;
       }
       put_run(out, cp437_to_unicode(cell.ch), run, column + run == kScreenColumns);
       column += run;
     }
   }
-  g_bytes = &out;
-  vid_puts(A_NORMAL, 0, nullptr, keep_byte);
-  g_bytes = nullptr;
+  out += transition(current, normal);
+  vid_puts(A_NORMAL, 0, nullptr, drop_byte);  // as the terminal now is
   int cursor_row = 0;
   int cursor_column = 0;
   getyx(curscr, cursor_row, cursor_column);

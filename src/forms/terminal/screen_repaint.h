@@ -10,7 +10,10 @@
 // an alternate screen that can be left and entered, and a last cell that can be written
 // without scrolling. Elsewhere the backend ends curses as before.
 
+#include <map>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "forms/cell_screen.h"
 #include "forms/terminal/palette.h"
@@ -42,7 +45,12 @@ class ScreenRepaint {
   std::string address_;
   std::string erase_to_end_;  // when it erases in the background colour
 
+  std::map<std::tuple<attr_t, short, attr_t, short>, std::string> transitions_;
+  std::vector<std::string> row_starts_;
+
   void put_run(std::string& out, char32_t ch, int count, bool to_row_end) const;
+  const std::string& transition(const CursesColours& from, const CursesColours& to);
+  const std::string& row_start(int row);
 };
 
 }  // namespace forms
