@@ -1,15 +1,20 @@
 // The quillet program stamps real ZIP archives: the specification is typed, the lines are
 // typed into the description box, Go runs COMMAND.COM and PKZIP of the Z: folder for each
 // archive, and every archive ends up holding its own line in FILE_ID.DIZ with its other
-// entries untouched. A batch that lacks lines says so and leaves every archive as it was.
+// entries untouched; one copy of COMMAND.COM serves every run and ends with the program. A
+// batch that lacks lines says so and leaves every archive as it was.
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -52,6 +57,38 @@ std::map<std::string, std::pair<zip_uint32_t, zip_uint64_t>> other_entries(const
   }
   zip_discard(archive);
   return entries;
+}
+
+// The processes whose parent is parent and whose argv ends with last_argument.
+std::vector<pid_t> children_running(pid_t parent, const std::string& last_argument) {
+  std::vector<pid_t> found;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(line.substr(close + 2));
+    char state = 0;
+    pid_t parent_pid = 0;
+    fields >> state >> parent_pid;
+    if (parent_pid != parent || state == 'Z') continue;
+    std::ifstream command_line(entry.path() / "cmdline");
+    const std::string argv((std::istreambuf_iterator<char>(command_line)), {});
+    if (argv.ends_with(last_argument + std::string(1, '\0'))) found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
+// Whether the process has ended (gone, or left unreaped by its new parent).
+bool ended(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const std::size_t close = line.rfind(')');
+  return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z';
 }
 
 class BatchProgramTest : public ::testing::Test {
@@ -118,7 +155,15 @@ TEST_F(BatchProgramTest, GoStampsEachArchiveWithItsOwnLine) {
     EXPECT_EQ(other_entries(archive), before[kArchives[i].first]) << archive;
   }
   EXPECT_FALSE(fs::exists(scratch / "FILE_ID.DIZ"));
+  // One copy of the interpreter served every run, and it ends with the program.
+  const std::vector<pid_t> services = children_running(s.pid(), "/SERVE");
+  ASSERT_EQ(services.size(), 1U);
   quit();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!ended(services.front()) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(ended(services.front()));
 }
 
 TEST_F(BatchProgramTest, TooFewLinesSaysSoAndLeavesEveryArchiveAsItWas) {
