@@ -9,8 +9,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -22,6 +20,7 @@
 #include "harness/pty_session.h"
 #include "mainfrm/names.h"
 #include "support/libzip_archives.h"
+#include "support/processes.h"
 #include "support/program_session.h"
 #include "support/scratch.h"
 
@@ -57,38 +56,6 @@ std::map<std::string, std::pair<zip_uint32_t, zip_uint64_t>> other_entries(const
   }
   zip_discard(archive);
   return entries;
-}
-
-// The processes whose parent is parent and whose argv ends with last_argument.
-std::vector<pid_t> children_running(pid_t parent, const std::string& last_argument) {
-  std::vector<pid_t> found;
-  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    std::getline(stat, line);
-    const std::size_t close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream fields(line.substr(close + 2));
-    char state = 0;
-    pid_t parent_pid = 0;
-    fields >> state >> parent_pid;
-    if (parent_pid != parent || state == 'Z') continue;
-    std::ifstream command_line(entry.path() / "cmdline");
-    const std::string argv((std::istreambuf_iterator<char>(command_line)), {});
-    if (argv.ends_with(last_argument + std::string(1, '\0'))) found.push_back(std::stoi(name));
-  }
-  return found;
-}
-
-// Whether the process has ended (gone, or left unreaped by its new parent).
-bool ended(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return true;
-  const std::size_t close = line.rfind(')');
-  return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z';
 }
 
 class BatchProgramTest : public ::testing::Test {
@@ -156,14 +123,14 @@ TEST_F(BatchProgramTest, GoStampsEachArchiveWithItsOwnLine) {
   }
   EXPECT_FALSE(fs::exists(scratch / "FILE_ID.DIZ"));
   // One copy of the interpreter served every run, and it ends with the program.
-  const std::vector<pid_t> services = children_running(s.pid(), "/SERVE");
+  const std::vector<pid_t> services = test_support::children_running(s.pid(), "/SERVE");
   ASSERT_EQ(services.size(), 1U);
   quit();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!ended(services.front()) && std::chrono::steady_clock::now() < deadline) {
+  while (!test_support::ended(services.front()) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_TRUE(ended(services.front()));
+  EXPECT_TRUE(test_support::ended(services.front()));
 }
 
 TEST_F(BatchProgramTest, TooFewLinesSaysSoAndLeavesEveryArchiveAsItWas) {
