@@ -157,15 +157,24 @@ std::optional<ServiceReply> run_through_service(const std::filesystem::path& pro
     return std::nullopt;
   }
   std::array<char, 64> buffer{};
-  const Received answer = receive_with_files(service.socket(), buffer.data(), buffer.size(), 0);
-  const std::optional<ServiceReply> reply =
-      answer.error == 0 && !answer.ended
-          ? decode_reply(std::string_view(buffer.data(), answer.size))
-          : std::nullopt;
+  const auto next = [&]() -> std::optional<std::string_view> {
+    const Received answer = receive_with_files(service.socket(), buffer.data(), buffer.size(), 0);
+    if (answer.error != 0 || answer.ended) return std::nullopt;
+    return std::string_view(buffer.data(), answer.size);
+  };
+  std::optional<std::string_view> message = next();
+  if (!message) {
+    service.stop();  // gone before a copy took the run: nothing ran, and the next starts anew
+    return std::nullopt;
+  }
+  const bool began = is_started(*message);
+  if (began) message = next();
+  const std::optional<ServiceReply> reply = message ? decode_reply(*message) : std::nullopt;
   if (!reply) {
-    // The run was asked for and may have run: it is lost, as a child that cannot be waited
-    // for is.
     service.stop();
+    if (!began) return std::nullopt;
+    // The run began and cannot be waited for: it is lost, as a child that cannot be waited
+    // for is.
     return ServiceReply{.wait_status = W_EXITCODE(127, 0), .start_error = 0};
   }
   // A request the service did not take ran nothing; the usual start may do better. It is

@@ -8,6 +8,7 @@ namespace {
 
 constexpr std::string_view kRequestTag = "QRUN";
 constexpr std::string_view kReplyTag = "QEND";
+constexpr std::string_view kStartedTag = "QBEG";
 
 void put_number(std::string& out, std::uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>(value >> shift));
@@ -94,6 +95,14 @@ std::optional<ServiceRequest> decode_request(std::string_view bytes) {
     return std::nullopt;
   }
   return request;
+}
+
+std::string encode_started() {
+  return std::string(kStartedTag);
+}
+
+bool is_started(std::string_view bytes) {
+  return bytes == kStartedTag;
 }
 
 std::string encode_reply(const ServiceReply& reply) {

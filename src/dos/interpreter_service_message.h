@@ -7,8 +7,9 @@
 // A request, integers little-endian 32-bit:
 //   "QRUN", argv count, environment count, file count, the file numbers,
 //   then the argv and environment strings, each ended by a NUL byte.
-// A reply: "QEND", the wait status (as waitpid gives it), the errno of a run that did not
-// start (0 when it started).
+// Before a run begins, the copy that runs it says so: "QBEG". A reply ends every request:
+// "QEND", the wait status (as waitpid gives it), the errno of a run that did not start (0
+// when it started); a request refused gets the reply alone.
 
 #include <cstdint>
 #include <optional>
@@ -38,6 +39,9 @@ std::string encode_request(const ServiceRequest& request);
 // Nothing for bytes that are not one whole request (at most kMaxServiceFiles files, an argv
 // of at least one string, no string missing its NUL).
 std::optional<ServiceRequest> decode_request(std::string_view bytes);
+
+std::string encode_started();
+bool is_started(std::string_view bytes);
 
 std::string encode_reply(const ServiceReply& reply);
 std::optional<ServiceReply> decode_reply(std::string_view bytes);

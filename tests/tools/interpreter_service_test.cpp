@@ -13,6 +13,7 @@
 
 #include "dos/interpreter_service.h"
 #include "dos/interpreter_service_message.h"
+#include "support/processes.h"
 #include "support/scratch.h"
 
 namespace {
@@ -102,6 +103,22 @@ TEST_F(InterpreterService, AnotherProgramThanTheOneServedStartsItsOwnService) {
   ASSERT_TRUE(reply.has_value());
   EXPECT_TRUE(WIFEXITED(reply->wait_status) && WEXITSTATUS(reply->wait_status) == 0);
   EXPECT_FALSE(dos::is_bundled_interpreter(x_ / "COPY.COM"));
+}
+
+TEST_F(InterpreterService, AServiceThatHasGoneIsStartedAgainAndTheRunInBetweenStartsTheUsualWay) {
+  ASSERT_TRUE(run("X:\\REC.COM").has_value());
+  const std::vector<pid_t> services = test_support::children_running(::getpid(), "/SERVE");
+  ASSERT_EQ(services.size(), 1U);
+  ASSERT_EQ(::kill(services.front(), SIGKILL), 0);
+  ::waitpid(services.front(), nullptr, 0);
+  // The copy that waited went with it: the request finds no reader and nothing runs.
+  std::filesystem::remove(x_ / "record");
+  EXPECT_FALSE(run("X:\\REC.COM").has_value());
+  EXPECT_FALSE(std::filesystem::exists(x_ / "record"));
+  const auto again = run("X:\\REC.COM");
+  ASSERT_TRUE(again.has_value());
+  EXPECT_TRUE(WIFEXITED(again->wait_status) && WEXITSTATUS(again->wait_status) == 0);
+  EXPECT_TRUE(std::filesystem::exists(x_ / "record"));
 }
 
 TEST(InterpreterServiceMessage, RequestsAndRepliesComeBackAsSentAndDamagedOnesAreRefused) {

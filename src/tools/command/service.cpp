@@ -1,6 +1,7 @@
 #include "tools/command/service.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,14 +103,21 @@ struct Copy {
 
 // In a copy made ahead: waits for a request and runs it, telling the service first that it
 // took one. Ends without a word when the socket is closed.
-[[noreturn]] void wait_for_request(int told, int (*run)(int argc, char** argv)) {
+[[noreturn]] void wait_for_request(int told, pid_t service, int (*run)(int argc, char** argv)) {
+  // A copy that waits must not outlive the service, or it would take a request that nobody
+  // answers: the program's next run then finds the socket without a reader and starts anew.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != service) ::_exit(0);
   dos::Received received = dos::receive_with_files(kServiceSocket, g_request, sizeof g_request,
                                                    dos::kMaxServiceFiles + 1);
+  ::prctl(PR_SET_PDEATHSIG, 0);  // a run once begun ends as it would anyway
   if (received.ended || (received.error != 0 && received.error != EMSGSIZE)) ::_exit(0);
   const std::optional<dos::ServiceRequest> request =
       received.error != 0 ? std::nullopt
                           : dos::decode_request(std::string_view(g_request, received.size));
   const bool whole = request && received.files.size() == request->file_numbers.size() + 1;
+  // The program learns that this run begins: a copy that goes before this point ran nothing.
+  if (whole && dos::send_with_files(kServiceSocket, dos::encode_started(), {}) != 0) ::_exit(0);
   const char word = whole ? kTookRun : kTookDamaged;
   (void)!::write(told, &word, 1);
   ::close(told);
@@ -120,10 +128,11 @@ struct Copy {
 Copy make_copy(int (*run)(int argc, char** argv)) {
   int pipe_ends[2] = {-1, -1};
   if (::pipe2(pipe_ends, O_CLOEXEC) != 0) return Copy{.error = errno};
+  const pid_t service = ::getpid();
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(pipe_ends[0]);
-    wait_for_request(pipe_ends[1], run);
+    wait_for_request(pipe_ends[1], service, run);
   }
   const int error = errno;
   ::close(pipe_ends[1]);
