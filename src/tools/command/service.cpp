@@ -1,15 +1,19 @@
 #include "tools/command/service.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,13 +48,23 @@ void hold_only_the_socket() {
   if (null >= kServiceSocket) ::close(null);
 }
 
+// The copy's pipe to the service, as the run keeps it: close-on-exec, above every file of the
+// run.
+int g_told = -1;
+
+// What a copy tells the service over its pipe: that a request came, and later how its run
+// ended, as it ends.
+constexpr char kTookRun = 'r';
+constexpr char kTookDamaged = 'x';
+constexpr char kEnded = 'e';
+
 // The copy becomes the run: the request's working directory, its files at their numbers
 // and no other, its argv and environment, and the signal dispositions the service was
 // started with. Returns false when a file cannot be put in place.
 bool become(const dos::ServiceRequest& request, const std::vector<int>& files) {
   if (::fchdir(files.front()) != 0) return false;
   // Above every number in play first, so that no file is put over one still to be moved.
-  int base = kServiceSocket;
+  int base = std::max(kServiceSocket, g_told);
   for (const int number : request.file_numbers) base = std::max(base, number);
   for (const int file : files) base = std::max(base, file);
   std::vector<int> moved;
@@ -59,8 +73,12 @@ bool become(const dos::ServiceRequest& request, const std::vector<int>& files) {
     if (high < 0) return false;
     moved.push_back(high);
   }
+  const int told = ::fcntl(g_told, F_DUPFD_CLOEXEC, base + 1);
+  if (told < 0) return false;
   close_all(files);
   ::close(kServiceSocket);
+  ::close(g_told);
+  g_told = told;
   for (std::size_t i = 0; i < moved.size(); ++i) {
     if (::dup2(moved[i], request.file_numbers[i]) < 0) return false;
   }
@@ -68,6 +86,16 @@ bool become(const dos::ServiceRequest& request, const std::vector<int>& files) {
   ::signal(SIGINT, SIG_DFL);
   ::signal(SIGQUIT, SIG_DFL);
   return true;
+}
+
+// As the run ends, once its output is out: the service learns how, and answers at once,
+// while this process still goes away. A run that an exec replaced, or a signal ended, tells
+// nothing, and the service answers once it has ended.
+void tell_end(int status, void*) {
+  std::fflush(nullptr);
+  std::array<char, 5> word{kEnded};
+  std::memcpy(word.data() + 1, &status, sizeof status);
+  (void)!::write(g_told, word.data(), word.size());
 }
 
 [[noreturn]] void run_copy(const dos::ServiceRequest& request, const std::vector<int>& files,
@@ -85,21 +113,47 @@ bool become(const dos::ServiceRequest& request, const std::vector<int>& files) {
   argv.push_back(nullptr);
   environment.push_back(nullptr);
   environ = environment.data();
+  // Registered first, so called last, after every handler and destructor of the run.
+  ::on_exit(tell_end, nullptr);
   std::exit(run(static_cast<int>(request.argv.size()), argv.data()));
 }
 
 // Kept for every request: the copies made share its pages untouched until one writes its own.
 char g_request[dos::kMaxServiceRequest];
 
-// What a copy tells the service over its pipe once a request came.
-constexpr char kTookRun = 'r';
-constexpr char kTookDamaged = 'x';
-
 struct Copy {
   pid_t pid = -1;
   int error = 0;  // when it could not be made
   int took = -1;  // the service's end of the copy's pipe
 };
+
+// A copy made ahead maps its program's pages, and takes its own copies of the pages it may
+// write, while the run before it still runs, so that its own run meets none of those faults.
+// A host without such advice does nothing.
+void map_ahead() {
+  FILE* maps = std::fopen("/proc/self/maps", "re");
+  if (maps == nullptr) return;
+  char line[512];
+  while (std::fgets(line, sizeof line, maps) != nullptr) {
+    unsigned long start = 0;
+    unsigned long end = 0;
+    char permissions[5] = {};
+    if (std::sscanf(line, "%lx-%lx %4s", &start, &end, permissions) != 3) continue;
+    const std::string_view text(line);
+    if (text.find('[') != std::string_view::npos && text.find("[heap]") == std::string_view::npos &&
+        text.find("[stack]") == std::string_view::npos) {
+      continue;  // the kernel's own pages
+    }
+    void* at = reinterpret_cast<void*>(start);
+    const std::size_t size = end - start;
+    if (permissions[1] == 'w' && permissions[3] == 'p') {
+      (void)::madvise(at, size, MADV_POPULATE_WRITE);
+    } else if (permissions[0] == 'r') {
+      (void)::madvise(at, size, MADV_POPULATE_READ);
+    }
+  }
+  std::fclose(maps);
+}
 
 // In a copy made ahead: waits for a request and runs it, telling the service first that it
 // took one. Ends without a word when the socket is closed.
@@ -108,6 +162,7 @@ struct Copy {
   // answers: the program's next run then finds the socket without a reader and starts anew.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != service) ::_exit(0);
+  map_ahead();
   dos::Received received = dos::receive_with_files(kServiceSocket, g_request, sizeof g_request,
                                                    dos::kMaxServiceFiles + 1);
   ::prctl(PR_SET_PDEATHSIG, 0);  // a run once begun ends as it would anyway
@@ -120,8 +175,8 @@ struct Copy {
   if (whole && dos::send_with_files(kServiceSocket, dos::encode_started(), {}) != 0) ::_exit(0);
   const char word = whole ? kTookRun : kTookDamaged;
   (void)!::write(told, &word, 1);
-  ::close(told);
   if (!whole) ::_exit(0);
+  g_told = told;
   run_copy(*request, received.files, run);
 }
 
@@ -143,15 +198,29 @@ Copy make_copy(int (*run)(int argc, char** argv)) {
   return Copy{.pid = pid, .took = pipe_ends[0]};
 }
 
+ssize_t read_word(int pipe, char* word, std::size_t size) {
+  ssize_t got = 0;
+  do {
+    got = ::read(pipe, word, size);
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
 // What the waiting copy said: kTookRun, kTookDamaged, or 0 when it ended without a request.
 char took_request(const Copy& copy) {
   char word = 0;
-  ssize_t got = 0;
-  do {
-    got = ::read(copy.took, &word, 1);
-  } while (got < 0 && errno == EINTR);
-  ::close(copy.took);
-  return got == 1 ? word : 0;
+  return read_word(copy.took, &word, 1) == 1 ? word : 0;
+}
+
+// The wait status the running copy told as it ended; nothing when it ended without a word.
+std::optional<int> told_end(const Copy& copy) {
+  std::array<char, 5> word{};
+  if (read_word(copy.took, word.data(), word.size()) != 5 || word[0] != kEnded) {
+    return std::nullopt;
+  }
+  int status = 0;
+  std::memcpy(&status, word.data() + 1, sizeof status);
+  return W_EXITCODE(status & 0xff, 0);
 }
 
 int wait_for(pid_t pid) {
@@ -199,17 +268,24 @@ int serve(int (*run)(int argc, char** argv)) {
     }
     const char took = took_request(waiting);
     if (took == 0) {
+      ::close(waiting.took);
       wait_for(waiting.pid);
       return 0;  // the socket is closed
     }
     const Copy running = waiting;
     waiting = make_copy(run);
-    const int status = wait_for(running.pid);
     if (took == kTookDamaged) {
+      ::close(running.took);
+      wait_for(running.pid);
       reply({.wait_status = 0, .start_error = EINVAL});
-    } else {
-      reply({.wait_status = status, .start_error = 0});
+      continue;
     }
+    // Answered as soon as the copy tells its end, and waited for after.
+    const std::optional<int> told = told_end(running);
+    ::close(running.took);
+    if (told) reply({.wait_status = *told, .start_error = 0});
+    const int status = wait_for(running.pid);
+    if (!told) reply({.wait_status = status, .start_error = 0});
   }
 }
 
