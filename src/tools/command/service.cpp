@@ -146,6 +146,9 @@ void map_ahead() {
     }
     void* at = reinterpret_cast<void*>(start);
     const std::size_t size = end - start;
+    // Larger regions are reserved, not used: a run time's shadow memory, or its allocator's.
+    constexpr std::size_t kLargestMapped = std::size_t{16} << 20;
+    if (size > kLargestMapped) continue;
     if (permissions[1] == 'w' && permissions[3] == 'p') {
       (void)::madvise(at, size, MADV_POPULATE_WRITE);
     } else if (permissions[0] == 'r') {
