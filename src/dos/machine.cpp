@@ -125,10 +125,18 @@ std::filesystem::path working_directory() {
 
 }  // namespace
 
-std::filesystem::path own_executable() {
-  std::error_code error;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::filesystem::path() : exe;
+const std::filesystem::path& own_executable() {
+  // The file a process started from stays its executable: the link is read once, by one call
+  // into a buffer that holds any path the host gives.
+  static const std::filesystem::path exe = [] {
+    std::array<char, PATH_MAX + 1> link{};
+    const ssize_t length = ::readlink("/proc/self/exe", link.data(), link.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= link.size()) {
+      return std::filesystem::path();
+    }
+    return std::filesystem::path(std::string(link.data(), static_cast<std::size_t>(length)));
+  }();
+  return exe;
 }
 
 const Machine& machine() {

@@ -63,8 +63,9 @@ void install_machine(Machine machine);
 // COMMAND.COM, else <folder>/zdrive (the build tree), else <folder>/../libexec/quillet.
 std::filesystem::path find_tool_folder(const std::filesystem::path& exe_path);
 
-// The host path of this process's own executable; empty when the host does not say.
-std::filesystem::path own_executable();
+// The host path of this process's own executable, read once; empty when the host does not
+// say.
+const std::filesystem::path& own_executable();
 
 // The environment of this process as "NAME=value" entries.
 std::vector<std::string> process_environment();
