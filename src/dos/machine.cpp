@@ -1,5 +1,6 @@
 #include "dos/machine.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "dos/host_errors.h"
 #include "dos/names.h"
 
 extern char** environ;  // NOLINT: the process environment
@@ -110,6 +112,20 @@ Text Machine::current_directory(char letter) const {
   return to_capital(letter) == current_drive_ ? current_directory_names() : Text("\\");
 }
 
+HostFd Machine::open_drive_folder(const Drive& drive) const {
+  if (!kept_) return open_host_folder(drive.host_folder);
+  const std::lock_guard<std::mutex> holding(kept_->held);
+  HostFd& kept = kept_->folders[static_cast<std::size_t>(drive.letter - 'A')];
+  if (!kept.valid()) kept = open_host_folder(drive.host_folder);
+  const int copy = ::fcntl(kept.get(), F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) raise_host_error(errno);
+  return HostFd(copy);
+}
+
+void Machine::keep_drive_folders() {
+  if (!kept_) kept_ = std::make_shared<KeptFolders>();
+}
+
 namespace {
 
 std::optional<Machine>& installed_machine() {
@@ -150,6 +166,11 @@ const Machine& machine() {
 
 void install_machine(Machine machine) {
   installed_machine() = std::move(machine);
+}
+
+void keep_drive_folders() {
+  machine();
+  installed_machine()->keep_drive_folders();
 }
 
 std::filesystem::path find_tool_folder(const std::filesystem::path& exe_path) {

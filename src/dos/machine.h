@@ -4,6 +4,7 @@
 // directory. C: is the host root and Z: the folder of the project's DOS programs;
 // DOSDRIVE_X=/host/folder entries of the environment add or replace drives.
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/host_walk.h"
 #include "dos/text.h"
 
 namespace dos {
@@ -38,6 +40,15 @@ class Machine {
   // the current drive's directory are read from its folders on first use only.
   Text current_directory(char letter) const;
 
+  // The host folder of a drive, open, walked from its path by the link rule (host_walk.h):
+  // at each call, or, once the machine keeps its drive folders, at the first call alone,
+  // the folder then held open and handed out again for every later look-up.
+  HostFd open_drive_folder(const Drive& drive) const;
+  // For a process that runs one command line and ends: a look-up starts from the drive's
+  // folder as first reached instead of walking its path again. A program that lives on does
+  // not keep them, so that a drive folder replaced meanwhile is reached anew.
+  void keep_drive_folders();
+
  private:
   // The DOS names of the working directory below the current drive's folder, worked out
   // once and shared by copies of the machine.
@@ -48,9 +59,16 @@ class Machine {
   };
   const Text& current_directory_names() const;
 
+  // The drive folders held open, by letter, once they are kept; shared by copies.
+  struct KeptFolders {
+    std::mutex held;
+    std::array<HostFd, 26> folders;
+  };
+
   std::vector<Drive> drives_;
   char current_drive_ = 'C';
   std::shared_ptr<CurrentDirectory> current_directory_;  // of the current drive
+  std::shared_ptr<KeptFolders> kept_;                    // none while folders are walked
 };
 
 // The machine of this process, built on first use from the process's environment, the
@@ -58,6 +76,8 @@ class Machine {
 const Machine& machine();
 // Replaces the machine of this process (tests).
 void install_machine(Machine machine);
+// Makes the machine of this process keep its drive folders (Machine::keep_drive_folders).
+void keep_drive_folders();
 
 // The Z: folder for an executable at exe_path: its own folder when that folder holds
 // COMMAND.COM, else <folder>/zdrive (the build tree), else <folder>/../libexec/quillet.

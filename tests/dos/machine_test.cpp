@@ -2,7 +2,10 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "dos/machine.h"
+#include "dos/path.h"
 #include "support/temp_drive.h"
 
 namespace dos {
@@ -56,6 +59,29 @@ TEST(Machine, FindsTheToolFolder) {
   EXPECT_EQ(find_tool_folder(temp.root() / "build/quillet"), temp.root() / "build/zdrive");
   EXPECT_EQ(find_tool_folder(temp.root() / "inst/bin/quillet"), temp.root() / "inst/bin");
   EXPECT_EQ(find_tool_folder(temp.root() / "usr/bin/quillet"), temp.root() / "usr/libexec/quillet");
+}
+
+// A drive folder replaced between two look-ups: a machine that keeps its drive folders goes on
+// in the folder it reached first, one that does not (the program's own) reaches the new one.
+TEST(Machine, KeepsADriveFolderFromItsFirstLookUpOnlyWhenAsked) {
+  for (const bool keeping : {false, true}) {
+    SCOPED_TRACE(keeping ? "kept" : "walked each time");
+    TempDrive temp;
+    temp.file("drive/FIRST.TXT");
+    Machine machine({"DOSDRIVE_D=" + (temp.root() / "drive").string()}, "/z", temp.root());
+    if (keeping) machine.keep_drive_folders();
+    const auto inode_of = [](const HostPlace& place) {
+      struct stat status {};
+      EXPECT_EQ(::fstat(place.folder.get(), &status), 0);
+      return status.st_ino;
+    };
+    const ino_t first = inode_of(host_folder_place(Text("D:\\"), machine));
+    std::filesystem::rename(temp.root() / "drive", temp.root() / "moved");
+    temp.file("drive/SECOND.TXT");
+    const ino_t second = inode_of(host_folder_place(Text("D:\\"), machine));
+    EXPECT_EQ(second == first, keeping);
+    EXPECT_EQ(inode_of(host_folder_place(Text("D:\\"), machine)), second);
+  }
 }
 
 }  // namespace
