@@ -94,9 +94,12 @@ const Text& Machine::current_directory_names() const {
       Text name = dos_name_of(folder, component.string());
       if (name.empty()) break;  // not readable: stop at the last folder that could be named
       directory += "\\" + name;
+      current.parts.push_back(name.bytes());
       folder /= component;
     }
     current.names = directory.empty() ? Text("\\") : directory;
+    current.host = folder;
+    current.ready = true;
   });
   return current.names;
 }
@@ -120,6 +123,30 @@ HostFd Machine::open_drive_folder(const Drive& drive) const {
   const int copy = ::fcntl(kept.get(), F_DUPFD_CLOEXEC, 0);
   if (copy < 0) raise_host_error(errno);
   return HostFd(copy);
+}
+
+std::optional<Machine::KnownFolder> Machine::known_folder(
+    const Drive& drive, const std::vector<std::string>& components, std::size_t count) const {
+  const CurrentDirectory& current = *current_directory_;
+  // Only names already worked out are used: asking for them here would read folders that the
+  // walk may not need.
+  if (!kept_ || drive.letter != current_drive_ || !current.ready) return std::nullopt;
+  const std::vector<std::string>& parts = current.parts;
+  if (parts.empty() || count < parts.size() ||
+      !std::equal(parts.begin(), parts.end(), components.begin())) {
+    return std::nullopt;
+  }
+  const std::lock_guard<std::mutex> holding(kept_->held);
+  if (!kept_->current.valid()) {
+    try {
+      kept_->current = open_host_folder(current.host);
+    } catch (const RuntimeError&) {
+      return std::nullopt;  // the walk from the drive's folder then says what is wrong
+    }
+  }
+  const int copy = ::fcntl(kept_->current.get(), F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) raise_host_error(errno);
+  return KnownFolder{.folder = HostFd(copy), .shown = current.host, .depth = parts.size()};
 }
 
 void Machine::keep_drive_folders() {

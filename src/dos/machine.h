@@ -5,6 +5,7 @@
 // DOSDRIVE_X=/host/folder entries of the environment add or replace drives.
 
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -49,13 +50,30 @@ class Machine {
   // not keep them, so that a drive folder replaced meanwhile is reached anew.
   void keep_drive_folders();
 
+  // Where a walk of the first count of components (DOS names below the root of drive) may
+  // start instead of the drive's folder: in a machine that keeps its folders, the current
+  // directory's host folder, open, when its names have been worked out and components begin
+  // with them all. The host folders those names were worked out from are what the names lead
+  // back to, so the walk need not look them up again.
+  struct KnownFolder {
+    HostFd folder;
+    std::filesystem::path shown;  // its host path
+    std::size_t depth = 0;        // the components it stands for
+  };
+  std::optional<KnownFolder> known_folder(const Drive& drive,
+                                          const std::vector<std::string>& components,
+                                          std::size_t count) const;
+
  private:
   // The DOS names of the working directory below the current drive's folder, worked out
   // once and shared by copies of the machine.
   struct CurrentDirectory {
     std::once_flag named;
-    std::filesystem::path below;  // the working directory relative to the drive's folder
+    std::atomic<bool> ready = false;  // the names below are worked out
+    std::filesystem::path below;      // the working directory relative to the drive's folder
     Text names;
+    std::vector<std::string> parts;  // the names one by one
+    std::filesystem::path host;      // the host folder they name
   };
   const Text& current_directory_names() const;
 
@@ -63,6 +81,7 @@ class Machine {
   struct KeptFolders {
     std::mutex held;
     std::array<HostFd, 26> folders;
+    HostFd current;  // the current directory's, once a walk has asked for it
   };
 
   std::vector<Drive> drives_;

@@ -97,9 +97,17 @@ HostFd enter_plain_spelling(const HostFd& folder, const std::string& dos_name,
 HostFd walk_folders(const Machine& on, const Drive& drive,
                     const std::vector<std::string>& components, std::size_t count,
                     std::filesystem::path& shown) {
-  shown = drive.host_folder;
-  HostFd folder = on.open_drive_folder(drive);
-  for (std::size_t i = 0; i < count; ++i) {
+  std::size_t start = 0;
+  HostFd folder;
+  if (std::optional<Machine::KnownFolder> known = on.known_folder(drive, components, count)) {
+    folder = std::move(known->folder);
+    shown = std::move(known->shown);
+    start = known->depth;
+  } else {
+    shown = drive.host_folder;
+    folder = on.open_drive_folder(drive);
+  }
+  for (std::size_t i = start; i < count; ++i) {
     if (HostFd entered = enter_plain_spelling(folder, components[i], shown); entered.valid()) {
       folder = std::move(entered);
       continue;
