@@ -115,14 +115,23 @@ Text Machine::current_directory(char letter) const {
   return to_capital(letter) == current_drive_ ? current_directory_names() : Text("\\");
 }
 
+namespace {
+
+// A descriptor of its own for a folder held open, which its holder keeps.
+HostFd copy_of(const HostFd& held) {
+  const int copy = ::fcntl(held.get(), F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) raise_host_error(errno);
+  return HostFd(copy);
+}
+
+}  // namespace
+
 HostFd Machine::open_drive_folder(const Drive& drive) const {
   if (!kept_) return open_host_folder(drive.host_folder);
   const std::lock_guard<std::mutex> holding(kept_->held);
   HostFd& kept = kept_->folders[static_cast<std::size_t>(drive.letter - 'A')];
   if (!kept.valid()) kept = open_host_folder(drive.host_folder);
-  const int copy = ::fcntl(kept.get(), F_DUPFD_CLOEXEC, 0);
-  if (copy < 0) raise_host_error(errno);
-  return HostFd(copy);
+  return copy_of(kept);
 }
 
 std::optional<Machine::KnownFolder> Machine::known_folder(
@@ -144,9 +153,8 @@ std::optional<Machine::KnownFolder> Machine::known_folder(
       return std::nullopt;  // the walk from the drive's folder then says what is wrong
     }
   }
-  const int copy = ::fcntl(kept_->current.get(), F_DUPFD_CLOEXEC, 0);
-  if (copy < 0) raise_host_error(errno);
-  return KnownFolder{.folder = HostFd(copy), .shown = current.host, .depth = parts.size()};
+  return KnownFolder{
+      .folder = copy_of(kept_->current), .shown = current.host, .depth = parts.size()};
 }
 
 void Machine::keep_drive_folders() {
