@@ -177,19 +177,15 @@ std::filesystem::path working_directory() {
 }  // namespace
 
 const std::filesystem::path& own_executable() {
-  // The file a process started from stays its executable: the link is read once, into a
-  // buffer that grows until it holds the whole path.
+  // The file a process started from stays its executable: the link is read once, by one call
+  // into a buffer that holds any path the host gives.
   static const std::filesystem::path exe = [] {
-    std::string link(256, '\0');
-    for (;;) {
-      const ssize_t length = ::readlink("/proc/self/exe", link.data(), link.size());
-      if (length < 0) return std::filesystem::path();
-      if (static_cast<std::size_t>(length) < link.size()) {
-        link.resize(static_cast<std::size_t>(length));
-        return std::filesystem::path(std::move(link));
-      }
-      link.resize(link.size() * 2);
+    std::array<char, PATH_MAX + 1> link{};
+    const ssize_t length = ::readlink("/proc/self/exe", link.data(), link.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= link.size()) {
+      return std::filesystem::path();
     }
+    return std::filesystem::path(std::string(link.data(), static_cast<std::size_t>(length)));
   }();
   return exe;
 }
