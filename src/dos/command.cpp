@@ -15,7 +15,9 @@
 #include "dos/error.h"
 #include "dos/exit_status.h"
 #include "dos/fatal.h"
+#include "dos/interpreter_service.h"
 #include "dos/path.h"
+#include "dos/spawn_attributes.h"
 
 namespace dos {
 
@@ -68,30 +70,6 @@ class HoldInterrupts {
   std::array<struct sigaction, kHeld> saved_{};
 };
 
-class SpawnAttributes {
- public:
-  SpawnAttributes() {
-    posix_spawnattr_init(&attributes_);
-    sigset_t defaults{};
-    sigfillset(&defaults);
-    sigdelset(&defaults, SIGKILL);
-    sigdelset(&defaults, SIGSTOP);
-    sigset_t mask{};
-    sigemptyset(&mask);
-    posix_spawnattr_setsigdefault(&attributes_, &defaults);
-    posix_spawnattr_setsigmask(&attributes_, &mask);
-    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  }
-  ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
-  SpawnAttributes(const SpawnAttributes&) = delete;
-  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-
-  const posix_spawnattr_t* get() const { return &attributes_; }
-
- private:
-  posix_spawnattr_t attributes_{};
-};
-
 std::vector<char*> pointers(std::vector<std::string>& strings) {
   std::vector<char*> result;
   result.reserve(strings.size() + 1);
@@ -100,13 +78,17 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
   return result;
 }
 
+int status_of(int wait_status) {
+  if (WIFSIGNALED(wait_status)) return kSignalBase + WTERMSIG(wait_status);
+  return WEXITSTATUS(wait_status);
+}
+
 int wait_for(pid_t child) {
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) return 127;
   }
-  if (WIFSIGNALED(status)) return kSignalBase + WTERMSIG(status);
-  return WEXITSTATUS(status);
+  return status_of(status);
 }
 
 }  // namespace
@@ -120,13 +102,22 @@ ProgramRun run_host_program(const std::filesystem::path& program,
   std::vector<char*> argv = pointers(argv_strings);
   std::vector<char*> envp = pointers(env_strings);
 
-  const SpawnAttributes attributes;
   const HoldInterrupts hold;
-  pid_t child = 0;
-  const int error = posix_spawn(&child, argv_strings.front().c_str(), nullptr, attributes.get(),
-                                argv.data(), envp.data());
-  if (error != 0) return ProgramRun{.start_error = error};
-  const int status = wait_for(child);
+  int status = 0;
+  const auto served = is_bundled_interpreter(program)
+                          ? run_through_service(program, argv_strings, environment)
+                          : std::nullopt;
+  if (served) {
+    if (served->start_error != 0) return ProgramRun{.start_error = served->start_error};
+    status = status_of(served->wait_status);
+  } else {
+    const SpawnAttributes attributes;
+    pid_t child = 0;
+    const int error = posix_spawn(&child, argv_strings.front().c_str(), nullptr, attributes.get(),
+                                  argv.data(), envp.data());
+    if (error != 0) return ProgramRun{.start_error = error};
+    status = wait_for(child);
+  }
   return ProgramRun{.start_error = 0,
                     .exit_status = status,
                     .interrupted = hold.interrupted(),

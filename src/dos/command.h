@@ -56,7 +56,8 @@ struct ProgramRun {
 // Starts a host program (no shell) with argv {program, arguments...} and environment, and
 // waits for it. The caller survives SIGINT, SIGTERM and SIGHUP (noted in the result) and
 // ignores SIGQUIT until it ends; the program starts with default signal dispositions and no
-// blocked signal.
+// blocked signal. This program's own interpreter runs through its service
+// (interpreter_service.h), to the same effect.
 ProgramRun run_host_program(const std::filesystem::path& program,
                             const std::vector<std::string>& arguments,
                             const std::vector<std::string>& environment);

@@ -272,7 +272,7 @@ HeldFile::HeldFile(const HostFd& folder, const Text& full_directory, const Text&
   const fs::path host_path = fs::read_symlink(descriptor_path(fd), error);
   record.folder_path = error ? std::string() : host_path.string();
 
-  const std::optional<Entry> entry = find_dos_name(descriptor_path(fd), dos_name.view());
+  const std::optional<Entry> entry = find_dos_name_at(fd, dos_name.view());
   if (entry && own_file(fd, entry->host_name)) record.user_name = entry->host_name;
   if (record_path && !record.folder_path.empty() && write_record(*record_path, record)) {
     record_ = record_path->string();

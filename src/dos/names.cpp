@@ -14,6 +14,7 @@
 #include "dos/codepage.h"
 #include "dos/fixed_name.h"
 #include "dos/folder_listing.h"
+#include "dos/host_walk.h"
 #include "dos/name_family.h"
 #include "dos/name_rule.h"
 #include "dos/typed_names.h"
@@ -24,18 +25,38 @@ namespace {
 
 // The entry host_name of folder, of the type its folder gives (DT_UNKNOWN: not known), with
 // its capitals as DOS name; nothing when it does not exist or is a dangling link.
-std::optional<Entry> entry_named(const std::filesystem::path& folder, std::string_view host_name,
-                                 unsigned char type) {
-  const std::filesystem::path host = folder / std::string(host_name);
-  const std::optional<EntryKind> kind = entry_kind(AT_FDCWD, host.c_str(), type);
+// The same, with the entry named to the host as call_name from folder_fd.
+std::optional<Entry> entry_named_at(int folder_fd, const char* call_name,
+                                    std::string_view host_name, unsigned char type) {
+  const std::optional<EntryKind> kind = entry_kind(folder_fd, call_name, type);
   if (!kind) return std::nullopt;
   Entry entry;
   entry.host_name = host_name;
   entry.dos_name = Text(capitals(host_name));
   entry.hidden = host_name.front() == '.';
   entry.kind = *kind;
-  entry.read_only = !user_may_write_at(AT_FDCWD, host.c_str());
+  entry.read_only = !user_may_write_at(folder_fd, call_name);
   return entry;
+}
+
+std::optional<Entry> entry_named(const std::filesystem::path& folder, std::string_view host_name,
+                                 unsigned char type) {
+  const std::filesystem::path host = folder / std::string(host_name);
+  return entry_named_at(AT_FDCWD, host.c_str(), host_name, type);
+}
+
+// A valid DOS name in capitals as the host spells it, in those capitals or else in small
+// letters (see find_plain_spelling), each looked up by entry(host name).
+template <typename Lookup>
+std::optional<Entry> plain_spelling(std::string_view dos_name, Lookup entry) {
+  // A host entry spelt like a valid DOS name in capitals always keeps that name, and one in
+  // small letters does when there is none in capitals: rule 1 takes them first, before
+  // any name is numbered.
+  if (!is_dos_name(dos_name) || capitals(dos_name) != dos_name) return std::nullopt;
+  if (std::optional<Entry> found = entry(std::string(dos_name))) return found;
+  const std::string small = small_letters(dos_name);
+  if (small == dos_name) return std::nullopt;
+  return entry(small);
 }
 
 bool same_capitals(std::string_view host_name, std::string_view dos_name) {
@@ -244,21 +265,22 @@ std::optional<Entry> FolderNames::find_typed(std::string_view typed) const {
 
 std::optional<Entry> find_plain_spelling(const std::filesystem::path& folder,
                                          std::string_view dos_name) {
-  // A host entry spelt like a valid DOS name in capitals always keeps that name, and one in
-  // small letters does when there is none in capitals: rule 1 takes them first, before
-  // any name is numbered.
-  if (!is_dos_name(dos_name) || capitals(dos_name) != dos_name) return std::nullopt;
-  if (std::optional<Entry> entry = entry_named(folder, std::string(dos_name), DT_UNKNOWN)) {
-    return entry;
-  }
-  const std::string small = small_letters(dos_name);
-  if (small == dos_name) return std::nullopt;
-  return entry_named(folder, small, DT_UNKNOWN);
+  return plain_spelling(dos_name, [&](const std::string& host_name) {
+    return entry_named(folder, host_name, DT_UNKNOWN);
+  });
 }
 
 std::optional<Entry> find_dos_name(const std::filesystem::path& folder, std::string_view dos_name) {
   if (std::optional<Entry> entry = find_plain_spelling(folder, dos_name)) return entry;
   return FolderNames(folder).find(dos_name);
+}
+
+std::optional<Entry> find_dos_name_at(int folder_fd, std::string_view dos_name) {
+  std::optional<Entry> entry = plain_spelling(dos_name, [&](const std::string& host_name) {
+    return entry_named_at(folder_fd, host_name.c_str(), host_name, DT_UNKNOWN);
+  });
+  if (entry) return entry;
+  return FolderNames(descriptor_path(folder_fd)).find(dos_name);
 }
 
 Text dos_name_of(const std::filesystem::path& folder, const std::string& host_name) {

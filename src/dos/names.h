@@ -129,6 +129,8 @@ class FolderNames {
 // The entry of a folder whose DOS name is dos_name (capitals), if any. One status call
 // when an entry of that exact host name exists, else one read of the folder.
 std::optional<Entry> find_dos_name(const std::filesystem::path& folder, std::string_view dos_name);
+// The same for the folder open at folder_fd, its plain spellings looked up from the descriptor.
+std::optional<Entry> find_dos_name_at(int folder_fd, std::string_view dos_name);
 
 // The entry of a folder whose DOS name is dos_name (capitals) when it is spelt on the host
 // in those capitals or in small letters; nothing otherwise, even when another spelling

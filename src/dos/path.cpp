@@ -112,7 +112,7 @@ HostFd walk_folders(const Machine& on, const Drive& drive,
       folder = std::move(entered);
       continue;
     }
-    const std::optional<Entry> entry = find_dos_name(descriptor_path(folder.get()), components[i]);
+    const std::optional<Entry> entry = find_dos_name_at(folder.get(), components[i]);
     if (!entry || entry->kind != EntryKind::kFolder) raise(ErrorCode::kPathNotFound);
     shown /= entry->host_name;
     folder = enter_folder(folder, entry->host_name, shown);
@@ -237,7 +237,7 @@ HostPlace host_place_of_full(const Text& full, const Machine& on) {
   }
   place.folder = walk_folders(on, drive, components, components.size() - 1, place.shown);
   const std::string& last = components.back();
-  const std::optional<Entry> entry = find_dos_name(descriptor_path(place.folder.get()), last);
+  const std::optional<Entry> entry = find_dos_name_at(place.folder.get(), last);
   place.name = entry ? entry->host_name : last;
   place.shown /= place.name;
   return place;

@@ -46,7 +46,7 @@ HostPlace PinnedFolder::place_of(const Text& name) const {
   const int copy = ::fcntl(place_.folder.get(), F_DUPFD_CLOEXEC, 0);
   if (copy < 0) raise_host_error(errno);
   place.folder = HostFd(copy);
-  const std::optional<Entry> entry = find_dos_name(descriptor_path(copy), name.view());
+  const std::optional<Entry> entry = find_dos_name_at(copy, name.view());
   place.name = entry ? entry->host_name : name.bytes();
   place.shown = place_.shown / place.name;
   return place;

@@ -203,6 +203,53 @@ TEST_F(TerminalBackendTest, QuitRestoresTheTerminal) {
   expect_normal_exit(0);
 }
 
+// Every cell of the frame, glyph and colours, as the terminal shows it.
+std::vector<std::string> cells_of(const PtySession& s) {
+  std::vector<std::string> cells;
+  for (int row = 0; row < 25; ++row) {
+    for (int column = 0; column < 80; ++column) {
+      const e2e::ScreenCell cell = s.cell(row, column);
+      cells.push_back(std::to_string(row) + "," + std::to_string(column) + " " + cell.text + " " +
+                      std::to_string(cell.fg) + "/" + std::to_string(cell.bg));
+    }
+  }
+  return cells;
+}
+
+// The rows that the next events rewrite: "last:", "count:" and the history.
+bool rewritten_by_events(const std::string& cell) {
+  const int row = std::stoi(cell);
+  return row == 4 || row == 5 || (row >= kHistoryTop && row < kHistoryTop + kHistoryRows);
+}
+
+TEST_F(TerminalBackendTest, ComesBackCellForCellAfterAProgramLeftTheTerminalAnyHow) {
+  std::vector<std::string> before = cells_of(session);
+  session.send_keys("l");
+  ASSERT_TRUE(session.wait_for_text("plain screen")) << screen();
+  session.send_keys("typed while away\r");
+  ASSERT_TRUE(session.wait_for([](const PtySession& s) {
+    return s.on_alternate_screen() && history_ends_with(s, {"key char 108"});
+  })) << screen();
+  // The program's colours and scroll region are gone; what curses was not told
+  // to change is exactly as it was, and what it changed landed where it belongs.
+  std::vector<std::string> after = cells_of(session);
+  std::erase_if(before, rewritten_by_events);
+  std::erase_if(after, rewritten_by_events);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(trimmed(session.row_text(5)), "count: 1");
+  session.send_keys("x");
+  expect_events({"key char 108", "key char 120"});
+  EXPECT_EQ(trimmed(session.row_text(5)), "count: 2");
+  EXPECT_EQ(session.cell(24, 79).text, "#");
+  EXPECT_TRUE(session.cursor().visible);
+  EXPECT_EQ(session.cursor().row, 6);
+  EXPECT_EQ(session.cursor().column, 10);
+  EXPECT_EQ(session.mouse_reports(), e2e::MouseReports::kDrag);
+  EXPECT_TRUE(session.bracketed_paste());
+  session.send_keys("q");
+  expect_normal_exit(0);
+}
+
 TEST_F(TerminalBackendTest, LeavesAndReentersTheScreen) {
   session.send_keys("l");
   ASSERT_TRUE(session.wait_for_text("plain screen")) << screen();

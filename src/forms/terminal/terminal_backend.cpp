@@ -23,6 +23,7 @@
 #include "forms/terminal/input_decoder.h"
 #include "forms/terminal/narrow_glyphs.h"
 #include "forms/terminal/palette.h"
+#include "forms/terminal/screen_repaint.h"
 #include "forms/terminal/signal_pipe.h"
 #include "forms/terminal/size_notice.h"
 #include "forms/terminal/terminal_check.h"
@@ -80,6 +81,7 @@ class TerminalBackend final : public Backend {
     keypad(stdscr, FALSE);  // the decoder reads whole sequences from the bytes themselves
     typeahead(-1);          // never cut a screen update short because keys are waiting
     palette_.init();
+    repaint_.emplace(utf8_);
     doupdate();  // sends what curses has queued first
     modes_on();
     g_active = this;
@@ -135,13 +137,21 @@ class TerminalBackend final : public Backend {
 
   void leave_screen() override {
     if (!on_screen_ || shut_down_) return;
-    take_down();
+    if (repaint_->usable()) {
+      hand_over();
+    } else {
+      take_down();
+    }
   }
 
   void enter_screen() override {
     if (on_screen_ || shut_down_) return;
     on_screen_ = true;
     retaking_ = true;
+    if (handed_over_) {
+      take_back();
+      return;
+    }
     apply_terminal_size();
     // The next update takes the terminal back (modes, alternate screen), which the terminal
     // may clear: it paints the whole screen from the curses window, which still holds what
@@ -176,7 +186,8 @@ class TerminalBackend final : public Backend {
     if (shut_down_) return;
     shut_down_ = true;
     if (on_screen_) take_down();
-    delscreen(screen_);  // after endwin, which leave_screen or take_down has called
+    // After endwin, or after a hand-over, which left the terminal as endwin leaves it.
+    delscreen(screen_);
     screen_ = nullptr;
     signal_pipe::restore();
     if (g_active == this) g_active = nullptr;
@@ -240,6 +251,32 @@ class TerminalBackend final : public Backend {
     cursor_visible_.reset();
     endwin();
     on_screen_ = false;
+  }
+
+  // Leaves the screen to another program with curses still running (screen_repaint.h).
+  void hand_over() {
+    retaking_ = false;
+    modes_off();
+    curs_set(1);
+    cursor_visible_.reset();
+    write_terminal(repaint_->leave());
+    reset_shell_mode();
+    on_screen_ = false;
+    handed_over_ = true;
+  }
+
+  // Takes the screen back after hand_over: painted from what curses holds, or by curses
+  // from nothing when the terminal's size changed meanwhile or the screen was a notice.
+  void take_back() {
+    handed_over_ = false;
+    reset_prog_mode();
+    apply_terminal_size();
+    if (presented_ && !too_small()) {
+      write_terminal(repaint_->enter(*presented_, visible_rows(), palette_));
+      return;
+    }
+    write_terminal(repaint_->enter(CellScreen{}, 0, palette_));
+    force_full_redraw();
   }
 
   void force_full_redraw() {
@@ -364,6 +401,8 @@ class TerminalBackend final : public Backend {
   std::optional<bool> cursor_visible_;
   bool on_screen_ = true;
   bool retaking_ = false;  // entered again, and not yet updated since
+  bool handed_over_ = false;  // left by hand_over, not by the end of curses
+  std::optional<ScreenRepaint> repaint_;
   bool shut_down_ = false;
 };
 

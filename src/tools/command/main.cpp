@@ -18,6 +18,7 @@
 #include "dos/printable.h"
 #include "tools/command/bundled_archiver.h"
 #include "tools/command/program_search.h"
+#include "tools/command/service.h"
 #include "tools/pkzip/prepared_run.h"
 
 extern char** environ;  // NOLINT: handed on to the program
@@ -83,9 +84,7 @@ int run_line(std::string_view line) {
   return dos::status_number(dos::ExitStatus::kInterpreterCannotStart);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run_interpreter(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (arguments.empty() || (arguments.front() != "/C" && arguments.front() != "/c")) {
     say("Quillet command interpreter. Use /C to run a command line.\n");
@@ -100,4 +99,11 @@ int main(int argc, char** argv) {
     line += arguments[index];
   }
   return run_line(line);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (command::started_as_service(argc, argv)) return command::serve(run_interpreter);
+  return run_interpreter(argc, argv);
 }

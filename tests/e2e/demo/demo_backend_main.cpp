@@ -91,7 +91,8 @@ int main() {
       if (event.key.ch == 'l') {
         backend->leave_screen();
         backend->clear_plain_screen();
-        const std::string prompt = "plain screen: type a line\r\n";
+        // Left as a careless program leaves the terminal: colours set, a scroll region.
+        const std::string prompt = "plain screen: type a line\r\n\x1b[31;44m\x1b[3;9r";
         (void)!::write(STDOUT_FILENO, prompt.data(), prompt.size());
         wait_for_line();
         backend->discard_input();

@@ -1,15 +1,18 @@
 // The quillet program stamps real ZIP archives: the specification is typed, the lines are
 // typed into the description box, Go runs COMMAND.COM and PKZIP of the Z: folder for each
 // archive, and every archive ends up holding its own line in FILE_ID.DIZ with its other
-// entries untouched. A batch that lacks lines says so and leaves every archive as it was.
+// entries untouched; one copy of COMMAND.COM serves every run and ends with the program. A
+// batch that lacks lines says so and leaves every archive as it was.
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "harness/pty_session.h"
 #include "mainfrm/names.h"
 #include "support/libzip_archives.h"
+#include "support/processes.h"
 #include "support/program_session.h"
 #include "support/scratch.h"
 
@@ -118,7 +122,15 @@ TEST_F(BatchProgramTest, GoStampsEachArchiveWithItsOwnLine) {
     EXPECT_EQ(other_entries(archive), before[kArchives[i].first]) << archive;
   }
   EXPECT_FALSE(fs::exists(scratch / "FILE_ID.DIZ"));
+  // One copy of the interpreter served every run, and it ends with the program.
+  const std::vector<pid_t> services = test_support::children_running(s.pid(), "/SERVE");
+  ASSERT_EQ(services.size(), 1U);
   quit();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!test_support::ended(services.front()) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(test_support::ended(services.front()));
 }
 
 TEST_F(BatchProgramTest, TooFewLinesSaysSoAndLeavesEveryArchiveAsItWas) {
