@@ -1,5 +1,6 @@
 #include "dos/machine.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "dos/host_errors.h"
 #include "dos/names.h"
 
 extern char** environ;  // NOLINT: the process environment
@@ -92,9 +94,12 @@ const Text& Machine::current_directory_names() const {
       Text name = dos_name_of(folder, component.string());
       if (name.empty()) break;  // not readable: stop at the last folder that could be named
       directory += "\\" + name;
+      current.parts.push_back(name.bytes());
       folder /= component;
     }
     current.names = directory.empty() ? Text("\\") : directory;
+    current.host = folder;
+    current.ready = true;
   });
   return current.names;
 }
@@ -112,6 +117,52 @@ Text Machine::current_directory(char letter) const {
 
 namespace {
 
+// A descriptor of its own for a folder held open, which its holder keeps.
+HostFd copy_of(const HostFd& held) {
+  const int copy = ::fcntl(held.get(), F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) raise_host_error(errno);
+  return HostFd(copy);
+}
+
+}  // namespace
+
+HostFd Machine::open_drive_folder(const Drive& drive) const {
+  if (!kept_) return open_host_folder(drive.host_folder);
+  const std::lock_guard<std::mutex> holding(kept_->held);
+  HostFd& kept = kept_->folders[static_cast<std::size_t>(drive.letter - 'A')];
+  if (!kept.valid()) kept = open_host_folder(drive.host_folder);
+  return copy_of(kept);
+}
+
+std::optional<Machine::KnownFolder> Machine::known_folder(
+    const Drive& drive, const std::vector<std::string>& components, std::size_t count) const {
+  const CurrentDirectory& current = *current_directory_;
+  // Only names already worked out are used: asking for them here would read folders that the
+  // walk may not need.
+  if (!kept_ || drive.letter != current_drive_ || !current.ready) return std::nullopt;
+  const std::vector<std::string>& parts = current.parts;
+  if (parts.empty() || count < parts.size() ||
+      !std::equal(parts.begin(), parts.end(), components.begin())) {
+    return std::nullopt;
+  }
+  const std::lock_guard<std::mutex> holding(kept_->held);
+  if (!kept_->current.valid()) {
+    try {
+      kept_->current = open_host_folder(current.host);
+    } catch (const RuntimeError&) {
+      return std::nullopt;  // the walk from the drive's folder then says what is wrong
+    }
+  }
+  return KnownFolder{
+      .folder = copy_of(kept_->current), .shown = current.host, .depth = parts.size()};
+}
+
+void Machine::keep_drive_folders() {
+  if (!kept_) kept_ = std::make_shared<KeptFolders>();
+}
+
+namespace {
+
 std::optional<Machine>& installed_machine() {
   static std::optional<Machine> installed;
   return installed;
@@ -125,10 +176,18 @@ std::filesystem::path working_directory() {
 
 }  // namespace
 
-std::filesystem::path own_executable() {
-  std::error_code error;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::filesystem::path() : exe;
+const std::filesystem::path& own_executable() {
+  // The file a process started from stays its executable: the link is read once, by one call
+  // into a buffer that holds any path the host gives.
+  static const std::filesystem::path exe = [] {
+    std::array<char, PATH_MAX + 1> link{};
+    const ssize_t length = ::readlink("/proc/self/exe", link.data(), link.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= link.size()) {
+      return std::filesystem::path();
+    }
+    return std::filesystem::path(std::string(link.data(), static_cast<std::size_t>(length)));
+  }();
+  return exe;
 }
 
 const Machine& machine() {
@@ -142,6 +201,11 @@ const Machine& machine() {
 
 void install_machine(Machine machine) {
   installed_machine() = std::move(machine);
+}
+
+void keep_drive_folders() {
+  machine();
+  installed_machine()->keep_drive_folders();
 }
 
 std::filesystem::path find_tool_folder(const std::filesystem::path& exe_path) {

@@ -94,11 +94,20 @@ HostFd enter_plain_spelling(const HostFd& folder, const std::string& dos_name,
 // The folder of the first count components, walked one component at a time from the
 // drive's folder: each DOS name looked up in the folder open before it, each step taken by
 // the link rule. shown receives the host path as walked.
-HostFd walk_folders(const Drive& drive, const std::vector<std::string>& components,
-                    std::size_t count, std::filesystem::path& shown) {
-  shown = drive.host_folder;
-  HostFd folder = open_host_folder(drive.host_folder);
-  for (std::size_t i = 0; i < count; ++i) {
+HostFd walk_folders(const Machine& on, const Drive& drive,
+                    const std::vector<std::string>& components, std::size_t count,
+                    std::filesystem::path& shown) {
+  std::size_t start = 0;
+  HostFd folder;
+  if (std::optional<Machine::KnownFolder> known = on.known_folder(drive, components, count)) {
+    folder = std::move(known->folder);
+    shown = std::move(known->shown);
+    start = known->depth;
+  } else {
+    shown = drive.host_folder;
+    folder = on.open_drive_folder(drive);
+  }
+  for (std::size_t i = start; i < count; ++i) {
     if (HostFd entered = enter_plain_spelling(folder, components[i], shown); entered.valid()) {
       folder = std::move(entered);
       continue;
@@ -118,7 +127,7 @@ std::string typed_component(const Machine& on, char letter, const std::vector<st
   if (names_by_host_name(part)) {
     try {
       std::filesystem::path shown;
-      const HostFd folder = walk_folders(*on.drive(letter), folders, folders.size(), shown);
+      const HostFd folder = walk_folders(on, *on.drive(letter), folders, folders.size(), shown);
       if (const std::optional<Entry> entry = find_typed_name(descriptor_path(folder.get()), part)) {
         return entry->dos_name.bytes();
       }
@@ -204,7 +213,7 @@ HostPlace host_folder_place(const Text& full_directory, const Machine& on) {
   const Drive& drive = drive_of(full_directory, on);
   const std::vector<std::string> components = full_path_components(full_directory.view());
   HostPlace place;
-  place.folder = walk_folders(drive, components, components.size(), place.shown);
+  place.folder = walk_folders(on, drive, components, components.size(), place.shown);
   place.name = ".";
   return place;
 }
@@ -222,11 +231,11 @@ HostPlace host_place_of_full(const Text& full, const Machine& on) {
   const std::vector<std::string> components = full_path_components(full.view());
   HostPlace place;
   if (components.empty()) {
-    place.folder = walk_folders(drive, components, 0, place.shown);
+    place.folder = walk_folders(on, drive, components, 0, place.shown);
     place.name = ".";
     return place;
   }
-  place.folder = walk_folders(drive, components, components.size() - 1, place.shown);
+  place.folder = walk_folders(on, drive, components, components.size() - 1, place.shown);
   const std::string& last = components.back();
   const std::optional<Entry> entry = find_dos_name_at(place.folder.get(), last);
   place.name = entry ? entry->host_name : last;

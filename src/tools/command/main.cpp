@@ -90,6 +90,9 @@ int run_interpreter(int argc, char** argv) {
     say("Quillet command interpreter. Use /C to run a command line.\n");
     return 0;
   }
+  // One command line, and the process ends: the program search and the archiver run in it
+  // reach each drive's folder once.
+  dos::keep_drive_folders();
   std::string line;
   for (std::size_t index = 1; index < arguments.size(); ++index) {
     if (index > 1) line += ' ';

@@ -13,8 +13,29 @@ namespace pkzip {
 namespace {
 
 constexpr std::size_t kPieceSize = std::size_t{256} << 10;
-constexpr int kRawDeflateWindowBits = -15;
-constexpr int kMemoryLevel = 8;
+
+// zlib's deflate state holds a window of 2^bits bytes twice over (the bytes and their match
+// chains) and a hash and a pending output of 2^(level + 9) bytes in all, and clears the hash as
+// it starts: 256 KiB at the largest window (15 bits) and level 8, whatever the content's size.
+// Content that fits a smaller window, with the look-ahead zlib keeps behind a match, gets the
+// smallest that holds it and the level in the same proportion, so a description of a few
+// dozen bytes takes a state of a few KiB. Both reads of a file derive the same shape from its
+// size, so the write deflates to the very bytes the measuring read counted.
+constexpr int kSmallestWindowBits = 9;  // the least zlib takes for a raw stream
+constexpr int kLargestWindowBits = 15;
+constexpr std::uint64_t kLookAhead = 262;  // the longest match (258), the shortest (3), one more
+constexpr int kLevelBelowWindow = 7;       // level 8 to a window of 15 bits, at least 1
+
+struct DeflateShape {
+  int window_bits = kLargestWindowBits;
+  int memory_level = kLargestWindowBits - kLevelBelowWindow;
+};
+
+DeflateShape deflate_shape(std::uint64_t size) {
+  int bits = kSmallestWindowBits;
+  while (bits < kLargestWindowBits && (std::uint64_t{1} << bits) < size + kLookAhead) ++bits;
+  return {.window_bits = bits, .memory_level = std::max(1, bits - kLevelBelowWindow)};
+}
 
 std::uint32_t crc_on(std::uint32_t crc, std::span<const unsigned char> bytes) {
   return static_cast<std::uint32_t>(crc32_z(crc, bytes.data(), bytes.size()));
@@ -28,9 +49,10 @@ std::uint32_t crc_start() {
 // pieces no larger than a piece of input deflates to.
 class Deflater {
  public:
-  explicit Deflater(std::uint64_t size)
-      : ready_(deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kRawDeflateWindowBits,
-                            kMemoryLevel, Z_DEFAULT_STRATEGY) == Z_OK) {
+  explicit Deflater(std::uint64_t size) : Deflater(size, deflate_shape(size)) {}
+  Deflater(std::uint64_t size, DeflateShape shape)
+      : ready_(deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -shape.window_bits,
+                            shape.memory_level, Z_DEFAULT_STRATEGY) == Z_OK) {
     if (ready_) {
       out_.resize(
           deflateBound(&stream_, static_cast<uLong>(std::min<std::uint64_t>(size, kPieceSize))));
