@@ -88,11 +88,14 @@ bool become(const dos::ServiceRequest& request, const std::vector<int>& files) {
   return true;
 }
 
-// As the run ends, once its output is out: the service learns how, and answers at once,
-// while this process still goes away. A run that an exec replaced, or a signal ended, tells
-// nothing, and the service answers once it has ended.
+// As the run ends, once its output is out and its files are closed, so that no lock of the
+// run outlasts the answer: the service learns how it ended, and answers at once, while this
+// process still goes away. A run that an exec replaced, or a signal ended, tells nothing, and
+// the service answers once it has ended.
 void tell_end(int status, void*) {
   std::fflush(nullptr);
+  ::close_range(0, static_cast<unsigned>(g_told) - 1, 0);
+  ::close_range(static_cast<unsigned>(g_told) + 1, ~0U, 0);
   std::array<char, 5> word{kEnded};
   std::memcpy(word.data() + 1, &status, sizeof status);
   (void)!::write(g_told, word.data(), word.size());
