@@ -333,14 +333,15 @@ TEST_P(SharedFolderUsersTest, AnArchiveFolderSwappedDuringTheBatchIsNeverFollowe
     const char* closed;    // the name in ARC whose closing after a write starts the swap
     const char* holding;   // what it holds then, empty for anything
     const char* traced;    // the call strace holds the batch at
-    const char* injected;  // and how
+    const char* injected;  // and how: the program waits for the interpreter's answer in
+                           // recvmsg, and sends it each run in sendmsg
     const char* said;      // the report's reason for B.ZIP
   };
   const Moment moments[] = {
-      {"between two archives", "a.zip", "", "wait4", "inject=wait4:delay_exit=1500000",
+      {"between two archives", "a.zip", "", "recvmsg", "inject=recvmsg:delay_exit=1500000",
        "renamed or replaced"},
-      {"after FILE_ID.DIZ is written", "FILE_ID.DIZ", "second", "execve",
-       "inject=execve:delay_enter=1500000",
+      {"after FILE_ID.DIZ is written", "FILE_ID.DIZ", "second", "sendmsg",
+       "inject=sendmsg:delay_enter=1500000",
        "B.ZIP: status 14, a link on its path was made by another user"},
   };
   for (const Moment& moment : moments) {
