@@ -104,10 +104,7 @@ ProgramRun run_host_program(const std::filesystem::path& program,
 
   const HoldInterrupts hold;
   int status = 0;
-  const auto served = is_bundled_interpreter(program)
-                          ? run_through_service(program, argv_strings, environment)
-                          : std::nullopt;
-  if (served) {
+  if (const auto served = run_through_service(program, argv_strings, environment, true)) {
     if (served->start_error != 0) return ProgramRun{.start_error = served->start_error};
     status = status_of(served->wait_status);
   } else {

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <memory>
 
 #include "dos/file_passing.h"
+#include "dos/files.h"
 #include "dos/machine.h"
 #include "dos/spawn_attributes.h"
 
@@ -22,25 +22,10 @@ namespace dos {
 
 namespace {
 
-// The file number at which the service finds its socket (the service's own constant).
-constexpr int kServiceSocket = 3;
-
-struct Identity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool operator==(const Identity&) const = default;
-};
-
-std::optional<Identity> identity_of(const std::filesystem::path& program) {
-  struct stat status {};
-  if (::stat(program.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-  return Identity{status.st_dev, status.st_ino};
-}
-
 // This program's own interpreter, as its Z: folder holds it.
-const std::optional<Identity>& bundled_interpreter() {
-  static const std::optional<Identity> bundled =
-      identity_of(find_tool_folder(own_executable()) / "COMMAND.COM");
+const std::optional<FileIdentity>& bundled_interpreter() {
+  static const std::optional<FileIdentity> bundled =
+      host_file_identity(find_tool_folder(own_executable()) / "COMMAND.COM");
   return bundled;
 }
 
@@ -51,9 +36,9 @@ class Service {
   Service(const Service&) = delete;
   Service& operator=(const Service&) = delete;
 
-  bool serves(const Identity& program) const { return socket_ >= 0 && program_ == program; }
+  bool serves(const FileIdentity& program) const { return socket_ >= 0 && program_ == program; }
 
-  bool start(const std::filesystem::path& program, const Identity& identity) {
+  bool start(const std::filesystem::path& program, const FileIdentity& identity) {
     int ends[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return false;
     // Its end goes to number 3 by a dup, which clears close-on-exec; it must not be 3 already.
@@ -67,7 +52,7 @@ class Service {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, theirs, kServiceSocket);
     std::string path = program.string();
-    std::string serve = "/SERVE";
+    std::string serve = kServeSwitch;
     char* argv[] = {path.data(), serve.data(), nullptr};
     char* no_environment[] = {nullptr};
     const SpawnAttributes attributes;
@@ -100,7 +85,7 @@ class Service {
  private:
   int socket_ = -1;
   pid_t pid_ = -1;
-  Identity program_;
+  FileIdentity program_;
 };
 
 Service& the_service() {
@@ -127,15 +112,16 @@ bool inherited_files(std::vector<int>& numbers, int socket) {
 }  // namespace
 
 bool is_bundled_interpreter(const std::filesystem::path& program) {
-  const std::optional<Identity>& bundled = bundled_interpreter();
-  return bundled && identity_of(program) == bundled;
+  const std::optional<FileIdentity>& bundled = bundled_interpreter();
+  return bundled && host_file_identity(program) == bundled;
 }
 
 std::optional<ServiceReply> run_through_service(const std::filesystem::path& program,
                                                 const std::vector<std::string>& argv,
-                                                const std::vector<std::string>& environment) {
-  const std::optional<Identity> identity = identity_of(program);
-  if (!identity) return std::nullopt;
+                                                const std::vector<std::string>& environment,
+                                                bool bundled_only) {
+  const std::optional<FileIdentity> identity = host_file_identity(program);
+  if (!identity || (bundled_only && identity != bundled_interpreter())) return std::nullopt;
   Service& service = the_service();
   if (!service.serves(*identity)) {
     service.stop();

@@ -21,11 +21,12 @@ namespace dos {
 bool is_bundled_interpreter(const std::filesystem::path& program);
 
 // How a run of program (an interpreter that serves, as the bundled one does) through its
-// service ended; nothing when the service could not take it, and nothing ran. The service
-// is started with the first run, and again when program is another file than the one it
-// serves, or it has gone.
+// service ended; nothing when the service could not take it, and nothing ran, or when
+// bundled_only and program is not the bundled interpreter. The service is started with the
+// first run, and again when program is another file than the one it serves, or it has gone.
 std::optional<ServiceReply> run_through_service(const std::filesystem::path& program,
                                                 const std::vector<std::string>& argv,
-                                                const std::vector<std::string>& environment);
+                                                const std::vector<std::string>& environment,
+                                                bool bundled_only = false);
 
 }  // namespace dos

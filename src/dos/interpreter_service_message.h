@@ -19,6 +19,11 @@
 
 namespace dos {
 
+// How the service is started: the interpreter with this one argument, and its end of the
+// socket at this file number.
+inline constexpr const char* kServeSwitch = "/SERVE";
+inline constexpr int kServiceSocket = 3;
+
 struct ServiceRequest {
   std::vector<std::string> argv;
   std::vector<std::string> environment;

@@ -107,7 +107,7 @@ TEST_F(InterpreterService, AnotherProgramThanTheOneServedStartsItsOwnService) {
 
 TEST_F(InterpreterService, AServiceThatHasGoneIsStartedAgainAndTheRunInBetweenStartsTheUsualWay) {
   ASSERT_TRUE(run("X:\\REC.COM").has_value());
-  const std::vector<pid_t> services = test_support::children_running(::getpid(), "/SERVE");
+  const std::vector<pid_t> services = test_support::children_running(::getpid(), dos::kServeSwitch);
   ASSERT_EQ(services.size(), 1U);
   ASSERT_EQ(::kill(services.front(), SIGKILL), 0);
   ::waitpid(services.front(), nullptr, 0);

@@ -121,7 +121,7 @@ void tell_end(int status, void*) {
   std::exit(run(static_cast<int>(request.argv.size()), argv.data()));
 }
 
-// Kept for every request: the copies made share its pages untouched until one writes its own.
+// Where a copy receives its request: kept, so that no copy allocates one.
 char g_request[dos::kMaxServiceRequest];
 
 struct Copy {
@@ -251,7 +251,7 @@ bool refuse_next(int error) {
 }  // namespace
 
 bool started_as_service(int argc, char** argv) {
-  if (argc != 2 || std::string_view(argv[1]) != "/SERVE") return false;
+  if (argc != 2 || std::string_view(argv[1]) != dos::kServeSwitch) return false;
   int type = 0;
   socklen_t size = sizeof type;
   return ::getsockopt(kServiceSocket, SOL_SOCKET, SO_TYPE, &type, &size) == 0 &&

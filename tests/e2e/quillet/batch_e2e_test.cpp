@@ -19,6 +19,7 @@
 
 #include <sys/xattr.h>
 
+#include "dos/interpreter_service_message.h"
 #include "harness/form_cells.h"
 #include "harness/pty_session.h"
 #include "mainfrm/names.h"
@@ -126,7 +127,7 @@ TEST_F(BatchProgramTest, GoStampsEachArchiveWithItsOwnLine) {
   }
   EXPECT_FALSE(fs::exists(scratch / "FILE_ID.DIZ"));
   // One copy of the interpreter served every run, and it ends with the program.
-  const std::vector<pid_t> services = test_support::children_running(s.pid(), "/SERVE");
+  const std::vector<pid_t> services = test_support::children_running(s.pid(), dos::kServeSwitch);
   ASSERT_EQ(services.size(), 1U);
   quit();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
