@@ -23,9 +23,9 @@ namespace dos {
 
 namespace {
 
-// The entry host_name of folder, of the type its folder gives (DT_UNKNOWN: not known), with
-// its capitals as DOS name; nothing when it does not exist or is a dangling link.
-// The same, with the entry named to the host as call_name from folder_fd.
+// The entry host_name of a folder, named to the host as call_name from folder_fd, of the type
+// its folder gives (DT_UNKNOWN: not known), with its capitals as DOS name; nothing when it does
+// not exist or is a dangling link.
 std::optional<Entry> entry_named_at(int folder_fd, const char* call_name,
                                     std::string_view host_name, unsigned char type) {
   const std::optional<EntryKind> kind = entry_kind(folder_fd, call_name, type);
@@ -39,6 +39,7 @@ std::optional<Entry> entry_named_at(int folder_fd, const char* call_name,
   return entry;
 }
 
+// The same for the entry host_name of folder.
 std::optional<Entry> entry_named(const std::filesystem::path& folder, std::string_view host_name,
                                  unsigned char type) {
   const std::filesystem::path host = folder / std::string(host_name);

@@ -32,31 +32,23 @@ std::string capability(const char* name) {
   return value;
 }
 
+// The bytes that one of curses' output calls sends, appended to out.
+template <typename Output>
+void capture(std::string& out, Output output) {
+  g_bytes = &out;
+  output();
+  g_bytes = nullptr;
+}
+
 // A capability's bytes as curses sends them, its padding worked out.
 void put_capability(std::string& out, const std::string& value) {
-  if (value.empty()) return;
-  g_bytes = &out;
-  tputs(value.c_str(), 1, keep_byte);
-  g_bytes = nullptr;
+  if (!value.empty()) capture(out, [&] { tputs(value.c_str(), 1, keep_byte); });
 }
 
 std::string expanded(const std::string& value) {
   std::string out;
   put_capability(out, value);
   return out;
-}
-
-void put_utf8(std::string& out, char32_t ch) {
-  if (ch < 0x80) {
-    out.push_back(static_cast<char>(ch));
-  } else if (ch < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (ch >> 6)));
-    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (ch >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-  }
 }
 
 // Every glyph of the code page takes one column, as the paint assumes.
@@ -99,14 +91,12 @@ void ScreenRepaint::put_run(std::string& out, char32_t ch, int count, bool to_ro
     out += erase_to_end_;
     return;
   }
-  for (int i = 0; i < count; ++i) put_utf8(out, ch);
+  for (int i = 0; i < count; ++i) append_utf8(out, ch);
 }
 
 std::string ScreenRepaint::leave() {
   std::string out;
-  g_bytes = &out;
-  vid_puts(A_NORMAL, 0, nullptr, keep_byte);
-  g_bytes = nullptr;
+  capture(out, [] { vid_puts(A_NORMAL, 0, nullptr, keep_byte); });
   out += leave_alternate_;
   return out;
 }
@@ -119,9 +109,7 @@ const std::string& ScreenRepaint::transition(const CursesColours& from, const Cu
   if (found != transitions_.end()) return found->second;
   std::string bytes;
   vid_puts(from.attributes, from.pair, nullptr, drop_byte);  // curses believes from
-  g_bytes = &bytes;
-  vid_puts(to.attributes, to.pair, nullptr, keep_byte);
-  g_bytes = nullptr;
+  capture(bytes, [&] { vid_puts(to.attributes, to.pair, nullptr, keep_byte); });
   return transitions_.emplace(key, std::move(bytes)).first->second;
 }
 
@@ -134,14 +122,19 @@ const std::string& ScreenRepaint::row_start(int row) {
   return start;
 }
 
-std::string ScreenRepaint::enter(const CellScreen& shown, int rows, const Palette& palette) {
+std::string ScreenRepaint::enter() const {
   std::string out = enter_alternate_;
   // The region may have been changed by the other program; setting it also homes the cursor.
   if (!scroll_region_.empty()) put_capability(out, tiparm(scroll_region_.c_str(), 0, LINES - 1));
   out += reset_attributes_;
+  return out;
+}
+
+std::string ScreenRepaint::paint(const CellScreen& shown, int rows, const Palette& palette) {
+  std::string out;
   const CursesColours normal{0, A_NORMAL};
   CursesColours current = normal;
-  out.reserve(out.size() + static_cast<std::size_t>(rows) * kScreenColumns * 3);
+  out.reserve(static_cast<std::size_t>(rows) * kScreenColumns * 3);
   for (int row = 0; row < rows; ++row) {
     out += row_start(row);
     for (int column = 0; column < kScreenColumns;) {

@@ -31,10 +31,14 @@ class ScreenRepaint {
   // the alternate screen. The bytes to write; curses' shell mode is for the caller to set.
   std::string leave();
 
-  // Enters the alternate screen again and paints rows [0, rows) of shown, the screen curses
-  // last sent, with the colours of palette, ending with normal attributes and the cursor where
-  // curses left it. The bytes to write, after curses' program mode is set.
-  std::string enter(const CellScreen& shown, int rows, const Palette& palette);
+  // Enters the alternate screen again, with normal attributes, as curses believes after
+  // leave(). The bytes to write, after curses' program mode is set.
+  std::string enter() const;
+
+  // Paints rows [0, rows) of shown, the screen curses last sent, with the colours of palette,
+  // onto the screen that enter() cleared, ending with normal attributes and the cursor where
+  // curses left it. The bytes to write.
+  std::string paint(const CellScreen& shown, int rows, const Palette& palette);
 
  private:
   bool usable_ = false;

@@ -244,21 +244,23 @@ class TerminalBackend final : public Backend {
     return ended;
   }
 
-  void take_down() {
+  // Before the terminal goes to another program: our modes off, the cursor shown.
+  void release_terminal() {
     retaking_ = false;
     modes_off();
     curs_set(1);
     cursor_visible_.reset();
+  }
+
+  void take_down() {
+    release_terminal();
     endwin();
     on_screen_ = false;
   }
 
   // Leaves the screen to another program with curses still running (screen_repaint.h).
   void hand_over() {
-    retaking_ = false;
-    modes_off();
-    curs_set(1);
-    cursor_visible_.reset();
+    release_terminal();
     write_terminal(repaint_->leave());
     reset_shell_mode();
     on_screen_ = false;
@@ -272,10 +274,10 @@ class TerminalBackend final : public Backend {
     reset_prog_mode();
     apply_terminal_size();
     if (presented_ && !too_small()) {
-      write_terminal(repaint_->enter(*presented_, visible_rows(), palette_));
+      write_terminal(repaint_->enter() + repaint_->paint(*presented_, visible_rows(), palette_));
       return;
     }
-    write_terminal(repaint_->enter(CellScreen{}, 0, palette_));
+    write_terminal(repaint_->enter());
     force_full_redraw();
   }
 
@@ -400,7 +402,7 @@ class TerminalBackend final : public Backend {
   std::optional<CellScreen> presented_;  // what the curses window holds, when it holds a screen
   std::optional<bool> cursor_visible_;
   bool on_screen_ = true;
-  bool retaking_ = false;  // entered again, and not yet updated since
+  bool retaking_ = false;     // entered again, and not yet updated since
   bool handed_over_ = false;  // left by hand_over, not by the end of curses
   std::optional<ScreenRepaint> repaint_;
   bool shut_down_ = false;
