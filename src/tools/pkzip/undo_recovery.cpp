@@ -34,33 +34,51 @@ std::optional<Doubt> doubt_of_file(const struct stat& record, const ArchiveState
   return std::nullopt;
 }
 
-// Whether the record belongs to the archive as it is: nothing when it does.
-std::optional<Doubt> doubt_of_fit(int fd, const UndoRecord& record, const ArchiveState& archive) {
-  if (!archive.exists) return Message::kRecordNoArchive;
-  if (archive.status.st_dev != record.device || archive.status.st_ino != record.inode) {
-    return Message::kRecordOtherFile;
-  }
-  const auto length = static_cast<std::uint64_t>(archive.status.st_size);
-  if (length < record.cut || length > std::max(record.old_length, record.new_length)) {
-    return Message::kRecordLength;
-  }
+// Whether the bytes in front of the record's cut are still those its proof names; the error
+// when they cannot be read. Fewer than the proof needs never match.
+Result<bool> proof_holds(int fd, const UndoRecord& record) {
   const Result<Proof> proof = proof_before(fd, record.cut);
-  if (!proof || *proof != Proof{.length = record.proof_length, .crc = record.proof_crc}) {
-    return Message::kRecordProof;
+  if (!proof) {
+    if (proof.error().number == EINVAL) return false;
+    return proof.error();
   }
-  return std::nullopt;
+  return *proof == Proof{.length = record.proof_length, .crc = record.proof_crc};
 }
 
-// Whether the archive holds all its bytes from begin to end and their CRC-32 is crc. Read in
-// pieces: a record names ranges as long as the archive.
-bool range_matches(int fd, const ArchiveState& archive, std::uint64_t begin, std::uint64_t end,
-                   std::uint32_t crc) {
+// Whether the record belongs to the archive as it is, whose length may reach longest: nothing
+// when it does; the error when the archive cannot be read to tell. A read that fails never
+// counts as a mismatch, which would drop the only record of an archive half written.
+Result<std::optional<Doubt>> doubt_of_place(int fd, const UndoRecord& record,
+                                            const ArchiveState& archive, std::uint64_t longest) {
+  const auto length = static_cast<std::uint64_t>(archive.status.st_size);
+  if (length < record.cut || length > longest) return std::optional<Doubt>(Message::kRecordLength);
+  const Result<bool> holds = proof_holds(fd, record);
+  if (!holds) return holds.error();
+  if (!*holds) return std::optional<Doubt>(Message::kRecordProof);
+  return std::optional<Doubt>();
+}
+
+// The same for a record that names its archive's device and inode.
+Result<std::optional<Doubt>> doubt_of_fit(int fd, const UndoRecord& record,
+                                          const ArchiveState& archive) {
+  if (!archive.exists) return std::optional<Doubt>(Message::kRecordNoArchive);
+  if (archive.status.st_dev != record.device || archive.status.st_ino != record.inode) {
+    return std::optional<Doubt>(Message::kRecordOtherFile);
+  }
+  return doubt_of_place(fd, record, archive, std::max(record.old_length, record.new_length));
+}
+
+// Whether the archive holds all its bytes from begin to end and their CRC-32 is crc; the
+// error when they cannot be read. Read in pieces: a record names ranges as long as the
+// archive.
+Result<bool> range_matches(int fd, const ArchiveState& archive, std::uint64_t begin,
+                           std::uint64_t end, std::uint32_t crc) {
   constexpr std::uint64_t kPiece = std::uint64_t{256} << 10;
   if (static_cast<std::uint64_t>(archive.status.st_size) < end) return false;
   std::uint32_t sum = undo_checksum(nullptr, 0);
   for (std::uint64_t at = begin; at < end; at += kPiece) {
     const Result<Bytes> piece = read_at(fd, at, std::min(kPiece, end - at));
-    if (!piece) return false;
+    if (!piece) return piece.error();
     sum = undo_checksum_on(sum, piece->data(), piece->size());
   }
   return sum == crc;
@@ -68,7 +86,7 @@ bool range_matches(int fd, const ArchiveState& archive, std::uint64_t begin, std
 
 // Whether the archive already holds the whole new tail the record announces, perhaps with
 // more bytes behind it that its cut did not reach.
-bool finished(int fd, const UndoRecord& record, const ArchiveState& archive) {
+Result<bool> finished(int fd, const UndoRecord& record, const ArchiveState& archive) {
   return range_matches(fd, archive, record.cut, record.new_length, record.new_tail_crc);
 }
 
@@ -143,7 +161,9 @@ Outcome failing(const std::filesystem::path& target, const struct stat& record, 
 // Acts on a whole record that proves it belongs: the update it names is finished, or undone.
 Outcome act_on(const std::filesystem::path& target, int fd, const UndoRecord& record,
                const ArchiveState& archive, UndoForm form) {
-  if (finished(fd, record, archive)) {
+  const Result<bool> done = finished(fd, record, archive);
+  if (!done) return failed(done.error().number);
+  if (*done) {
     if (const Status cutting = cut_to(fd, archive, record.new_length); !cutting) {
       return failed(cutting);
     }
@@ -174,31 +194,36 @@ Outcome removed_attribute(const std::filesystem::path& target, int fd, Recovery 
 Outcome recover_saved_in_archive(const std::filesystem::path& target, int fd,
                                  const DecodedRecord& decoded, const ArchiveState& archive) {
   UndoRecord record = decoded.record;
-  const auto length = static_cast<std::uint64_t>(archive.status.st_size);
   const std::uint64_t saved = record.old_length - record.cut;
   const std::uint64_t saved_end = saved_at(record) + saved;
-  if (saved > kMaxSavedInArchive || length < record.cut || length > saved_end) {
+  if (saved > kMaxSavedInArchive) {
     return removed_attribute(target, fd, Recovery::kStray, Message::kRecordLength);
   }
-  const Result<Proof> proof = proof_before(fd, record.cut);
-  if (!proof || *proof != Proof{.length = record.proof_length, .crc = record.proof_crc}) {
-    return removed_attribute(target, fd, Recovery::kStray, Message::kRecordProof);
-  }
-  if (finished(fd, record, archive)) {
+  const Result<std::optional<Doubt>> doubt = doubt_of_place(fd, record, archive, saved_end);
+  if (!doubt) return failed(doubt.error().number);
+  if (*doubt) return removed_attribute(target, fd, Recovery::kStray, **doubt);
+  // Each case in turn; a read that fails keeps the record for the next run.
+  const Result<bool> done = finished(fd, record, archive);
+  if (!done) return failed(done.error().number);
+  if (*done) {
     if (const Status cutting = cut_to(fd, archive, record.new_length); !cutting) {
       return failed(cutting);
     }
     return removed_attribute(target, fd, Recovery::kFinished);
   }
-  if (range_matches(fd, archive, record.cut, record.old_length, decoded.saved_crc)) {
+  const Result<bool> untouched =
+      range_matches(fd, archive, record.cut, record.old_length, decoded.saved_crc);
+  if (!untouched) return failed(untouched.error().number);
+  if (*untouched) {
     if (const Status cutting = cut_to(fd, archive, record.old_length); !cutting) {
       return failed(cutting);
     }
     return removed_attribute(target, fd, Recovery::kDiscarded, Message::kRecordIncomplete);
   }
-  if (!range_matches(fd, archive, saved_at(record), saved_end, decoded.saved_crc)) {
-    return removed_attribute(target, fd, Recovery::kStray, Message::kRecordIncomplete);
-  }
+  const Result<bool> whole =
+      range_matches(fd, archive, saved_at(record), saved_end, decoded.saved_crc);
+  if (!whole) return failed(whole.error().number);
+  if (!*whole) return removed_attribute(target, fd, Recovery::kStray, Message::kRecordIncomplete);
   Result<Bytes> tail = read_at(fd, saved_at(record), saved);
   if (!tail) return failed(tail.error().number);
   record.tail = std::move(*tail);
@@ -221,7 +246,9 @@ Outcome recover_attached(const std::filesystem::path& target, int fd, const Byte
     doubt = Message::kRecordIncomplete;
     removed = Recovery::kDiscarded;
   } else {
-    doubt = doubt_of_fit(fd, decoded.record, archive);
+    const Result<std::optional<Doubt>> fit = doubt_of_fit(fd, decoded.record, archive);
+    if (!fit) return failed(fit.error().number);
+    doubt = *fit;
   }
   if (!doubt) return act_on(target, fd, decoded.record, archive, UndoForm::kAttribute);
   return removed_attribute(target, fd, removed, *doubt);
@@ -248,9 +275,9 @@ Outcome recover_from(const std::filesystem::path& target, int fd, const OpenedRe
       break;
   }
   const UndoRecord& record = decoded.record;
-  if (const auto doubt = doubt_of_fit(fd, record, archive)) {
-    return failing(target, opened.status, *doubt, Recovery::kStray);
-  }
+  const Result<std::optional<Doubt>> doubt = doubt_of_fit(fd, record, archive);
+  if (!doubt) return failed(doubt.error().number);
+  if (*doubt) return failing(target, opened.status, **doubt, Recovery::kStray);
   return act_on(target, fd, record, archive, UndoForm::kFile);
 }
 
