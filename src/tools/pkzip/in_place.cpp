@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <span>
 #include <vector>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "tools/pkzip/entry_data.h"
@@ -129,9 +127,15 @@ Result<void, Failure> update_in_place(const InPlaceRequest& request) {
     const std::string record = *form == UndoForm::kFile
                                    ? undo_path(request.target).filename().string()
                                    : undo_name(request.target, *form);
+    // A failure of no call (the file changed or could not be read) says what it was.
+    const std::string reason =
+        failed.error == 0 ? message_text(failed.message, failed.fields()) : std::string();
     return failure(failed.message == Message::kDiskFull ? Message::kDiskFullRecordKept
                                                         : Message::kCannotWriteRecordKept,
-                   {.archive = request.archive_dos, .record = record, .error = failed.error});
+                   {.archive = request.archive_dos,
+                    .reason = reason,
+                    .record = record,
+                    .error = failed.error});
   }
   if (const Status status = remove_undo(request.fd, request.target, *form); !status) {
     const std::string record = undo_name(request.target, *form);

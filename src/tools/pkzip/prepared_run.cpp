@@ -3,7 +3,6 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,7 +18,6 @@
 #include "tools/pkzip/in_place.h"
 #include "tools/pkzip/output.h"
 #include "tools/pkzip/partial_copies.h"
-#include "tools/pkzip/undo_record.h"
 #include "tools/pkzip/undo_recovery.h"
 #include "tools/pkzip/whole_route.h"
 #include "tools/pkzip/write_steps.h"
