@@ -107,7 +107,9 @@ ArchiveLock& ArchiveLock::operator=(ArchiveLock&& other) noexcept {
 Result<void, Failure> ArchiveLock::acquire(const std::filesystem::path& target,
                                            std::string_view archive_dos,
                                            const std::function<void()>& on_wait, unsigned wait_s) {
-  const Failure not_a_file = failure(Message::kArchiveNotAFile, {.archive = archive_dos});
+  const auto not_a_file = [&] {
+    return failure(Message::kArchiveNotAFile, {.archive = archive_dos});
+  };
   std::optional<WaitTimer> timer;
   for (;;) {
     bool writable = true;
@@ -121,7 +123,7 @@ Result<void, Failure> ArchiveLock::acquire(const std::filesystem::path& target,
     }
     if (!open_result) {
       const int error = open_result.error().number;
-      if (error == ENXIO) return not_a_file;  // a socket, or a lone pipe
+      if (error == ENXIO) return not_a_file();  // a socket, or a lone pipe
       if (error == ENOENT) return {};
       return open_failure(error, archive_dos);
     }
@@ -129,7 +131,7 @@ Result<void, Failure> ArchiveLock::acquire(const std::filesystem::path& target,
     struct stat opened {};
     if (fstat(fd, &opened) == 0 && !S_ISREG(opened.st_mode) && !S_ISDIR(opened.st_mode)) {
       close(fd);
-      return not_a_file;
+      return not_a_file();
     }
     Status status =
         take_lock([fd] { return status_of_call(flock(fd, LOCK_EX | LOCK_NB)); },

@@ -3,8 +3,17 @@
 #include <cerrno>
 
 #include <unistd.h>
+#include <zlib.h>
 
 namespace pkzip {
+
+std::uint32_t crc32_start() {
+  return static_cast<std::uint32_t>(crc32_z(0L, Z_NULL, 0));
+}
+
+std::uint32_t crc32_on(std::uint32_t crc, std::span<const unsigned char> bytes) {
+  return static_cast<std::uint32_t>(crc32_z(crc, bytes.data(), bytes.size()));
+}
 
 Result<Bytes> read_at(int fd, std::uint64_t offset, std::uint64_t count) {
   Bytes bytes(count);

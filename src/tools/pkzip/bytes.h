@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -35,6 +36,10 @@ struct UninitializedAllocator : std::allocator<T> {
 };
 
 using Bytes = std::vector<unsigned char, UninitializedAllocator<unsigned char>>;
+
+// The CRC-32 of the ZIP format: its value over no bytes, and a value carried on over more.
+std::uint32_t crc32_start();
+std::uint32_t crc32_on(std::uint32_t crc, std::span<const unsigned char> bytes);
 
 // Appends value as a little-endian field of width bytes.
 inline void append_number(Bytes& out, std::uint64_t value, int width) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <utility>
 
 #include <unistd.h>
@@ -35,14 +36,6 @@ DeflateShape deflate_shape(std::uint64_t size) {
   int bits = kSmallestWindowBits;
   while (bits < kLargestWindowBits && (std::uint64_t{1} << bits) < size + kLookAhead) ++bits;
   return {.window_bits = bits, .memory_level = std::max(1, bits - kLevelBelowWindow)};
-}
-
-std::uint32_t crc_on(std::uint32_t crc, std::span<const unsigned char> bytes) {
-  return static_cast<std::uint32_t>(crc32_z(crc, bytes.data(), bytes.size()));
-}
-
-std::uint32_t crc_start() {
-  return static_cast<std::uint32_t>(crc32_z(0L, Z_NULL, 0));
 }
 
 // A raw deflate stream, fed piece by piece, for content of size bytes: its output goes out in
@@ -137,24 +130,26 @@ Result<EntryData, Failure> measure_data(int fd, std::uint64_t size, std::string 
   data.kept = size <= keep_up_to;
   Bytes content;
   Bytes deflated;
-  Deflater deflater(size);
-  // Deflated only while that makes it smaller: the data is stored once it does not.
-  bool deflating = deflater.ready() && size > 0;
+  // Deflated only while that makes it smaller: the data is stored once it does not. An empty
+  // file is stored, and needs no deflate state.
+  std::optional<Deflater> deflater;
+  if (size > 0) deflater.emplace(size);
+  bool deflating = deflater && deflater->ready();
   std::uint64_t deflated_size = 0;
-  std::uint32_t deflated_crc = crc_start();
-  std::uint32_t crc = crc_start();
+  std::uint32_t deflated_crc = crc32_start();
+  std::uint32_t crc = crc32_start();
   const auto count = [&](std::span<const unsigned char> out) -> Result<void, Failure> {
     deflated_size += out.size();
-    deflated_crc = crc_on(deflated_crc, out);
+    deflated_crc = crc32_on(deflated_crc, out);
     if (data.kept) append_span(deflated, out);
     return {};
   };
   auto read =
       read_pieces(fd, size, data.file_dos, [&](std::span<const unsigned char> piece, bool last) {
-        crc = crc_on(crc, piece);
+        crc = crc32_on(crc, piece);
         if (data.kept) append_span(content, piece);
         if (deflating) {
-          const auto fed = deflater.feed(piece, last, count, data.file_dos);
+          const auto fed = deflater->feed(piece, last, count, data.file_dos);
           deflating = fed && deflated_size < size;
         }
         return Result<void, Failure>{};
@@ -170,23 +165,27 @@ Result<EntryData, Failure> measure_data(int fd, std::uint64_t size, std::string 
 
 Result<void, Failure> write_data(const EntryData& data, const DataSink& sink) {
   if (data.kept) return sink(data.stored);
-  Deflater deflater(data.deflated ? data.size : 0);
-  if (data.deflated && !deflater.ready()) {
-    return failure(Message::kCannotReadFile, {.file = data.file_dos, .error = ENOMEM});
+  // A deflate state only for data stored deflated.
+  std::optional<Deflater> deflater;
+  if (data.deflated) {
+    deflater.emplace(data.size);
+    if (!deflater->ready()) {
+      return failure(Message::kCannotReadFile, {.file = data.file_dos, .error = ENOMEM});
+    }
   }
-  std::uint32_t crc = crc_start();
+  std::uint32_t crc = crc32_start();
   std::uint64_t written = 0;
-  std::uint32_t written_crc = crc_start();
+  std::uint32_t written_crc = crc32_start();
   const auto put = [&](std::span<const unsigned char> out) {
     written += out.size();
-    written_crc = crc_on(written_crc, out);
+    written_crc = crc32_on(written_crc, out);
     return sink(out);
   };
   auto read = read_pieces(data.fd, data.size, data.file_dos,
                           [&](std::span<const unsigned char> piece, bool last) {
-                            crc = crc_on(crc, piece);
+                            crc = crc32_on(crc, piece);
                             if (!data.deflated) return put(piece);
-                            return deflater.feed(piece, last, put, data.file_dos);
+                            return deflater->feed(piece, last, put, data.file_dos);
                           });
   if (!read) return read;
   if (crc != data.crc || written != data.stored_size || written_crc != data.stored_crc) {

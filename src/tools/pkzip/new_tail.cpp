@@ -90,14 +90,14 @@ class TailBuilder {
   // The tail, its size and CRC reckoned, the data's own CRCs joined in.
   Tail finish() {
     end_made();
-    uLong crc = crc32_z(0L, Z_NULL, 0);
+    uLong crc = crc32_start();
     for (const TailPart& part : tail_.parts) {
       if (part.data != nullptr) {
         crc =
             crc32_combine(crc, part.data->stored_crc, static_cast<z_off_t>(part.data->stored_size));
         tail_.size += part.data->stored_size;
       } else {
-        crc = crc32_z(crc, part.bytes.data(), part.bytes.size());
+        crc = crc32_on(static_cast<std::uint32_t>(crc), part.bytes);
         tail_.size += part.bytes.size();
       }
     }

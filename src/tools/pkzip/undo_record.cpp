@@ -98,8 +98,7 @@ Encoded encode(const UndoRecord& record) {
   append_number(header, record.proof_length, 8);
   append_number(header, record.proof_crc, 4);
   encoded.tail = record.tail;
-  const uLong crc =
-      crc32_z(undo_checksum(header.data(), header.size()), record.tail.data(), record.tail.size());
+  const std::uint32_t crc = crc32_on(undo_checksum(header.data(), header.size()), record.tail);
   append_number(encoded.checksum, crc, 4);
   return encoded;
 }
@@ -136,11 +135,7 @@ bool starts_as(const Bytes& bytes, std::string_view magic) {
 }  // namespace
 
 std::uint32_t undo_checksum(const unsigned char* bytes, std::size_t count) {
-  return undo_checksum_on(static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0)), bytes, count);
-}
-
-std::uint32_t undo_checksum_on(std::uint32_t crc, const unsigned char* bytes, std::size_t count) {
-  return static_cast<std::uint32_t>(crc32_z(crc, bytes, count));
+  return crc32_on(crc32_start(), {bytes, count});
 }
 
 Result<Proof> proof_before(int fd, std::uint64_t cut) {

@@ -74,9 +74,8 @@ struct UndoRecord {
   std::uint32_t proof_crc = 0;
 };
 
-// CRC-32 of bytes, as the record keeps it; and of more bytes after those that gave crc.
+// CRC-32 of bytes, as the record keeps it.
 std::uint32_t undo_checksum(const unsigned char* bytes, std::size_t count);
-std::uint32_t undo_checksum_on(std::uint32_t crc, const unsigned char* bytes, std::size_t count);
 
 // The proof of the archive open as fd for a cut point: the length it covers and its CRC; an
 // error when fewer than kMinProofBytes lie before the cut (EINVAL) or they cannot be read.

@@ -75,11 +75,11 @@ Result<bool> range_matches(int fd, const ArchiveState& archive, std::uint64_t be
                            std::uint64_t end, std::uint32_t crc) {
   constexpr std::uint64_t kPiece = std::uint64_t{256} << 10;
   if (static_cast<std::uint64_t>(archive.status.st_size) < end) return false;
-  std::uint32_t sum = undo_checksum(nullptr, 0);
+  std::uint32_t sum = crc32_start();
   for (std::uint64_t at = begin; at < end; at += kPiece) {
     const Result<Bytes> piece = read_at(fd, at, std::min(kPiece, end - at));
     if (!piece) return piece.error();
-    sum = undo_checksum_on(sum, piece->data(), piece->size());
+    sum = crc32_on(sum, *piece);
   }
   return sum == crc;
 }
