@@ -657,6 +657,11 @@ def main():
         route = "in-place" if changed else "whole"
         if route != arguments.route:
             sys.exit(f"the update took the {route} route, not the {arguments.route} one")
+        # The record goes into the archive's attribute unless the folder takes none: then this
+        # run would explore the record file a second time, and say nothing of the attribute.
+        if (route == "in-place" and not arguments.undo_files and
+                not any(e[0] == "attr" for e in events)):
+            sys.exit("the work folder takes no user attributes: the undo record went to a file")
         flushes = [(i, e) for i, e in enumerate(events) if e[0] == "flush"]
         print(f"{arguments.route}: {len(events)} events, {len(flushes)} flushes: " +
               "; ".join(flush_label(e, i) for i, e in flushes))
