@@ -36,12 +36,9 @@ mode_t new_file_mode() {
 
 // The file systems whose copy_file_range shares blocks or copies on a server (statfs types).
 constexpr std::array<long, 7> kCopyingFileSystems{
-    0x9123683E,  // btrfs
-    0x58465342,  // XFS
+    BTRFS_SUPER_MAGIC, XFS_SUPER_MAGIC,
     0xCA451A4E,  // bcachefs
-    0x6969,      // NFS
-    0xFE534D42,  // SMB2
-    0xFF534D42,  // CIFS
+    NFS_SUPER_MAGIC,   SMB2_SUPER_MAGIC, CIFS_SUPER_MAGIC,
     0x2FC12FC1,  // ZFS
 };
 

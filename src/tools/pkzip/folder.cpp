@@ -1,7 +1,6 @@
 #include "tools/pkzip/folder.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -9,18 +8,6 @@
 #include <unistd.h>
 
 namespace pkzip {
-
-namespace {
-
-// The file systems of new_names_last_with_file_sync (statfs types).
-constexpr std::array<long, 4> kNamesLastWithFileSync{
-    0xEF53,      // ext2, ext3 and ext4, on the ext4 driver
-    0x58465342,  // XFS
-    0x9123683E,  // btrfs
-    0x01021994,  // tmpfs
-};
-
-}  // namespace
 
 std::filesystem::path folder_of(const std::filesystem::path& path) {
   return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
@@ -53,7 +40,7 @@ bool file_system_among(const std::filesystem::path& path, std::span<const long> 
 }
 
 bool new_names_last_with_file_sync(int fd) {
-  return file_system_among(fd, kNamesLastWithFileSync);
+  return file_system_among(fd, kKnownLocalFileSystems);
 }
 
 }  // namespace pkzip

@@ -2,6 +2,9 @@
 // The folder a file of the archiver's lies in, and flushing that folder so that a name made
 // or changed in it lasts through a crash.
 
+#include <linux/magic.h>
+
+#include <array>
 #include <filesystem>
 #include <span>
 
@@ -19,6 +22,12 @@ Status sync_folder_of(const std::filesystem::path& path);
 // (statfs f_type values); false when that cannot be told.
 bool file_system_among(int fd, std::span<const long> types);
 bool file_system_among(const std::filesystem::path& path, std::span<const long> types);
+
+// The local file systems whose ways the archiver knows by type (ext2, ext3 and ext4 on the ext4
+// driver, XFS, btrfs and tmpfs): a file's flush makes its new name last, and unnamed files
+// (O_TMPFILE) are always given.
+inline constexpr std::array<long, 4> kKnownLocalFileSystems{EXT4_SUPER_MAGIC, XFS_SUPER_MAGIC,
+                                                            BTRFS_SUPER_MAGIC, TMPFS_MAGIC};
 
 // Whether, on the file system of the file open as fd, flushing a file made since the last
 // commit also makes its name last, so that its folder needs no flush of its own: true on the

@@ -1,6 +1,5 @@
 #include "tools/pkzip/partial_copies.h"
 
-#include <array>
 #include <cerrno>
 
 #include <dirent.h>
@@ -36,10 +35,6 @@ Result<int> open_path(const std::filesystem::path& path, int flags, mode_t mode 
   return fd;
 }
 
-// The file systems that always give O_TMPFILE files (statfs types), where no unnamed file
-// need be made to find out: ext2, ext3 and ext4 on the ext4 driver, XFS, btrfs and tmpfs.
-constexpr std::array<long, 4> kUnnamedFilesAlways{0xEF53, 0x58465342, 0x9123683E, 0x01021994};
-
 bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -69,7 +64,7 @@ std::string partial_prefix(const std::filesystem::path& target) {
 bool unnamed_copies_possible(const std::filesystem::path& folder) {
   if (observer().named_copies_only() || ::access(kProcFds.data(), X_OK) != 0) return false;
   // Elsewhere an unnamed file is made and dropped: it costs a new inode.
-  if (file_system_among(folder, kUnnamedFilesAlways)) return true;
+  if (file_system_among(folder, kKnownLocalFileSystems)) return true;
   const Result<int> fd = open_path(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
   if (!fd) return false;
   ::close(*fd);  // an unnamed file goes with its last descriptor
