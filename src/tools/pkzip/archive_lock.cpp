@@ -96,11 +96,12 @@ ArchiveLock::~ArchiveLock() {
 }
 
 ArchiveLock::ArchiveLock(ArchiveLock&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), writable_(other.writable_) {}
+    : fd_(std::exchange(other.fd_, -1)), writable_(other.writable_), status_(other.status_) {}
 
 ArchiveLock& ArchiveLock::operator=(ArchiveLock&& other) noexcept {
   std::swap(fd_, other.fd_);
   std::swap(writable_, other.writable_);
+  std::swap(status_, other.status_);
   return *this;
 }
 
@@ -159,6 +160,7 @@ Result<void, Failure> ArchiveLock::acquire(const std::filesystem::path& target,
         named.st_ino == locked.st_ino) {
       fd_ = fd;
       writable_ = writable;
+      status_ = locked;
       return {};
     }
     close(fd);  // replaced while waiting: lock what the name leads to now

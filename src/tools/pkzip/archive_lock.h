@@ -8,6 +8,8 @@
 // The wait is bounded: a blocking lock call that a timer (SIGALRM) cuts short once the time is
 // up, with no polling; a run that does not get the lock by then leaves the archive alone.
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 #include <string_view>
@@ -40,10 +42,13 @@ class ArchiveLock {
   // there is no archive.
   int fd() const { return fd_; }
   bool writable() const { return writable_; }
+  // Its status as the lock found it still under the name, when there is an archive.
+  const struct stat& status() const { return status_; }
 
  private:
   int fd_ = -1;
   bool writable_ = false;
+  struct stat status_ {};
 };
 
 }  // namespace pkzip

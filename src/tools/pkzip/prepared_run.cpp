@@ -108,11 +108,8 @@ Result<void, Failure> lock_archive(const std::filesystem::path& host,
       !locked) {
     return locked;
   }
-  struct stat locked {};
-  if (run.lock.fd() >= 0 && fstat(run.lock.fd(), &locked) != 0) {
-    return open_failure(errno, archive_dos);
-  }
-  if (auto trusted = archive_trust(run.lock.fd(), locked, run.target, archive_dos); !trusted) {
+  if (auto trusted = archive_trust(run.lock.fd(), run.lock.status(), run.target, archive_dos);
+      !trusted) {
     return trusted;
   }
   if (auto done = recover_and_report(run.target, run.lock.fd(), archive_dos); !done) return done;
