@@ -14,33 +14,15 @@ namespace {
 using dos::ExitStatus;
 
 // How a failure's text ends, where many end alike.
-enum class Ending {
-  kNone,
-  kLeftUnchanged,  // "; left unchanged"
-  kNotAdded,       // "; it is not added, and the archive is left unchanged"
-};
-
-constexpr std::string_view ending_text(Ending ending) {
-  switch (ending) {
-    case Ending::kNone:
-      return "";
-    case Ending::kLeftUnchanged:
-      return "; left unchanged";
-    case Ending::kNotAdded:
-      return "; it is not added, and the archive is left unchanged";
-  }
-  return "";
-}
+constexpr std::string_view kLeftUnchanged = "; left unchanged";
+constexpr std::string_view kNotAdded = "; it is not added, and the archive is left unchanged";
 
 struct MessageRow {
   Message message;
   ExitStatus status;
   std::string_view text;
-  Ending ending = Ending::kNone;
+  std::string_view ending = {};
 };
-
-constexpr Ending kLeftUnchanged = Ending::kLeftUnchanged;
-constexpr Ending kNotAdded = Ending::kNotAdded;
 
 constexpr ExitStatus kLine = ExitStatus::kSuccess;
 constexpr ExitStatus kUsage = ExitStatus::kArchiverUsage;
@@ -260,7 +242,7 @@ std::string fill(std::string_view text, const MessageFields& fields) {
 // The row's text with its blanks filled, and its ending.
 std::string row_text(Message message, const MessageFields& fields) {
   const MessageRow& row = row_of(message);
-  return fill(row.text, fields) + std::string(ending_text(row.ending));
+  return fill(row.text, fields) + std::string(row.ending);
 }
 
 }  // namespace
